@@ -1,0 +1,12 @@
+#pragma once
+// The amplifier: multiplies every sample by 1 + (curve / 32768) * (strength / 100), the curve
+// stretched over the window; before it the first entry applies, after it the last.
+
+#include "effects/envelopeEffect.h"
+
+class effectAmplify : public envelopeEffect {
+public:
+    explicit effectAmplify(uint32_t lengthMs) : envelopeEffect(typeAmplify, lengthMs, 50) {}
+
+    bool process(sampleBuffer& buffer) override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The equalizer: filters the window [startMs, startMs + lengthMs) in blocks of 1024 samples that
+// overlap by half, each weighted by a triangle and scaled in frequency by the curve read as a gain
+// (-32768 silences, 0 keeps, 32767 nearly doubles).
+
+#include "effects/formCurve.h"
+#include "engine/soundEffect.h"
+
+inline constexpr int equalizerBlock = 1024;
+
+// The triangular window of one block.
+void fillTriangleWindow(float* window);
+// Weights, transforms, scales by the curve and transforms back one block of 1024 floats.
+void equalizeBlock(float* block, const float* window, const formCurve& curve);
+
+class effectEqualizer : public soundEffect {
+public:
+    explicit effectEqualizer(uint32_t lengthMs);
+
+    bool process(sampleBuffer& buffer) override;
+    bool save(std::FILE* file) const override;
+    bool load(std::FILE* file) override;
+
+    int32_t startMs = 0;
+    int32_t strength = 100; // stored, not used by the filter
+    formCurve curve;
+};

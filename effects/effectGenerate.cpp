@@ -1,0 +1,52 @@
+#include "effects/effectGenerate.h"
+
+#include "engine/binaryIo.h"
+#include "engine/renderServices.h"
+#include "shell/appSettings.h"
+
+effectGenerate::effectGenerate(uint32_t lengthMs)
+    : soundEffect(typeGenerate, true, lengthMs ? lengthMs : 3000) {
+    fillFormCurve(curve, 's');
+}
+
+bool effectGenerate::process(sampleBuffer& buffer) {
+    reportProgress(displayName());
+    clampNonNegative(startMs, lengthMs);
+
+    uint32_t rate = appSettings.sampleRate;
+    if (static_cast<uint32_t>(frequencyHz) > rate / 2) {
+        frequencyHz = static_cast<int32_t>(rate / 2);
+        paramsCorrected = true;
+    }
+    if (frequencyHz < 1) {
+        frequencyHz = 1;
+        paramsCorrected = true;
+    }
+
+    uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint32_t endSample = windowEnd(startMs, lengthMs, rate);
+    if (!growBuffer(buffer, endSample))
+        return reportOutOfMemory();
+
+    double step = double(frequencyHz) / double(rate) * 1024.0;
+    auto gain = static_cast<float>(strength * 0.01);
+    float* samples = buffer.data();
+    double phase = 0.0;
+    for (uint32_t i = startSample; i < endSample; ++i) {
+        auto k = static_cast<uint64_t>(phase) & (formCurveSize - 1);
+        samples[i] = float(curve[k]) * gain + samples[i];
+        phase += step;
+    }
+    buffer.resize(endSample);
+    return true;
+}
+
+bool effectGenerate::save(std::FILE* file) const {
+    return writeI32(file, startMs) && writeI32(file, lengthMs) && writeI32(file, strength) &&
+           writeI32(file, frequencyHz) && writeCurve(file, curve);
+}
+
+bool effectGenerate::load(std::FILE* file) {
+    return readI32(file, startMs) && readI32(file, lengthMs) && readI32(file, strength) &&
+           readI32(file, frequencyHz) && readCurve(file, curve);
+}

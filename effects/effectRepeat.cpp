@@ -1,0 +1,71 @@
+#include "effects/effectRepeat.h"
+
+#include "engine/binaryIo.h"
+#include "engine/renderServices.h"
+#include "shell/appSettings.h"
+
+#include <cmath>
+
+bool effectRepeat::process(sampleBuffer& buffer) {
+    if (count < 1)
+        return true;
+    reportProgress(displayName());
+
+    uint32_t rate = appSettings.sampleRate;
+    auto copies = static_cast<uint32_t>(count);
+    auto oldCount = static_cast<uint32_t>(buffer.size());
+    uint32_t newCount = oldCount + ((copies - 1) * static_cast<uint32_t>(periodMs) * rate) / 1000;
+    uint32_t period = msToSamples(static_cast<uint32_t>(periodMs), rate);
+
+    sampleBuffer result;
+    if (!allocateBuffer(result, newCount))
+        return reportOutOfMemory();
+
+    const float* old = buffer.data();
+    float* out = result.data();
+    float gain = 1.0f;
+    if (period == 0) {
+        // Every copy lands on the first one, so add them up as one. The sum stops changing once
+        // the gain has died out or overflowed, which bounds the work for any count.
+        float total = 0.0f;
+        for (uint32_t c = 0; c < copies && gain != 0.0f && std::isfinite(total); ++c) {
+            float next = gain + total;
+            if (next == total && std::fabs(float(strength)) >= 100.0f)
+                break; // the gains no longer fall and no longer count
+            total = next;
+            gain = (float(strength) * gain) * 0.01f;
+        }
+        uint32_t n = oldCount < newCount ? oldCount : newCount;
+        for (uint32_t j = 0; j < n; ++j)
+            out[j] = total * old[j];
+    } else {
+        // Offsets are kept in 64 bits and every copy is cut at the end of the new buffer, so that
+        // periods and counts whose 32-bit products wrap around never write outside it.
+        uint64_t offset = 0;
+        for (uint32_t c = 0; c < copies && offset < newCount && gain != 0.0f; ++c) {
+            uint64_t room = newCount - offset;
+            uint32_t n = room < oldCount ? static_cast<uint32_t>(room) : oldCount;
+            float* target = out + offset;
+            for (uint32_t j = 0; j < n; ++j)
+                target[j] = gain * old[j] + target[j];
+            offset += period;
+            gain = (float(strength) * gain) * 0.01f;
+        }
+    }
+    buffer.swap(result);
+    return true;
+}
+
+bool effectRepeat::save(std::FILE* file) const {
+    return writeI32(file, count) && writeI32(file, periodMs) && writeI32(file, strength);
+}
+
+bool effectRepeat::load(std::FILE* file) {
+    return readI32(file, count) && readI32(file, periodMs) && readI32(file, strength);
+}
+
+uint32_t effectRepeat::outputLength(uint32_t inputMs) {
+    if (count < 1)
+        count = 1;
+    return inputMs + static_cast<uint32_t>(periodMs) * (static_cast<uint32_t>(count) - 1);
+}

@@ -1,0 +1,82 @@
+#include "effects/effectWavFile.h"
+
+#include "engine/binaryIo.h"
+#include "engine/messages.h"
+#include "engine/renderServices.h"
+#include "engine/unicode.h"
+#include "engine/wavFile.h"
+#include "shell/appSettings.h"
+
+namespace {
+
+// A file name of the system is at most 255 bytes, so its UTF-16 form with the terminating zero
+// never needs more units than this.
+constexpr uint32_t longestNameUnits = 256;
+
+} // namespace
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool effectWavFile::process(sampleBuffer& buffer) {
+    reportProgress(displayName());
+    clampNonNegative(startMs, lengthMs);
+    clampNonNegative(fileStartMs, lengthMs);
+
+    if (!fileName) {
+        showMessage("WAV файл не выбран!", messageIcon::error);
+        return false;
+    }
+    // A name from a project file must not lead out of the WAV folder.
+    if (!isPlainFileName(*fileName)) {
+        showMessage("Недопустимое имя WAV файла!", messageIcon::error);
+        return false;
+    }
+
+    uint32_t rate = appSettings.sampleRate;
+    std::vector<int16_t> loaded;
+    uint32_t loadedCount = 0;
+    if (!wavFile::load(appSettings.wavPath + *fileName + ".wav", rate, loaded, loadedCount,
+                       static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs)))
+        return false;
+
+    uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint32_t endSample = windowEnd(startMs, lengthMs, rate);
+    if (!growBuffer(buffer, endSample))
+        return reportOutOfMemory();
+
+    float* samples = buffer.data();
+    size_t j = 0;
+    for (uint32_t i = startSample; i < endSample && j < loaded.size(); ++i, ++j)
+        samples[i] = float(loaded[j]) + samples[i];
+    return true;
+}
+
+bool effectWavFile::save(std::FILE* file) const {
+    if (!writeI32(file, startMs) || !writeI32(file, fileStartMs) || !writeI32(file, lengthMs))
+        return false;
+    if (!fileName)
+        return false;
+    std::u16string units = toUtf16(*fileName);
+    units.push_back(u'\0');
+    std::vector<int16_t> raw(units.begin(), units.end());
+    return writeU32(file, static_cast<uint32_t>(units.size())) && writeI16Array(file, raw.data(), raw.size());
+}
+
+bool effectWavFile::load(std::FILE* file) {
+    uint32_t units = 0;
+    if (!readI32(file, startMs) || !readI32(file, fileStartMs) || !readI32(file, lengthMs) ||
+        !readU32(file, units))
+        return false;
+    // The length comes from the file: check it against what a name can be and what the file holds
+    // before reading that much.
+    if (units > longestNameUnits || uint64_t(units) * 2 > bytesLeft(file))
+        return false;
+    std::vector<int16_t> raw(units);
+    if (!readI16Array(file, raw.data(), raw.size()))
+        return false;
+    fileName = fromUtf16(std::u16string(raw.begin(), raw.end()));
+    return true;
+}

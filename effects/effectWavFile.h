@@ -1,0 +1,26 @@
+#pragma once
+// The WAV-file source: places lengthMs of the WAV folder's file fileName (from fileStartMs into
+// it) at startMs in the track, resampled to the project's rate. A longer sound keeps its length.
+
+#include "engine/soundEffect.h"
+
+#include <optional>
+#include <string>
+
+class effectWavFile : public soundEffect {
+public:
+    explicit effectWavFile(uint32_t lengthMs, std::optional<std::string> fileName = std::nullopt)
+        : soundEffect(typeWavFile, true, lengthMs ? lengthMs : 3000), fileName(std::move(fileName)) {}
+
+    bool process(sampleBuffer& buffer) override;
+    bool save(std::FILE* file) const override;
+    bool load(std::FILE* file) override;
+
+    int32_t startMs = 0;
+    int32_t fileStartMs = 0;
+    // Without folder and without ".wav"; absent until the user chose a file.
+    std::optional<std::string> fileName;
+};
+
+// Whether a file name stays inside its folder: not empty, not "." or "..", without '/'.
+bool isPlainFileName(const std::string& name);

@@ -1,0 +1,184 @@
+#include "engine/projectFile.h"
+
+#include "engine/binaryIo.h"
+#include "engine/messages.h"
+#include "engine/soundProject.h"
+#include "shell/appSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A track record takes at least its number byte and its effect count; an effect record at least
+// its type byte.
+constexpr uint64_t smallestTrackRecord = 5;
+constexpr uint64_t smallestEffectRecord = 1;
+
+struct fileCloser {
+    std::FILE* file;
+    ~fileCloser() {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+bool writeProject(std::FILE* file, const soundProject& project) {
+    uint32_t effectTotal = 0;
+    for (auto& track : project.tracks)
+        effectTotal += static_cast<uint32_t>(track->effects.size());
+    if (std::fwrite(projectMagic, 1, sizeof projectMagic, file) != sizeof projectMagic ||
+        !writeU8(file, projectVersion) || !writeU32(file, static_cast<uint32_t>(project.tracks.size())) ||
+        !writeU32(file, effectTotal))
+        return false;
+    for (auto& track : project.tracks) {
+        if (!writeU8(file, track->number) || !writeU32(file, static_cast<uint32_t>(track->effects.size())))
+            return false;
+        for (auto& effect : track->effects) {
+            if (!writeU8(file, uint8_t(effect->typeCode | (effect->enabled ? 0x80 : 0))) ||
+                !effect->save(file))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A new file beside the target, created exclusively so that nothing else is overwritten.
+std::FILE* createTemporary(const std::string& target, std::string& temporaryPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::FILE* file = fdopen(fd, "wb");
+            if (!file) {
+                close(fd);
+                unlink(temporaryPath.c_str());
+            }
+            return file;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::string projectFilePath(const soundProject& project) {
+    return appSettings.prjPath + project.name + ".vlm";
+}
+
+bool saveProject(soundProject& project) {
+    std::string path = projectFilePath(project);
+    std::string temporary;
+    std::FILE* file = createTemporary(path, temporary);
+    if (!file)
+        return false;
+    bool ok = writeProject(file, project);
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    project.modified = false;
+    return true;
+}
+
+bool loadProject(soundProject& project, const std::string& nameOrPath) {
+    std::string path;
+    auto slash = nameOrPath.rfind('/');
+    if (slash != std::string::npos) {
+        path = nameOrPath;
+        std::string fileName = nameOrPath.substr(slash + 1);
+        auto dot = fileName.rfind('.');
+        project.name = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    } else {
+        path = appSettings.prjPath + nameOrPath + ".vlm";
+        project.name = nameOrPath;
+    }
+
+    fileCloser file{std::fopen(path.c_str(), "rb")};
+    if (!file.file) {
+        showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+        return false;
+    }
+    auto formatError = [] {
+        showMessage("Ошибка формата файла!", messageIcon::error);
+        return false;
+    };
+
+    char magic[sizeof projectMagic];
+    if (std::fread(magic, 1, sizeof magic, file.file) != sizeof magic ||
+        std::memcmp(magic, projectMagic, sizeof magic) != 0)
+        return formatError();
+    uint8_t version = 0;
+    if (!readU8(file.file, version))
+        return formatError();
+    if (version != projectVersion &&
+        showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
+                    messageButtons::yesNo) != messageAnswer::yes)
+        return false;
+
+    uint32_t trackCount = 0, effectTotal = 0;
+    if (!readU32(file.file, trackCount) || !readU32(file.file, effectTotal) ||
+        trackCount > bytesLeft(file.file) / smallestTrackRecord)
+        return formatError();
+
+    for (uint32_t t = 0; t < trackCount; ++t) {
+        auto track = std::make_unique<soundTrack>();
+        uint32_t effectCount = 0;
+        if (!readU8(file.file, track->number) || !readU32(file.file, effectCount) ||
+            effectCount > bytesLeft(file.file) / smallestEffectRecord)
+            return formatError();
+        for (uint32_t e = 0; e < effectCount; ++e) {
+            uint8_t tag = 0;
+            if (!readU8(file.file, tag))
+                return formatError();
+            uint8_t typeCode = tag & 0x7F;
+            auto effect = createEffect(typeCode, 0);
+            if (!effect)
+                return formatError();
+            if (!effect->load(file.file)) {
+                showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+                return false;
+            }
+            effect->enabled = (tag & 0x80) != 0;
+            track->effects.push_back(std::move(effect));
+        }
+        project.tracks.push_back(std::move(track));
+    }
+
+    std::string wavPath = path.size() >= 4 ? path.substr(0, path.size() - 4) + ".wav" : path + ".wav";
+    project.wavStale = !fileExists(wavPath);
+    return true;
+}
+
+bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& effectCount) {
+    fileCloser file{std::fopen(path.c_str(), "rb")};
+    if (!file.file)
+        return false;
+    char magic[sizeof projectMagic];
+    uint8_t version;
+    return std::fread(magic, 1, sizeof magic, file.file) == sizeof magic &&
+           std::memcmp(magic, projectMagic, sizeof magic) == 0 && readU8(file.file, version) &&
+           readU32(file.file, trackCount) && readU32(file.file, effectCount);
+}
+
+void closeProject(soundProject& project) {
+    if (project.modified &&
+        showMessageTitled("Изменения не были сохранены, сохранить?", project.name, messageIcon::warning,
+                          messageButtons::yesNo, true) == messageAnswer::yes &&
+        !saveProject(project))
+        showMessage("Ошибка при сохранении файла!", messageIcon::error);
+    destroyProject(project);
+}

@@ -1,0 +1,97 @@
+#include "engine/renderServices.h"
+
+#include "engine/messages.h"
+#include "engine/renderHost.h"
+#include "engine/soundProject.h"
+#include "shell/appSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+int32_t renderTrackIndex = -1;
+bool paramsCorrected = false;
+
+void clampNonNegative(int32_t& first, int32_t& second) {
+    bool corrected = false;
+    for (int32_t* value : {&first, &second}) {
+        if (*value < 0) {
+            *value = 0;
+            corrected = true;
+        }
+    }
+    if (corrected)
+        paramsCorrected = true;
+}
+
+void reportProgress(const char* displayName) {
+    renderHost& host = currentRenderHost();
+    if (renderTrackIndex < 0 || !host.popupOpen())
+        return;
+    char text[512];
+    std::snprintf(text, sizeof text, "Выполняется расчет звука...\nДорожка: %03u\nЭффект: %s",
+                  static_cast<unsigned>(renderTrackIndex + 1), displayName);
+    host.setProgressText(text);
+}
+
+namespace {
+
+uint64_t readMemAvailable() {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f)
+        return UINT64_MAX;
+    char line[256];
+    uint64_t kib = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1) {
+            kib = value;
+            found = true;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!found) {
+        long pages = sysconf(_SC_AVPHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
+    }
+    return kib * 1024;
+}
+
+memoryProbe currentProbe = readMemAvailable;
+
+} // namespace
+
+uint64_t availablePhysicalMemory() {
+    return currentProbe();
+}
+
+void setMemoryProbe(memoryProbe probe) {
+    currentProbe = probe ? probe : readMemAvailable;
+}
+
+bool reportOutOfMemory() {
+    uint64_t available = availablePhysicalMemory();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Недостаточно памяти!\nОсвободите память, уменьшите длину или качество звука.\n"
+                  "(Свободно %llu,%03llu Мб)",
+                  static_cast<unsigned long long>(available >> 20),
+                  static_cast<unsigned long long>((available >> 10) % 1024));
+    showMessage(text, messageIcon::error);
+    return false;
+}
+
+std::string projectWavPath(const soundProject& project) {
+    return appSettings.wavPath + project.name + ".wav";
+}
+
+void markChanged(soundProject& project) {
+    project.modified = true;
+    if (!project.wavStale) {
+        std::remove(projectWavPath(project).c_str());
+        project.wavStale = true;
+    }
+}

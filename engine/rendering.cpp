@@ -1,0 +1,141 @@
+#include "engine/rendering.h"
+
+#include "effects/effectRepeat.h"
+#include "engine/messages.h"
+#include "engine/renderHost.h"
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "engine/wavFile.h"
+#include "shell/appSettings.h"
+
+#include <cmath>
+
+bool loopPlayback = false;
+
+namespace {
+
+constexpr double loudestPeak = 32500.0;
+
+// Ends a rendering that stopped before its end.
+void abandon(renderHost& host) {
+    host.closeProgress();
+    host.repaint();
+    renderTrackIndex = -1;
+}
+
+bool endsInEndlessRepeat(const soundProject& project) {
+    bool loop = false;
+    for (auto& track : project.tracks)
+        for (auto& effect : track->effects)
+            loop = effect->typeCode == typeRepeat && static_cast<const effectRepeat&>(*effect).count < 1;
+    return loop;
+}
+
+} // namespace
+
+bool runTrackChain(soundTrack& track, sampleBuffer& buffer) {
+    const renderHost& host = currentRenderHost();
+    bool seenSource = false;
+    for (auto& effect : track.effects) {
+        if (!host.popupOpen())
+            break;
+        if (!effect->enabled)
+            continue;
+        if (effect->isSource) {
+            seenSource = true;
+        } else if (!seenSource) {
+            showMessage("Первым эффектом должен быть генератор, звукозапись, wav файл или шум!",
+                        messageIcon::error);
+            return false;
+        }
+        if (!effect->process(buffer))
+            return false;
+    }
+    return true;
+}
+
+renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
+    renderHost& host = currentRenderHost();
+    paramsCorrected = false;
+    host.openProgress();
+
+    sampleBuffer mix;
+    for (size_t t = 0; t < project.tracks.size(); ++t) {
+        renderTrackIndex = static_cast<int32_t>(t);
+        sampleBuffer track;
+        if (!runTrackChain(*project.tracks[t], track)) {
+            abandon(host);
+            return renderOutcome::failed;
+        }
+        if (!growBuffer(mix, static_cast<uint32_t>(track.size()))) {
+            abandon(host);
+            reportOutOfMemory();
+            return renderOutcome::failed;
+        }
+        float* m = mix.data();
+        const float* s = track.data();
+        for (size_t i = 0, n = track.size(); i < n; ++i)
+            m[i] = s[i] + m[i];
+    }
+    renderTrackIndex = -1;
+
+    if (!host.popupOpen()) {
+        showMessage("Расчет звука отменен.", messageIcon::warning);
+        return renderOutcome::cancelled;
+    }
+    host.closeProgress();
+    host.repaint();
+
+    double peak = 0.0;
+    for (float v : mix)
+        peak = std::fmax(peak, std::fabs(double(v)));
+    if (peak > loudestPeak) {
+        double scale = loudestPeak / peak;
+        for (float& v : mix)
+            v = static_cast<float>(double(v) * scale);
+    }
+
+    renderOutcome outcome = renderOutcome::written;
+    if (wavFile::write(wavPath, mix.data(), appSettings.sampleRate, static_cast<uint32_t>(mix.size()))) {
+        project.wavStale = false;
+    } else {
+        showMessage("Ошибка при создании звукового файла", messageIcon::error);
+        outcome = renderOutcome::writeFailed;
+    }
+
+    // The corrected values stay in the effects and the sound just written was made from them, so
+    // the project counts as modified while its WAV file stays valid.
+    if (paramsCorrected) {
+        project.modified = true;
+        showMessage("Значения некоторых параметров были автоматически откорректированы.",
+                    messageIcon::warning);
+        host.repaint();
+    }
+    return outcome;
+}
+
+bool renderAndPlay(soundProject& project) {
+    renderHost& host = currentRenderHost();
+    std::string wavPath = projectWavPath(project);
+    host.commitOpenEdit();
+
+    if (!project.wavStale && loopPlayback) {
+        loopPlayback = false;
+        host.stopSound();
+        return true;
+    }
+    if (project.wavStale) {
+        switch (renderProject(project, wavPath)) {
+        case renderOutcome::failed:
+            return false;
+        case renderOutcome::cancelled:
+            return true;
+        case renderOutcome::written:
+        case renderOutcome::writeFailed:
+            break;
+        }
+    }
+    loopPlayback = endsInEndlessRepeat(project);
+    host.play(wavPath, loopPlayback);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Rendering: every track's chain into a buffer, the tracks mixed, a loud mix scaled down to a peak
+// of 32500, the result written as the project's WAV file and played.
+
+#include "engine/sampleBuffer.h"
+
+#include <string>
+
+class soundProject;
+class soundTrack;
+
+// The sound now handed to the player was started looping.
+extern bool loopPlayback;
+
+// Runs the track's enabled effects on the buffer, as long as the progress window stays open.
+// True with the window gone means the user cancelled.
+bool runTrackChain(soundTrack& track, sampleBuffer& buffer);
+
+enum class renderOutcome {
+    failed,      // a track failed, after a message about the cause
+    cancelled,   // the user closed the progress window; nothing was written
+    written,     // the WAV file holds the sound
+    writeFailed, // the sound was computed but the WAV file could not be written
+};
+
+// Renders the project into the WAV file at wavPath, under the progress window.
+renderOutcome renderProject(soundProject& project, const std::string& wavPath);
+
+// PLAY: renders when the WAV file is stale, then plays it; toggles a looping sound off.
+// False when the rendering failed.
+bool renderAndPlay(soundProject& project);

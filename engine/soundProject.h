@@ -1,0 +1,48 @@
+#pragma once
+// The sound project: a named list of tracks, each a chain of effects.
+
+#include "engine/soundEffect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Numbers tracks across the whole run: each new track takes the next value (255 wraps to 0);
+// destroying the most recently numbered track gives its number back.
+extern uint8_t trackCounter;
+
+class soundTrack {
+public:
+    soundTrack();
+    ~soundTrack();
+    soundTrack(const soundTrack&) = delete;
+    soundTrack& operator=(const soundTrack&) = delete;
+
+    uint8_t number;
+    std::vector<std::unique_ptr<soundEffect>> effects;
+    bool expanded = true;
+
+    // The track's length in milliseconds: outputLength folded over every effect, enabled or not.
+    uint32_t outputLength();
+};
+
+class soundProject {
+public:
+    soundProject();
+    ~soundProject();
+    soundProject(const soundProject&) = delete;
+    soundProject& operator=(const soundProject&) = delete;
+
+    bool modified = false;
+    bool wavStale = true;
+    std::string name;
+    std::vector<std::unique_ptr<soundTrack>> tracks;
+};
+
+inline constexpr const char* newProjectName = "Новый звук";
+
+// Fills a freshly constructed project as the new project: one track with one 3-second generator.
+void newProject(soundProject& project);
+// Destroys the tracks first to last and forgets the name.
+void destroyProject(soundProject& project);

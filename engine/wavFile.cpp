@@ -1,0 +1,177 @@
+#include "engine/wavFile.h"
+
+#include "engine/messages.h"
+#include "engine/renderServices.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+void putU16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void putU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+uint16_t getU16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t getU32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int16_t toSample(float value) {
+    if (!(value == value))
+        return 0;
+    if (value >= 32767.0f)
+        return 32767;
+    if (value <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(value);
+}
+
+struct fileCloser {
+    std::FILE* file;
+    ~fileCloser() {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+} // namespace
+
+bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count) {
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (!file)
+        return false;
+
+    unsigned char header[wavHeaderSize];
+    std::memcpy(header, "RIFF", 4);
+    putU32(header + 4, 36 + 2 * count);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    putU32(header + 16, 16);
+    putU16(header + 20, 1);
+    putU16(header + 22, 1);
+    putU32(header + 24, rate);
+    putU32(header + 28, rate * 2);
+    putU16(header + 32, 2);
+    putU16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    putU32(header + 40, 2 * count);
+    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+
+    unsigned char block[16384];
+    constexpr uint32_t perBlock = sizeof block / 2;
+    for (uint32_t done = 0; ok && done < count;) {
+        uint32_t n = count - done < perBlock ? count - done : perBlock;
+        for (uint32_t i = 0; i < n; ++i)
+            putU16(block + 2 * i, static_cast<uint16_t>(toSample(samples[done + i])));
+        ok = std::fwrite(block, 2, n, file) == n;
+        done += n;
+    }
+    // A full disk shows up at the latest when the stream is flushed on closing.
+    if (std::fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+
+bool wavFile::readHeader(std::FILE* file) {
+    unsigned char h[wavHeaderSize];
+    if (std::fread(h, 1, sizeof h, file) != sizeof h)
+        return false;
+    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || getU32(h + 16) != 16 ||
+        getU16(h + 20) != 1)
+        return false;
+    uint16_t channels = getU16(h + 22);
+    uint32_t rate = getU32(h + 24);
+    uint16_t bits = getU16(h + 34);
+    if ((channels != 1 && channels != 2) || (bits != 16 && bits != 8) || std::memcmp(h + 36, "data", 4) != 0)
+        return false;
+    // Without a rate no duration or resampling ratio exists.
+    if (rate == 0)
+        return false;
+    sampleRate = rate;
+    bitsPerSample = bits;
+    channelCount = channels;
+    sampleCount = getU32(h + 40) / (bits / 8);
+    return true;
+}
+
+bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
+                   uint32_t& count, uint32_t startMs, uint32_t lengthMs) {
+    fileCloser file{std::fopen(fileName.c_str(), "rb")};
+    if (!file.file)
+        return false;
+    wavFile format;
+    if (!format.readHeader(file.file)) {
+        showMessage("Неверный формат WAV файла", messageIcon::error);
+        return false;
+    }
+    // Two interleaved channels read as one would play both at half speed; refuse them.
+    if (format.channelCount != 1) {
+        showMessage("Недопустимые параметры WAV файла, должно быть PCM MONO.", messageIcon::error);
+        return false;
+    }
+
+    uint32_t startSample = (format.sampleRate * startMs) / 1000;
+    uint32_t wanted = (targetRate * lengthMs) / 1000;
+    uint32_t bytesPerSample = format.bitsPerSample / 8;
+    if (fseeko(file.file, off_t(wavHeaderSize) + off_t(bytesPerSample) * startSample, SEEK_SET) != 0)
+        return false;
+
+    std::vector<int16_t> output;
+    if ((uint64_t(wanted) + 16) * sizeof(int16_t) > availablePhysicalMemory())
+        return false;
+    try {
+        output.assign(size_t(wanted) + 16, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    const double ratio = double(format.sampleRate) / double(targetRate);
+    const uint32_t left = format.sampleCount > startSample ? format.sampleCount - startSample : 0;
+    uint32_t o = 0, i = 0;
+    int prev = 0;
+    unsigned char block[8192];
+    while (o < left && i < wanted) {
+        uint32_t n =
+            (left - o) < sizeof block / bytesPerSample ? left - o : uint32_t(sizeof block / bytesPerSample);
+        size_t got = std::fread(block, bytesPerSample, n, file.file);
+        for (size_t b = 0; b < got && i < wanted; ++b) {
+            int s = bytesPerSample == 2 ? int(int16_t(getU16(block + 2 * b))) : int(block[b]) - 128;
+            for (double t; i < wanted && (t = i * ratio) < double(o);) {
+                double frac = t - double(uint64_t(t));
+                output[i] = static_cast<int16_t>(frac * (s - prev) + prev);
+                ++i;
+            }
+            prev = s;
+            ++o;
+        }
+        if (got < n)
+            break;
+    }
+
+    samples.swap(output);
+    count = wanted;
+    return true;
+}
+
+bool wavFile::probe(const std::string& fileName, uint32_t& rate, uint32_t& durationMs) {
+    fileCloser file{std::fopen(fileName.c_str(), "rb")};
+    if (!file.file)
+        return false;
+    wavFile format;
+    if (!format.readHeader(file.file))
+        return false;
+    rate = format.sampleRate;
+    // Counted per sample frame and in 64 bits, so stereo and long files show their real length.
+    uint64_t duration = uint64_t(format.sampleCount / format.channelCount) * 1000 / format.sampleRate;
+    durationMs = duration > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(duration);
+    return true;
+}

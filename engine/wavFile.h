@@ -1,0 +1,33 @@
+#pragma once
+// RIFF WAVE files with PCM samples and the canonical 44-byte header: "fmt " of 16 bytes followed
+// directly by "data". 16-bit mono files are written; 8- and 16-bit files are read.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+inline constexpr uint32_t wavHeaderSize = 44;
+
+struct wavFile {
+    uint32_t sampleRate = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t channelCount = 0;
+    uint32_t sampleCount = 0; // samples in the data chunk, all channels together
+
+    // Writes count samples as 16-bit mono at the given rate. Each value is truncated toward zero
+    // (and held within the 16-bit range). False when the file cannot be created or written.
+    static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count);
+
+    // Reads and checks the header of a stream at its start, leaving it at offset 44.
+    bool readHeader(std::FILE* file);
+
+    // Loads lengthMs of sound from startMs into the file, resampled to targetRate, into a buffer of
+    // count + 16 zeroed samples; count = targetRate * lengthMs / 1000. A file shorter than that
+    // leaves the tail zero.
+    static bool load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
+                     uint32_t& count, uint32_t startMs, uint32_t lengthMs);
+
+    // The file's sample rate and duration in milliseconds; false when it is missing or refused.
+    static bool probe(const std::string& fileName, uint32_t& sampleRate, uint32_t& durationMs);
+};

@@ -1,0 +1,84 @@
+#include "shell/appSettings.h"
+
+#include "shell/settingsFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+settingsRecord appSettings;
+
+namespace {
+
+std::string environmentFolder(const char* variable, const char* homeFallback) {
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + homeFallback;
+}
+
+// A decimal number as the settings hold it; nothing for a missing or unreadable text.
+std::optional<uint32_t> numberSetting(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text->c_str(), &end, 10);
+    if (end == text->c_str() || errno == ERANGE)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+std::string programFolder() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    std::string exe(path, static_cast<size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+std::string settingsFilePath() {
+    return environmentFolder("XDG_CONFIG_HOME", "/.config") + "/velmo/settings.ini";
+}
+
+void loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
+    // A rate of 0 would divide by zero in every effect; it counts as unreadable.
+    auto rate = numberSetting(readRegistryString(settingsFile, settingsKey, "sampleRate"));
+    appSettings.sampleRate = rate && *rate != 0 ? *rate : 22050;
+    appSettings.skin = numberSetting(readRegistryString(settingsFile, settingsKey, "skin")).value_or(1);
+
+    std::string folder = programDir + "/prj";
+    makeFolders(folder);
+    if (access(folder.c_str(), W_OK) != 0) {
+        folder = environmentFolder("XDG_DATA_HOME", "/.local/share") + "/velmo/prj";
+        makeFolders(folder);
+    }
+    appSettings.prjPath = folder + "/";
+    appSettings.wavPath = appSettings.prjPath;
+
+    auto deleteWav = readRegistryString(settingsFile, settingsKey, "deleteWavOnExit");
+    appSettings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
+}
+
+void loadSettings() {
+    loadSettingsFrom(settingsFilePath(), programFolder());
+}
+
+void saveSettingsTo(const std::string& settingsFile) {
+    writeRegistryString(settingsFile, settingsKey, "sampleRate", std::to_string(appSettings.sampleRate));
+    writeRegistryString(settingsFile, settingsKey, "skin", std::to_string(appSettings.skin));
+    writeRegistryString(settingsFile, settingsKey, "prjPath", appSettings.prjPath);
+    writeRegistryString(settingsFile, settingsKey, "wavPath", appSettings.wavPath);
+    writeRegistryString(settingsFile, settingsKey, "deleteWavOnExit",
+                        appSettings.deleteWavOnExit ? "Y" : "N");
+}
+
+void saveSettings() {
+    saveSettingsTo(settingsFilePath());
+}

@@ -1,0 +1,19 @@
+// Velmo Sound Tool: builds short sounds by synthesis.
+
+#include "shell/renderCommand.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+        return renderCommand(argc - 2, argv + 2);
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(false);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "Окно программы пока не готово; звук проекта рассчитывает команда velmo render.\n\n");
+    printUsage(true);
+    return 2;
+}

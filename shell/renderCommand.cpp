@@ -1,0 +1,155 @@
+#include "shell/renderCommand.h"
+
+#include "engine/messages.h"
+#include "engine/projectFile.h"
+#include "engine/renderServices.h"
+#include "engine/rendering.h"
+#include "engine/soundProject.h"
+#include "shell/appSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Prints every message on stderr and answers questions as the command line asked.
+class consoleMessages final : public messages {
+public:
+    explicit consoleMessages(bool answerYes) : answerYes(answerYes) {}
+
+    messageAnswer show(const std::string& text, const std::string&, messageIcon, messageButtons buttons,
+                       bool) override {
+        if (buttons != messageButtons::yesNo) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            return messageAnswer::ok;
+        }
+        std::fprintf(stderr, "%s — %s\n", text.c_str(), answerYes ? "Да" : "Нет");
+        return answerYes ? messageAnswer::yes : messageAnswer::no;
+    }
+
+private:
+    bool answerYes;
+};
+
+struct renderOptions {
+    std::optional<std::string> project;
+    std::optional<std::string> output;
+    std::optional<std::string> wavDir;
+    std::optional<uint32_t> rate;
+    bool yes = false;
+};
+
+int usageError(const char* format, const char* detail) {
+    std::fprintf(stderr, "velmo render: ");
+    std::fprintf(stderr, format, detail);
+    std::fprintf(stderr, "\n\n");
+    printUsage(true);
+    return 2;
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+void printUsage(bool toStderr) {
+    std::fprintf(
+        toStderr ? stderr : stdout,
+        "Использование:\n"
+        "  velmo [ПРОЕКТ.vlm]\n"
+        "  velmo render [ПРОЕКТ.vlm] [-o ЗВУК.wav] [--rate 11025|22050|44100] [--wav-dir ПАПКА] [--yes]\n"
+        "\n"
+        "render рассчитывает звук проекта так же, как кнопка PLAY, и записывает его в WAV файл\n"
+        "(16 бит, моно). Без ПРОЕКТА рассчитывается новый проект \"Новый звук\".\n"
+        "\n"
+        "  -o ЗВУК.wav      куда записать звук (по умолчанию ИМЯ.wav рядом с проектом)\n"
+        "  --rate ЧАСТОТА   частота дискретизации (по умолчанию из настроек, обычно 22050)\n"
+        "  --wav-dir ПАПКА  папка WAV файлов для эффекта \"WAV файл\" (по умолчанию папка проекта)\n"
+        "  --yes            отвечать \"Да\" на вопросы (по умолчанию \"Нет\")\n"
+        "\n"
+        "Сообщения программы выводятся в stderr. Код выхода: 0 - звук записан,\n"
+        "1 - ошибка загрузки или расчета, 2 - неверная командная строка.\n");
+}
+
+int renderCommand(int argc, char** argv) {
+    renderOptions options;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            return i + 1 < argc ? argv[++i] : (usageError("%s requires a value", name), nullptr);
+        };
+        if (arg == "-o" || arg == "--output") {
+            const char* v = value("-o");
+            if (!v)
+                return 2;
+            options.output = v;
+        } else if (arg == "--rate") {
+            const char* v = value("--rate");
+            if (!v)
+                return 2;
+            if (std::strcmp(v, "11025") != 0 && std::strcmp(v, "22050") != 0 && std::strcmp(v, "44100") != 0)
+                return usageError("unsupported rate %s (11025, 22050 or 44100)", v);
+            options.rate = static_cast<uint32_t>(std::stoul(v));
+        } else if (arg == "--wav-dir") {
+            const char* v = value("--wav-dir");
+            if (!v)
+                return 2;
+            options.wavDir = v;
+        } else if (arg == "--yes" || arg == "-y") {
+            options.yes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(false);
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError("unknown option %s", arg.c_str());
+        } else if (options.project) {
+            return usageError("more than one project given: %s", arg.c_str());
+        } else {
+            options.project = arg;
+        }
+    }
+
+    loadSettings();
+    if (options.rate)
+        appSettings.sampleRate = *options.rate;
+    consoleMessages console(options.yes);
+    setMessages(&console);
+
+    soundProject project;
+    std::string outputFolder = appSettings.wavPath;
+    if (options.project) {
+        // Always a path, so that a bare file name is not taken for a project of the project folder.
+        std::string path =
+            options.project->find('/') == std::string::npos ? "./" + *options.project : *options.project;
+        outputFolder = folderOf(path);
+        appSettings.wavPath = outputFolder;
+        if (!loadProject(project, path)) {
+            setMessages(nullptr);
+            return 1;
+        }
+    } else {
+        newProject(project);
+    }
+    if (options.wavDir)
+        appSettings.wavPath = withSlash(*options.wavDir);
+    std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
+
+    renderOutcome outcome = renderProject(project, output);
+    if (outcome == renderOutcome::failed)
+        showMessage("Ошибка при расчете звука!", messageIcon::error);
+    setMessages(nullptr);
+    if (outcome != renderOutcome::written)
+        return 1;
+    std::printf("%s\n", output.c_str());
+    return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// "velmo render": renders a project headless, exactly as PLAY does, into a WAV file.
+
+// Takes the arguments after "render". Exit code 0 when the WAV file was written, 1 when loading
+// or rendering failed, 2 on a usage error.
+int renderCommand(int argc, char** argv);
+
+void printUsage(bool toStderr);
