@@ -1,0 +1,52 @@
+#pragma once
+// Shared fixtures of the test suite: a message receiver that records every text and answers from a
+// script, a scratch folder, and settings pointing into it.
+
+#include "engine/messages.h"
+#include "engine/renderHost.h"
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct shownMessage {
+    std::string text;
+    std::string caption;
+    messageIcon icon;
+    messageButtons buttons;
+    bool foreground;
+};
+
+// Records every message; questions take the next scripted answer, No when the script is empty.
+class recordingMessages : public messages {
+public:
+    messageAnswer show(const std::string& text, const std::string& caption, messageIcon icon,
+                       messageButtons buttons, bool foreground) override;
+
+    std::vector<std::string> texts() const;
+
+    std::vector<shownMessage> shown;
+    std::deque<messageAnswer> answers;
+};
+
+// Every test that touches the engine's globals derives from this: it installs a recording message
+// receiver and a headless render host, points the settings at a fresh scratch folder (which is
+// both the project and the WAV folder) at 22050 Hz, and puts everything back afterwards.
+class engineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path inside the scratch folder.
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    // Writes raw bytes to a file in the scratch folder and returns its path.
+    std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    std::vector<unsigned char> readFile(const std::string& path) const;
+
+    std::filesystem::path folder;
+    recordingMessages messages;
+    headlessRenderHost host;
+};
