@@ -8,6 +8,7 @@
 #include "engine/wavFile.h"
 #include "shell/appSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool loopPlayback = false;
@@ -67,6 +68,10 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
             abandon(host);
             return renderOutcome::failed;
         }
+        if (mix.empty()) {
+            mix.swap(track); // the same as adding it to silence
+            continue;
+        }
         if (!growBuffer(mix, static_cast<uint32_t>(track.size()))) {
             abandon(host);
             reportOutOfMemory();
@@ -86,9 +91,11 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
     host.closeProgress();
     host.repaint();
 
-    double peak = 0.0;
+    // The largest magnitude is exact in float; only the scaling needs double.
+    float largest = 0.0f;
     for (float v : mix)
-        peak = std::fmax(peak, std::fabs(double(v)));
+        largest = std::max(largest, std::fabs(v));
+    double peak = largest;
     if (peak > loudestPeak) {
         double scale = loudestPeak / peak;
         for (float& v : mix)

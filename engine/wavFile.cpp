@@ -3,6 +3,7 @@
 #include "engine/messages.h"
 #include "engine/renderServices.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -26,14 +27,13 @@ uint32_t getU32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Truncates toward zero, held within the 16-bit range; written without branches so that the
+// conversion loop vectorises.
 int16_t toSample(float value) {
-    if (!(value == value))
-        return 0;
-    if (value >= 32767.0f)
-        return 32767;
-    if (value <= -32768.0f)
-        return -32768;
-    return static_cast<int16_t>(value);
+    value = value > 32767.0f ? 32767.0f : value;
+    value = value < -32768.0f ? -32768.0f : value;
+    value = value == value ? value : 0.0f;
+    return static_cast<int16_t>(static_cast<int32_t>(value));
 }
 
 struct fileCloser {
@@ -66,12 +66,15 @@ bool wavFile::write(const std::string& fileName, const float* samples, uint32_t 
     putU32(header + 40, 2 * count);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 
-    unsigned char block[16384];
-    constexpr uint32_t perBlock = sizeof block / 2;
+    int16_t block[8192];
+    constexpr uint32_t perBlock = sizeof block / sizeof block[0];
     for (uint32_t done = 0; ok && done < count;) {
         uint32_t n = count - done < perBlock ? count - done : perBlock;
         for (uint32_t i = 0; i < n; ++i)
-            putU16(block + 2 * i, static_cast<uint16_t>(toSample(samples[done + i])));
+            block[i] = toSample(samples[done + i]);
+        if constexpr (std::endian::native == std::endian::big)
+            for (uint32_t i = 0; i < n; ++i)
+                block[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(block[i])));
         ok = std::fwrite(block, 2, n, file) == n;
         done += n;
     }

@@ -1,0 +1,89 @@
+// Writes the seed corpora: project files holding every effect, and WAV files of each accepted kind.
+// usage: makeFuzzSeeds PROJECT_DIR WAV_DIR
+
+#include "effects/effectWavFile.h"
+#include "engine/projectFile.h"
+#include "engine/soundProject.h"
+#include "engine/wavFile.h"
+#include "shell/appSettings.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// A canonical header by hand, for the kinds the program reads but never writes.
+std::vector<unsigned char> wavBytes(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes) {
+    std::vector<unsigned char> b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(static_cast<unsigned char>(v));
+        b.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(uint16_t(channels * bits / 8));
+    u16(bits);
+    tag("data");
+    u32(dataBytes);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        b.push_back(static_cast<unsigned char>(i * 37));
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: makeFuzzSeeds PROJECT_DIR WAV_DIR\n");
+        return 2;
+    }
+    appSettings.prjPath = std::string(argv[1]) + "/";
+
+    soundProject fresh;
+    newProject(fresh);
+    fresh.name = "new";
+    bool ok = saveProject(fresh);
+
+    soundProject every;
+    every.name = "every";
+    for (uint8_t type = 0; type < effectTypeCount; ++type) {
+        auto track = std::make_unique<soundTrack>();
+        auto effect = createEffect(type, 1000);
+        if (type == typeWavFile)
+            static_cast<effectWavFile&>(*effect).fileName = "звук";
+        effect->enabled = type % 2 == 0;
+        track->effects.push_back(std::move(effect));
+        every.tracks.push_back(std::move(track));
+    }
+    ok = saveProject(every) && ok;
+
+    std::string wavDir = argv[2];
+    std::vector<float> tone(200);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(int(i * 311) % 20000 - 10000);
+    ok = wavFile::write(wavDir + "/mono16.wav", tone.data(), 22050, uint32_t(tone.size())) && ok;
+    writeBytes(wavDir + "/mono8.wav", wavBytes(1, 11025, 8, 100));
+    writeBytes(wavDir + "/stereo16.wav", wavBytes(2, 44100, 16, 400));
+    return ok ? 0 : 1;
+}
