@@ -46,10 +46,12 @@ bool writeProject(std::FILE* file, const soundProject& project) {
     return true;
 }
 
-// A new file beside the target, created exclusively so that nothing else is overwritten.
+// A new file in the target's folder, created exclusively so that nothing else is overwritten. Its
+// name does not grow with the target's, so that a project with the longest name still saves.
 std::FILE* createTemporary(const std::string& target, std::string& temporaryPath) {
+    std::string folder = target.substr(0, target.rfind('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        temporaryPath = folder + ".velmo" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".tmp";
         int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             std::FILE* file = fdopen(fd, "wb");

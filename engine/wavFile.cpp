@@ -146,7 +146,17 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
         uint32_t n =
             (left - o) < sizeof block / bytesPerSample ? left - o : uint32_t(sizeof block / bytesPerSample);
         size_t got = std::fread(block, bytesPerSample, n, file.file);
-        for (size_t b = 0; b < got && i < wanted; ++b) {
+        size_t b = 0;
+        if (ratio == 1.0) {
+            // At equal rates output i is input i, reached with frac 0 while input i + 1 is read.
+            for (; b < got && i < wanted; ++b, ++o) {
+                int s = bytesPerSample == 2 ? int(int16_t(getU16(block + 2 * b))) : int(block[b]) - 128;
+                if (o > 0)
+                    output[i++] = static_cast<int16_t>(prev);
+                prev = s;
+            }
+        }
+        for (; b < got && i < wanted; ++b) {
             int s = bytesPerSample == 2 ? int(int16_t(getU16(block + 2 * b))) : int(block[b]) - 128;
             for (double t; i < wanted && (t = i * ratio) < double(o);) {
                 double frac = t - double(uint64_t(t));
