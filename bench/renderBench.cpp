@@ -1,7 +1,10 @@
-// Speed of the sound engine. `velmoBench --make-project FILE` writes the 90-second 44100 Hz
-// generator project that compare-sox.sh renders with the real program.
+// Speed of the sound engine. `velmoBench --make-project KIND FILE` writes the projects that
+// compare-sox.sh renders with the real program.
 
+#include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
+#include "effects/effectRepeat.h"
+#include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
@@ -19,9 +22,9 @@ namespace {
 constexpr int32_t benchLengthMs = 90000;
 constexpr uint32_t benchRate = 44100;
 
-void makeToneProject(soundProject& project, const std::string& name) {
+void makeToneProject(soundProject& project, std::string name) {
     newProject(project);
-    project.name = name;
+    project.name = std::move(name);
     project.tracks[0]->effects[0]->lengthMs = benchLengthMs;
 }
 
@@ -60,17 +63,45 @@ void generateTone(benchmark::State& state) {
 }
 BENCHMARK(generateTone)->Unit(benchmark::kMillisecond);
 
+// The projects compare-sox.sh renders: "tone" (90 s generator), "equalizer" and "repeat" (60 s of
+// the WAV file in.wav through the effect).
+bool makeComparisonProject(const std::string& kind, soundProject& project) {
+    if (kind == "tone") {
+        makeToneProject(project, project.name);
+        return true;
+    }
+    auto track = std::make_unique<soundTrack>();
+    track->effects.push_back(std::make_unique<effectWavFile>(60000, "in"));
+    if (kind == "equalizer") {
+        auto equalizer = std::make_unique<effectEqualizer>(60000);
+        // A dip of about -20 dB (gain 0.1) around 1000 Hz.
+        for (int i = 0; i < formCurveSize; ++i) {
+            double hz = i * 22050.0 / 1024;
+            equalizer->curve[i] = hz > 700 && hz < 1400 ? int16_t(0.1 * 32768 - 32768) : 0;
+        }
+        track->effects.push_back(std::move(equalizer));
+    } else if (kind == "repeat") {
+        auto repeat = std::make_unique<effectRepeat>(60000);
+        repeat->count = 2;
+        track->effects.push_back(std::move(repeat));
+    } else {
+        return false;
+    }
+    project.tracks.push_back(std::move(track));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--make-project") == 0) {
-        std::string path = argv[2];
+    if (argc == 4 && std::strcmp(argv[1], "--make-project") == 0) {
+        std::string path = argv[3];
         auto slash = path.rfind('/');
         appSettings.prjPath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
         std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
         soundProject project;
-        makeToneProject(project, file.substr(0, file.rfind('.')));
-        return saveProject(project) ? 0 : 1;
+        project.name = file.substr(0, file.rfind('.'));
+        return makeComparisonProject(argv[2], project) && saveProject(project) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

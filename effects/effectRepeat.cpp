@@ -26,9 +26,11 @@ bool effectRepeat::process(sampleBuffer& buffer) {
     float gain = 1.0f;
     if (period == 0) {
         // Every copy lands on the first one, so add them up as one. The sum stops changing once
-        // the gain has died out or overflowed, which bounds the work for any count.
+        // the gain has died out or overflowed; at -100 % the copies cancel in pairs.
         float total = 0.0f;
-        for (uint32_t c = 0; c < copies && gain != 0.0f && std::isfinite(total); ++c) {
+        if (strength == -100)
+            total = float(copies % 2);
+        for (uint32_t c = 0; c < copies && strength != -100 && gain != 0.0f && std::isfinite(total); ++c) {
             float next = gain + total;
             if (next == total && std::fabs(float(strength)) >= 100.0f)
                 break; // the gains no longer fall and no longer count

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 
@@ -11,6 +12,20 @@ namespace {
 // could not hold, so do the same before asking for it.
 bool fitsInMemory(uint64_t samples) {
     return samples * sizeof(float) <= availablePhysicalMemory();
+}
+
+// Sounds of seconds take megabytes; asking for huge pages before the memory is first touched saves
+// most of the page faults of filling it.
+constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+
+void reserveLarge(sampleBuffer& buffer, uint32_t count) {
+    if (size_t(count) * sizeof(float) < 2 * hugePage || count <= buffer.capacity())
+        return;
+    buffer.reserve(count);
+    auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + hugePage - 1) & ~(hugePage - 1);
+    auto end = reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity()) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -21,6 +36,7 @@ bool growBuffer(sampleBuffer& buffer, uint32_t count) {
     if (!fitsInMemory(count - buffer.size()))
         return false;
     try {
+        reserveLarge(buffer, count);
         buffer.resize(count, 0.0f);
     } catch (const std::bad_alloc&) {
         return false;
@@ -34,7 +50,9 @@ bool allocateBuffer(sampleBuffer& buffer, uint32_t count) {
     if (!fitsInMemory(count))
         return false;
     try {
-        sampleBuffer fresh(count, 0.0f);
+        sampleBuffer fresh;
+        reserveLarge(fresh, count);
+        fresh.resize(count, 0.0f);
         buffer.swap(fresh);
     } catch (const std::bad_alloc&) {
         return false;

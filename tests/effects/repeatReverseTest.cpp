@@ -1,0 +1,272 @@
+#include "effects/effectRepeat.h"
+#include "effects/effectReverse.h"
+#include "engine/renderServices.h"
+#include "shell/appSettings.h"
+#include "testSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Small distinct integers: every sum of copies scaled by powers of two stays exact.
+sampleBuffer pattern(size_t count) {
+    sampleBuffer buffer(count);
+    for (size_t i = 0; i < count; ++i)
+        buffer[i] = float(i % 97 + 1);
+    return buffer;
+}
+
+// Index of the first sample where the two differ, or -1 when they are equal.
+long long firstDifference(const sampleBuffer& a, const sampleBuffer& b) {
+    if (a.size() != b.size())
+        return (long long)std::min(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return (long long)i;
+    return -1;
+}
+
+uint64_t noMemory() {
+    return 0;
+}
+
+class repeatTest : public engineTest {
+protected:
+    // Runs the repeat as the renderer does, with an open progress window.
+    bool run(effectRepeat& repeat, sampleBuffer& buffer) {
+        renderTrackIndex = 0;
+        host.progressIsOpen = true;
+        return repeat.process(buffer);
+    }
+
+    static void configure(effectRepeat& repeat, int32_t count, int32_t periodMs, int32_t strength) {
+        repeat.count = count;
+        repeat.periodMs = periodMs;
+        repeat.strength = strength;
+    }
+};
+
+TEST_F(repeatTest, echoAddsFadingCopiesOnePeriodApart) {
+    effectRepeat repeat(500);
+    repeat.count = 3;
+    repeat.strength = 50;
+    const sampleBuffer input = pattern(22050);
+    sampleBuffer buffer = input;
+
+    ASSERT_TRUE(run(repeat, buffer));
+
+    sampleBuffer expected(44100, 0.0f);
+    for (size_t j = 0; j < input.size(); ++j) {
+        expected[j] += input[j];
+        expected[11025 + j] += 0.5f * input[j];
+        expected[22050 + j] += 0.25f * input[j];
+    }
+    EXPECT_EQ(firstDifference(buffer, expected), -1);
+    EXPECT_NE(host.progressText.find("Эффект: Повтор"), std::string::npos) << host.progressText;
+}
+
+TEST_F(repeatTest, negativeStrengthAlternatesTheSign) {
+    effectRepeat repeat(0);
+    configure(repeat, 3, 500, -100);
+    const sampleBuffer input = pattern(100);
+    sampleBuffer buffer = input;
+
+    ASSERT_TRUE(run(repeat, buffer));
+
+    sampleBuffer expected(22150, 0.0f);
+    for (size_t j = 0; j < input.size(); ++j) {
+        expected[j] = input[j];
+        expected[11025 + j] = -input[j];
+        expected[22050 + j] = input[j];
+    }
+    EXPECT_EQ(firstDifference(buffer, expected), -1);
+}
+
+TEST_F(repeatTest, countBelowTwoKeepsTheSound) {
+    struct keepCase {
+        int32_t count;
+        bool reportsProgress;
+    };
+    const sampleBuffer input = pattern(5000);
+    for (const auto& c : std::vector<keepCase>{{1, true}, {0, false}, {-1, false}, {INT32_MIN, false}}) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count);
+        host.progressText.clear();
+        effectRepeat repeat(0);
+        configure(repeat, c.count, 500, 50);
+        sampleBuffer buffer = input;
+        ASSERT_TRUE(run(repeat, buffer));
+        EXPECT_EQ(buffer, input);
+        EXPECT_EQ(repeat.count, c.count);
+        EXPECT_EQ(!host.progressText.empty(), c.reportsProgress) << host.progressText;
+    }
+}
+
+TEST_F(repeatTest, zeroPeriodScalesByTheSumOfTheGains) {
+    struct stackCase {
+        int32_t count, strength;
+        float factor;
+    };
+    const std::vector<stackCase> cases = {{3, 100, 3.0f}, {3, 50, 1.75f}, {3, -100, 1.0f}, {4, -100, 0.0f}};
+    const sampleBuffer input = pattern(1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " strength " << c.strength);
+        effectRepeat repeat(0);
+        configure(repeat, c.count, 0, c.strength);
+        sampleBuffer buffer = input;
+        ASSERT_TRUE(run(repeat, buffer));
+        sampleBuffer expected = input;
+        for (float& s : expected)
+            s *= c.factor;
+        EXPECT_EQ(firstDifference(buffer, expected), -1);
+    }
+}
+
+struct lengthCase {
+    int32_t count, periodMs;
+    uint32_t inputMs, expectedMs;
+    int32_t expectedCount;
+};
+
+TEST_F(repeatTest, outputLengthAddsThePeriodsAndRaisesACountBelowOne) {
+    const std::vector<lengthCase> cases = {
+        {0, 500, 1234, 1234, 1}, {-3, 500, 1234, 1234, 1}, {1, 500, 1234, 1234, 1}, {3, 500, 1000, 2000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count);
+        effectRepeat repeat(0);
+        configure(repeat, c.count, c.periodMs, 100);
+        EXPECT_EQ(repeat.outputLength(c.inputMs), c.expectedMs);
+        EXPECT_EQ(repeat.count, c.expectedCount);
+    }
+}
+
+struct hostileCase {
+    int32_t periodMs, count;
+    size_t samples;
+    int32_t strength;
+};
+
+// The expected sound when the 32-bit products wrap: the length is the wrapped one, copies stand
+// the wrapped period apart and are cut at the end; a period of 0 samples stacks them all.
+sampleBuffer wrappedRepeat(const sampleBuffer& input, const hostileCase& c, uint32_t rate) {
+    auto copies = uint32_t(c.count);
+    uint32_t n = uint32_t(input.size()) + ((copies - 1) * uint32_t(c.periodMs) * rate) / 1000;
+    uint64_t period = (uint32_t(c.periodMs) * rate) / 1000;
+    sampleBuffer expected(n, 0.0f);
+    float gain = 1.0f;
+    uint64_t offset = 0;
+    for (uint32_t copy = 0; copy < copies && offset < n; ++copy) {
+        for (size_t j = 0; j < input.size() && offset + j < n; ++j)
+            expected[offset + j] += gain * input[j];
+        offset += period;
+        gain = float(c.strength) * gain * 0.01f;
+    }
+    return expected;
+}
+
+TEST_F(repeatTest, wrappingPeriodsAndCountsStayInsideTheBuffer) {
+    constexpr int32_t most = std::numeric_limits<int32_t>::max();
+    const std::vector<hostileCase> cases = {
+        {-1, 2, 1000, 100},          // period of 4294945 samples, the copy ends exactly at the end
+        {-1, 3, 22050, 100},         // the second copy is cut 22 samples short
+        {-1, most, 1000, 100},       // 44 samples longer only: the other copies lie beyond the end
+        {100000000, most, 1000, 50}, // period 1681777 samples, end after 931412 more
+        {100000000, 3, 1000, 50},
+        {194785, most, 100, 100}, // 41-sample period: 104755 overlapping copies fit
+        {1947831, 3, 1000, 50},   // the period wraps to 0 samples, the length grows by one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "period " << c.periodMs << " count " << c.count);
+        effectRepeat repeat(0);
+        configure(repeat, c.count, c.periodMs, c.strength);
+        const sampleBuffer input = pattern(c.samples);
+        sampleBuffer buffer = input;
+        ASSERT_TRUE(run(repeat, buffer));
+        sampleBuffer expected = wrappedRepeat(input, c, appSettings.sampleRate);
+        ASSERT_EQ(buffer.size(), expected.size());
+        EXPECT_EQ(firstDifference(buffer, expected), -1);
+    }
+}
+
+TEST_F(repeatTest, outOfMemoryKeepsTheOldSound) {
+    setMemoryProbe(noMemory);
+    effectRepeat repeat(0);
+    configure(repeat, 2, 500, 100);
+    sampleBuffer buffer = {1.0f, 2.0f, 3.0f};
+
+    EXPECT_FALSE(run(repeat, buffer));
+
+    EXPECT_EQ(buffer, (sampleBuffer{1.0f, 2.0f, 3.0f}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
+}
+
+class reverseTest : public engineTest {};
+
+struct reverseCase {
+    const char* name;
+    uint32_t rate;
+    int32_t startMs, lengthMs;
+    size_t samples;
+    size_t begin, end; // the samples expected reversed; begin == end leaves the sound
+};
+
+TEST_F(reverseTest, reversesTheWindowInPlace) {
+    const std::vector<reverseCase> cases = {
+        {"whole sound", 22050, 0, 5000, 22050, 0, 22050},
+        {"samples 1000 to 1999", 1000, 1000, 1000, 3000, 1000, 2000},
+        {"window cut at the end", 22050, 500, 10000, 22050, 11025, 22050},
+        {"two samples", 1000, 10, 2, 100, 10, 12},
+        {"one sample", 1000, 10, 1, 100, 10, 10},
+        {"empty window", 22050, 100, 0, 22050, 0, 0},
+        {"starts at the end", 1000, 100, 50, 100, 0, 0},
+        {"starts beyond the end", 22050, 2000, 1000, 22050, 0, 0},
+        {"empty sound", 22050, 0, 1000, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        appSettings.sampleRate = c.rate;
+        effectReverse reverse(c.lengthMs);
+        reverse.startMs = c.startMs;
+        const sampleBuffer input = pattern(c.samples);
+        sampleBuffer buffer = input;
+        ASSERT_TRUE(reverse.process(buffer));
+
+        sampleBuffer expected = input;
+        for (size_t i = c.begin; i < c.end; ++i)
+            expected[i] = input[c.begin + c.end - 1 - i];
+        EXPECT_EQ(firstDifference(buffer, expected), -1);
+    }
+}
+
+TEST_F(reverseTest, negativeWindowIsCorrected) {
+    struct negativeCase {
+        int32_t startMs, lengthMs;
+        int32_t expectedStart, expectedLength;
+        bool reversesAll;
+    };
+    const std::vector<negativeCase> cases = {
+        {-5, 2000, 0, 2000, true}, {100, -5, 100, 0, false}, {-1, -1, 0, 0, false}};
+    const sampleBuffer input = pattern(22050);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.startMs << " length " << c.lengthMs);
+        paramsCorrected = false;
+        effectReverse reverse(0);
+        reverse.startMs = c.startMs;
+        reverse.lengthMs = c.lengthMs;
+        sampleBuffer buffer = input;
+        ASSERT_TRUE(reverse.process(buffer));
+        EXPECT_EQ(reverse.startMs, c.expectedStart);
+        EXPECT_EQ(reverse.lengthMs, c.expectedLength);
+        EXPECT_TRUE(paramsCorrected);
+        sampleBuffer expected = input;
+        if (c.reversesAll)
+            expected.assign(input.rbegin(), input.rend());
+        EXPECT_EQ(firstDifference(buffer, expected), -1);
+    }
+}
+
+} // namespace

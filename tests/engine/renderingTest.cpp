@@ -1,0 +1,734 @@
+#include "engine/rendering.h"
+#include "effects/effectEqualizer.h"
+#include "effects/effectGenerate.h"
+#include "effects/effectRepeat.h"
+#include "effects/effectReverse.h"
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "shell/appSettings.h"
+#include "testSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string firstEffectText = "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!";
+const std::string cancelledText = "Расчет звука отменен.";
+const std::string writeFailedText = "Ошибка при создании звукового файла";
+const std::string correctedText = "Значения некоторых параметров были автоматически откорректированы.";
+
+std::string outOfMemoryText(const char* free) {
+    return std::string("Недостаточно памяти!\nОсвободите память, уменьшите длину или качество звука.\n"
+                       "(Свободно ") +
+           free + " Мб)";
+}
+
+uint64_t freeBytes = 0;
+uint64_t fixedFreeMemory() {
+    return freeBytes;
+}
+
+// Plays the screen's part and writes down, in order, what rendering asked of it. A tap that
+// closes the progress window is imitated on the chosen progress text.
+class screenHost : public headlessRenderHost {
+public:
+    void openProgress() override {
+        events.push_back("open");
+        headlessRenderHost::openProgress();
+    }
+    void setProgressText(const std::string& text) override {
+        headlessRenderHost::setProgressText(text);
+        events.push_back("text");
+        if (++textsShown == closeOnText) {
+            events.push_back("tap");
+            progressIsOpen = false;
+        }
+    }
+    void closeProgress() override {
+        if (progressIsOpen)
+            events.push_back("close");
+        headlessRenderHost::closeProgress();
+    }
+    void commitOpenEdit() override { events.push_back("commit"); }
+    void play(const std::string& wavPath, bool loop) override {
+        events.push_back(loop ? "play looping" : "play");
+        headlessRenderHost::play(wavPath, loop);
+    }
+    void stopSound() override {
+        events.push_back("stop");
+        headlessRenderHost::stopSound();
+    }
+
+    std::vector<std::string> events;
+    int closeOnText = 0;
+    int textsShown = 0;
+};
+
+// Puts every message into the screen's list, so the order of messages and window steps shows.
+class timelineMessages : public recordingMessages {
+public:
+    messageAnswer show(const std::string& text, const std::string& caption, messageIcon icon,
+                       messageButtons buttons, bool foreground) override {
+        events->push_back("message " + text);
+        return recordingMessages::show(text, caption, icon, buttons, foreground);
+    }
+    std::vector<std::string>* events = nullptr;
+};
+
+// A link with a fixed sound and result, for checks that need exact samples or must see which
+// links ran. As a source it adds its sound from the start, growing the buffer with zeros.
+class scriptedEffect : public soundEffect {
+public:
+    explicit scriptedEffect(bool source, sampleBuffer sound = {}, bool result = true)
+        : soundEffect(source ? typeGenerate : typeAmplify, source, 0), sound(std::move(sound)),
+          result(result) {}
+
+    bool process(sampleBuffer& buffer) override {
+        ++runs;
+        if (buffer.size() < sound.size())
+            buffer.resize(sound.size(), 0.0f);
+        for (size_t i = 0; i < sound.size(); ++i)
+            buffer[i] = sound[i] + buffer[i];
+        return result;
+    }
+    bool save(std::FILE*) const override { return true; }
+    bool load(std::FILE*) override { return true; }
+
+    sampleBuffer sound;
+    bool result;
+    int runs = 0;
+};
+
+std::unique_ptr<effectGenerate> tone(int32_t lengthMs, int32_t frequencyHz = 1000, int32_t strength = 100,
+                                     int32_t startMs = 0) {
+    auto generator = std::make_unique<effectGenerate>(lengthMs);
+    generator->frequencyHz = frequencyHz;
+    generator->strength = strength;
+    generator->startMs = startMs;
+    return generator;
+}
+
+std::unique_ptr<soundEffect> disabled(std::unique_ptr<soundEffect> effect) {
+    effect->enabled = false;
+    return effect;
+}
+
+std::unique_ptr<effectRepeat> endlessRepeat(int32_t count = 0) {
+    auto repeat = std::make_unique<effectRepeat>(50);
+    repeat->count = count;
+    return repeat;
+}
+
+soundTrack& addTrack(soundProject& project) {
+    project.tracks.push_back(std::make_unique<soundTrack>());
+    return *project.tracks.back();
+}
+
+// What writing stores for a float sample: truncated toward zero, held within 16 bits.
+int16_t stored(float value) {
+    return static_cast<int16_t>(std::clamp(std::trunc(double(value)), -32768.0, 32767.0));
+}
+
+class renderingTest : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        said.events = &screen.events;
+        setMessages(&said);
+        setRenderHost(&screen);
+        project.name = "звук";
+        wav = projectWavPath(project);
+    }
+
+    // The track's chain on a fresh buffer, the way rendering runs it.
+    sampleBuffer chainOf(soundTrack& track) {
+        screen.openProgress();
+        sampleBuffer buffer;
+        EXPECT_TRUE(runTrackChain(track, buffer));
+        screen.closeProgress();
+        screen.events.clear();
+        return buffer;
+    }
+
+    std::vector<int16_t> wavSamples() const {
+        std::vector<unsigned char> bytes = readFile(wav);
+        EXPECT_GE(bytes.size(), 44u);
+        std::vector<int16_t> samples;
+        for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+            samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        return samples;
+    }
+
+    bool played() const {
+        return std::any_of(screen.events.begin(), screen.events.end(),
+                           [](const std::string& e) { return e.rfind("play", 0) == 0; });
+    }
+
+    screenHost screen;
+    timelineMessages said;
+    soundProject project;
+    std::string wav;
+};
+
+TEST_F(renderingTest, newProjectRendersItsWavFileAndPlaysIt) {
+    newProject(project);
+    wav = projectWavPath(project);
+    ASSERT_TRUE(renderAndPlay(project));
+
+    EXPECT_EQ(std::filesystem::file_size(path("Новый звук.wav")), 44u + 132300u);
+    EXPECT_FALSE(project.wavStale);
+    EXPECT_FALSE(project.modified);
+    EXPECT_EQ(screen.playedPath, path("Новый звук.wav"));
+    EXPECT_FALSE(screen.playedLooping);
+    EXPECT_FALSE(loopPlayback);
+    EXPECT_EQ(renderTrackIndex, -1);
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
+
+    // The full-scale tone is brought down to the loudest level a mix may have.
+    std::vector<int16_t> samples = wavSamples();
+    ASSERT_EQ(samples.size(), 66150u);
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 32500);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -32500);
+}
+
+struct chainCase {
+    const char* name;
+    std::function<void(soundTrack&)> build;
+    bool succeeds;
+    size_t samples; // checked when the chain succeeds
+    std::vector<std::string> texts;
+};
+
+TEST_F(renderingTest, chainNeedsASourceBeforeTheFirstEnabledTransform) {
+    const std::vector<chainCase> cases = {
+        {"amplifier alone",
+         [](soundTrack& t) { t.effects.push_back(createEffect(typeAmplify, 0)); },
+         false,
+         0,
+         {firstEffectText}},
+        {"disabled generator before an amplifier",
+         [](soundTrack& t) {
+             t.effects.push_back(disabled(tone(1000)));
+             t.effects.push_back(createEffect(typeAmplify, 0));
+         },
+         false,
+         0,
+         {firstEffectText}},
+        {"disabled amplifier before a generator",
+         [](soundTrack& t) {
+             t.effects.push_back(disabled(createEffect(typeAmplify, 0)));
+             t.effects.push_back(tone(1000));
+         },
+         true,
+         22050,
+         {}},
+        {"source after a transform",
+         [](soundTrack& t) {
+             t.effects.push_back(tone(1000));
+             t.effects.push_back(createEffect(typeAmplify, 0));
+             t.effects.push_back(tone(500, 200, 30));
+         },
+         true,
+         11025,
+         {}},
+        {"only disabled effects",
+         [](soundTrack& t) {
+             t.effects.push_back(disabled(tone(1000)));
+             t.effects.push_back(disabled(createEffect(typeAmplify, 0)));
+         },
+         true,
+         0,
+         {}},
+        {"no effects", [](soundTrack&) {}, true, 0, {}},
+        // The equalizer refuses a sound shorter than one block without a message of its own.
+        {"failing transform",
+         [](soundTrack& t) {
+             t.effects.push_back(tone(10));
+             t.effects.push_back(createEffect(typeEqualizer, 0));
+         },
+         false,
+         0,
+         {}},
+    };
+    for (const chainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.shown.clear();
+        soundTrack track;
+        c.build(track);
+        screen.openProgress();
+        sampleBuffer buffer;
+        EXPECT_EQ(runTrackChain(track, buffer), c.succeeds);
+        if (c.succeeds) {
+            EXPECT_EQ(buffer.size(), c.samples);
+        }
+        EXPECT_EQ(said.texts(), c.texts);
+        for (const shownMessage& m : said.shown) {
+            EXPECT_EQ(m.icon, messageIcon::error);
+            EXPECT_EQ(m.caption, "Velmo Sound Tool");
+        }
+    }
+}
+
+TEST_F(renderingTest, chainSkipsDisabledLinksAndStopsAtAFailingOne) {
+    soundTrack track;
+    auto source = std::make_unique<scriptedEffect>(true, sampleBuffer{1.0f, 2.0f});
+    auto skipped = std::make_unique<scriptedEffect>(false);
+    skipped->enabled = false;
+    auto failing = std::make_unique<scriptedEffect>(false, sampleBuffer{}, false);
+    auto after = std::make_unique<scriptedEffect>(false);
+    scriptedEffect* runs[] = {source.get(), skipped.get(), failing.get(), after.get()};
+    track.effects.push_back(std::move(source));
+    track.effects.push_back(std::move(skipped));
+    track.effects.push_back(std::move(failing));
+    track.effects.push_back(std::move(after));
+
+    screen.openProgress();
+    sampleBuffer buffer;
+    EXPECT_FALSE(runTrackChain(track, buffer));
+    EXPECT_EQ(runs[0]->runs, 1);
+    EXPECT_EQ(runs[1]->runs, 0);
+    EXPECT_EQ(runs[2]->runs, 1);
+    EXPECT_EQ(runs[3]->runs, 0);
+    EXPECT_TRUE(said.shown.empty());
+}
+
+TEST_F(renderingTest, chainStopsWhenTheProgressWindowCloses) {
+    soundTrack track;
+    track.effects.push_back(tone(100));
+    auto after = std::make_unique<scriptedEffect>(false);
+    scriptedEffect* afterRuns = after.get();
+    track.effects.push_back(std::move(after));
+
+    screen.openProgress();
+    screen.closeOnText = 1;
+    renderTrackIndex = 0;
+    sampleBuffer buffer;
+    EXPECT_TRUE(runTrackChain(track, buffer));
+    EXPECT_EQ(afterRuns->runs, 0);
+    // What was made before the tap stays in the buffer.
+    EXPECT_EQ(buffer.size(), 2205u);
+}
+
+TEST_F(renderingTest, sourceAddsItsSoundToWhatIsAlreadyThere) {
+    // A tone, reversed, then a second tone from 500 ms: the second overlaps the first and
+    // carries the sound on to its own end.
+    soundTrack first;
+    first.effects.push_back(tone(1000, 300, 50));
+    first.effects.push_back(std::make_unique<effectReverse>(1000));
+    soundTrack second;
+    second.effects.push_back(tone(1000, 700, 40, 500));
+    soundTrack both;
+    both.effects.push_back(tone(1000, 300, 50));
+    both.effects.push_back(std::make_unique<effectReverse>(1000));
+    both.effects.push_back(tone(1000, 700, 40, 500));
+
+    sampleBuffer a = chainOf(first), b = chainOf(second), mixed = chainOf(both);
+    ASSERT_EQ(a.size(), 22050u);
+    ASSERT_EQ(b.size(), 33075u);
+    ASSERT_EQ(mixed.size(), 33075u);
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        float expected = i < a.size() ? b[i] + a[i] : b[i];
+        ASSERT_EQ(mixed[i], expected) << "sample " << i;
+    }
+}
+
+TEST_F(renderingTest, laterGeneratorCutsALongerSoundAtItsEnd) {
+    soundTrack longTone, shortTone, both;
+    longTone.effects.push_back(tone(3000, 250, 50));
+    shortTone.effects.push_back(tone(1000, 900, 30));
+    both.effects.push_back(tone(3000, 250, 50));
+    both.effects.push_back(tone(1000, 900, 30));
+
+    sampleBuffer a = chainOf(longTone), b = chainOf(shortTone), mixed = chainOf(both);
+    ASSERT_EQ(mixed.size(), 22050u);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        ASSERT_EQ(mixed[i], b[i] + a[i]) << "sample " << i;
+}
+
+TEST_F(renderingTest, tracksOfDifferentLengthsMixToTheLongest) {
+    soundTrack shortAlone, longAlone;
+    shortAlone.effects.push_back(tone(1000, 440, 40));
+    longAlone.effects.push_back(tone(3000, 150, 40));
+    sampleBuffer shortSound = chainOf(shortAlone), longSound = chainOf(longAlone);
+
+    addTrack(project).effects.push_back(tone(1000, 440, 40));
+    addTrack(project).effects.push_back(tone(3000, 150, 40));
+    ASSERT_EQ(renderProject(project, wav), renderOutcome::written);
+
+    // Both tones at 40 % stay below the loudest level, so nothing is scaled.
+    std::vector<int16_t> samples = wavSamples();
+    ASSERT_EQ(samples.size(), 66150u);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        float expected = i < 22050 ? longSound[i] + shortSound[i] : longSound[i];
+        ASSERT_EQ(samples[i], stored(expected)) << "sample " << i;
+    }
+}
+
+struct peakCase {
+    const char* name;
+    std::vector<sampleBuffer> tracks;
+    std::vector<int16_t> written;
+};
+
+TEST_F(renderingTest, loudMixesAreScaledToAPeakOf32500) {
+    const std::vector<peakCase> cases = {
+        {"peak of exactly 32500 is kept", {{32500.0f, -100.0f, 7.9f}}, {32500, -100, 7}},
+        {"negative peak sets the scale", {{1000.0f, -40000.0f, 20000.0f}}, {812, -32500, 16250}},
+        {"peak of the sum, not of a track", {{20000.0f, 10000.0f}, {20000.0f, -5000.0f}}, {32500, 4062}},
+        {"slightly too loud", {{32500.5f, 1000.0f}}, {32500, 999}},
+        {"quiet mix", {{-3.5f, 12000.0f}}, {-3, 12000}},
+    };
+    for (const peakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundProject loud;
+        loud.name = "звук";
+        for (const sampleBuffer& sound : c.tracks)
+            addTrack(loud).effects.push_back(std::make_unique<scriptedEffect>(true, sound));
+        ASSERT_EQ(renderProject(loud, wav), renderOutcome::written);
+        EXPECT_EQ(wavSamples(), c.written);
+    }
+}
+
+TEST_F(renderingTest, soundlessProjectWritesAnEmptyFile) {
+    addTrack(project).effects.push_back(disabled(tone(1000)));
+    addTrack(project);
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u);
+    EXPECT_FALSE(project.wavStale);
+    EXPECT_EQ(screen.playedPath, wav);
+}
+
+struct failureCase {
+    const char* name;
+    std::function<void(soundProject&)> build;
+    uint64_t freeMemory; // 0 leaves the real probe
+    std::vector<std::string> texts;
+};
+
+TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
+    const std::vector<failureCase> cases = {
+        {"transform first on the first track",
+         [](soundProject& p) { addTrack(p).effects.push_back(createEffect(typeAmplify, 0)); },
+         0,
+         {firstEffectText}},
+        {"transform first on the second track",
+         [](soundProject& p) {
+             addTrack(p).effects.push_back(tone(100));
+             addTrack(p).effects.push_back(createEffect(typeReverse, 0));
+         },
+         0,
+         {firstEffectText}},
+        {"effect out of memory",
+         [](soundProject& p) { addTrack(p).effects.push_back(tone(3000)); },
+         60000,
+         {outOfMemoryText("0,058")}},
+        // The second track grows by 11025 samples per tone, which fits; the mix must grow from
+        // 2205 to 22050 samples at once.
+        {"mix out of memory",
+         [](soundProject& p) {
+             addTrack(p).effects.push_back(tone(100));
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(500));
+             t.effects.push_back(tone(500, 1000, 100, 500));
+         },
+         60000,
+         {outOfMemoryText("0,058")}},
+        {"effect fails silently",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(10));
+             t.effects.push_back(createEffect(typeEqualizer, 0));
+         },
+         0,
+         {}},
+    };
+    for (const failureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.shown.clear();
+        screen.events.clear();
+        std::filesystem::remove(wav);
+        freeBytes = c.freeMemory;
+        setMemoryProbe(c.freeMemory ? fixedFreeMemory : nullptr);
+        soundProject failing;
+        failing.name = "звук";
+        c.build(failing);
+
+        EXPECT_FALSE(renderAndPlay(failing));
+        EXPECT_EQ(said.texts(), c.texts);
+        for (const shownMessage& m : said.shown)
+            EXPECT_EQ(m.icon, messageIcon::error);
+        EXPECT_FALSE(screen.progressIsOpen);
+        EXPECT_NE(std::find(screen.events.begin(), screen.events.end(), "close"), screen.events.end());
+        EXPECT_EQ(renderTrackIndex, -1);
+        EXPECT_FALSE(played());
+        EXPECT_FALSE(std::filesystem::exists(wav));
+        EXPECT_TRUE(failing.wavStale);
+    }
+}
+
+struct cancelCase {
+    const char* name;
+    std::function<void(soundProject&)> build;
+    int closeOnText;
+};
+
+TEST_F(renderingTest, closingTheProgressWindowCancelsWithoutWriting) {
+    const std::vector<cancelCase> cases = {
+        {"during the only effect", [](soundProject& p) { addTrack(p).effects.push_back(tone(1000)); }, 1},
+        {"on the second track",
+         [](soundProject& p) {
+             addTrack(p).effects.push_back(tone(200));
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(200));
+             t.effects.push_back(createEffect(typeReverse, 100));
+         },
+         2},
+        // A cancelled rendering ends before corrections are reported.
+        {"with a corrected parameter",
+         [](soundProject& p) { addTrack(p).effects.push_back(tone(1000, 1000, 100, -20)); }, 1},
+    };
+    for (const cancelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.shown.clear();
+        screen.events.clear();
+        screen.textsShown = 0;
+        screen.closeOnText = c.closeOnText;
+        soundProject cancelled;
+        cancelled.name = "звук";
+        c.build(cancelled);
+
+        EXPECT_TRUE(renderAndPlay(cancelled));
+        ASSERT_EQ(said.texts(), std::vector<std::string>{cancelledText});
+        EXPECT_EQ(said.shown[0].icon, messageIcon::warning);
+        EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool");
+        EXPECT_EQ(screen.textsShown, c.closeOnText);
+        EXPECT_FALSE(std::filesystem::exists(wav));
+        EXPECT_TRUE(cancelled.wavStale);
+        EXPECT_FALSE(cancelled.modified);
+        EXPECT_FALSE(played());
+        EXPECT_EQ(renderTrackIndex, -1);
+    }
+}
+
+TEST_F(renderingTest, playAfterACancelRendersAgain) {
+    addTrack(project).effects.push_back(tone(1000));
+    screen.closeOnText = 1;
+    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(project.wavStale);
+
+    screen.events.clear();
+    said.shown.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_TRUE(said.shown.empty());
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 44100u);
+    EXPECT_FALSE(project.wavStale);
+}
+
+TEST_F(renderingTest, secondPlayWithoutChangesOnlyPlays) {
+    addTrack(project).effects.push_back(tone(500));
+    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_FALSE(project.wavStale);
+    writeFile("звук.wav", {'k', 'e', 'p', 't'});
+
+    screen.events.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play"}));
+    EXPECT_EQ(screen.playedPath, wav);
+    EXPECT_EQ(readFile(wav), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+}
+
+TEST_F(renderingTest, changedProjectRendersAgainOnPlay) {
+    addTrack(project).effects.push_back(tone(500));
+    ASSERT_TRUE(renderAndPlay(project));
+    project.tracks[0]->effects[0]->lengthMs = 1000;
+    markChanged(project);
+
+    screen.events.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 44100u);
+}
+
+TEST_F(renderingTest, finalEndlessRepeatTogglesLoopingOnEachPlay) {
+    soundTrack& track = addTrack(project);
+    track.effects.push_back(tone(300));
+    track.effects.push_back(endlessRepeat());
+
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play looping"}));
+    EXPECT_TRUE(loopPlayback);
+    EXPECT_TRUE(screen.playing);
+    // A count of 0 leaves the sound alone.
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 2u * 6615u);
+
+    screen.events.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "stop"}));
+    EXPECT_FALSE(loopPlayback);
+    EXPECT_FALSE(screen.playing);
+
+    screen.events.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play looping"}));
+    EXPECT_TRUE(loopPlayback);
+    EXPECT_TRUE(said.shown.empty());
+}
+
+struct loopCase {
+    const char* name;
+    std::function<void(soundProject&)> build;
+    bool loops;
+};
+
+TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
+    const std::vector<loopCase> cases = {
+        {"repeat of count 0 last",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat());
+         },
+         true},
+        {"negative count",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat(-3));
+         },
+         true},
+        {"repeat of count 1",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat(1));
+         },
+         false},
+        {"generator after the repeat",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat());
+             t.effects.push_back(tone(100));
+         },
+         false},
+        {"later track without a repeat",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat());
+             addTrack(p).effects.push_back(tone(100));
+         },
+         false},
+        {"disabled repeat last",
+         [](soundProject& p) {
+             addTrack(p).effects.push_back(tone(100));
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(disabled(endlessRepeat()));
+         },
+         true},
+        {"empty track after the repeat",
+         [](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(100));
+             t.effects.push_back(endlessRepeat());
+             addTrack(p);
+         },
+         true},
+    };
+    for (const loopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loopPlayback = !c.loops;
+        soundProject looped;
+        looped.name = "звук";
+        c.build(looped);
+        ASSERT_TRUE(renderAndPlay(looped));
+        EXPECT_EQ(loopPlayback, c.loops);
+        EXPECT_EQ(screen.playedLooping, c.loops);
+        EXPECT_EQ(screen.events.back(), c.loops ? "play looping" : "play");
+    }
+}
+
+struct correctionCase {
+    const char* name;
+    std::function<void(effectGenerate&)> spoil;
+    std::function<void(const effectGenerate&)> check;
+};
+
+TEST_F(renderingTest, correctedParametersAreReportedAfterWritingAndMarkTheProject) {
+    const std::vector<correctionCase> cases = {
+        {"negative start", [](effectGenerate& g) { g.startMs = -100; },
+         [](const effectGenerate& g) { EXPECT_EQ(g.startMs, 0); }},
+        {"negative length", [](effectGenerate& g) { g.lengthMs = -5; },
+         [](const effectGenerate& g) { EXPECT_EQ(g.lengthMs, 0); }},
+        {"frequency above half the rate", [](effectGenerate& g) { g.frequencyHz = 20000; },
+         [](const effectGenerate& g) { EXPECT_EQ(g.frequencyHz, 11025); }},
+    };
+    for (const correctionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.shown.clear();
+        screen.events.clear();
+        soundProject corrected;
+        corrected.name = "звук";
+        auto generator = tone(200);
+        effectGenerate& g = *generator;
+        c.spoil(g);
+        addTrack(corrected).effects.push_back(std::move(generator));
+
+        ASSERT_EQ(renderProject(corrected, wav), renderOutcome::written);
+        EXPECT_TRUE(std::filesystem::exists(wav));
+        EXPECT_EQ(screen.events,
+                  (std::vector<std::string>{"open", "text", "close", "message " + correctedText}));
+        ASSERT_EQ(said.shown.size(), 1u);
+        EXPECT_EQ(said.shown[0].icon, messageIcon::warning);
+        EXPECT_TRUE(corrected.modified);
+        c.check(g);
+    }
+}
+
+TEST_F(renderingTest, correctionIsReportedBeforeTheSoundPlays) {
+    addTrack(project).effects.push_back(tone(200, 1000, 100, -100));
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close",
+                                                       "message " + correctedText, "play"}));
+    EXPECT_TRUE(project.modified);
+    EXPECT_EQ(screen.playedPath, wav);
+}
+
+TEST_F(renderingTest, correctionsOfAnEarlierRenderingAreForgotten) {
+    paramsCorrected = true;
+    addTrack(project).effects.push_back(tone(200));
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_TRUE(said.shown.empty());
+    EXPECT_FALSE(project.modified);
+}
+
+TEST_F(renderingTest, unwritableWavFileIsReportedAndStillPlayed) {
+    appSettings.wavPath = path("missing") + "/";
+    wav = projectWavPath(project);
+    addTrack(project).effects.push_back(tone(200));
+
+    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_EQ(said.texts(), std::vector<std::string>{writeFailedText});
+    EXPECT_EQ(said.shown[0].icon, messageIcon::error);
+    EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool");
+    EXPECT_TRUE(project.wavStale);
+    EXPECT_EQ(screen.playedPath, path("missing/звук.wav"));
+    EXPECT_EQ(screen.events.back(), "play");
+
+    // Still stale, so the next PLAY tries again.
+    screen.events.clear();
+    ASSERT_TRUE(renderAndPlay(project));
+    EXPECT_EQ(screen.events[1], "open");
+    EXPECT_EQ(renderProject(project, wav), renderOutcome::writeFailed);
+}
+
+} // namespace
