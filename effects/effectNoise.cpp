@@ -5,8 +5,6 @@
 #include "engine/renderServices.h"
 #include "shell/appSettings.h"
 
-#include <cstdlib>
-
 bool noiseWarningShown = false;
 uint32_t noiseSamplesRead = 0;
 std::string noiseFilePathOverride;
@@ -16,6 +14,15 @@ std::string noiseFilePath() {
 }
 
 namespace {
+
+// The pseudo-random noise counts on values of 0 to 32767, which the C library's rand() gives only
+// on some systems: a generator of that range of our own, never seeded, the same on every run.
+uint32_t randomState = 1;
+
+int randomValue() {
+    randomState = randomState * 214013u + 2531011u;
+    return static_cast<int>((randomState >> 16) & 0x7FFF);
+}
 
 // The file is rewound after this many samples, counted across runs.
 constexpr uint32_t noiseRewindAfter = 441000;
@@ -91,7 +98,7 @@ bool effectNoise::process(sampleBuffer& buffer) {
         std::fclose(file);
     } else {
         for (uint32_t i = startSample; i < endSample; ++i) {
-            int32_t v = ((std::rand() - 16383) * 65536) / 32767;
+            int32_t v = ((randomValue() - 16383) * 65536) / 32767;
             samples[i] = (float(v) * float(strength)) * 0.01f + samples[i];
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The noise source: adds strength percent of the samples of "noise.pcm" beside the program (raw
-// signed 16-bit mono), or of rand() when that file cannot be opened; the sound ends with the noise.
+// signed 16-bit mono), or of pseudo-random values when that file cannot be opened; the sound ends
+// with the noise.
 
 #include "engine/soundEffect.h"
 

@@ -1,0 +1,441 @@
+// "velmo render" as a user runs it: the real program, its output file, messages and exit code.
+// HOME and the XDG folders point into the scratch folder, so the user's own settings stay untouched.
+
+#include "effects/effectAmplify.h"
+#include "effects/effectGenerate.h"
+#include "effects/effectNoise.h"
+#include "effects/effectWavFile.h"
+#include "engine/projectFile.h"
+#include "engine/soundProject.h"
+#include "engine/wavFile.h"
+#include "shell/appSettings.h"
+#include "testSupport.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct runResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string textOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class renderCommandTest : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        std::filesystem::create_directories(folder / "home");
+        std::filesystem::create_directories(folder / "run");
+    }
+
+    // Runs velmo with the arguments in the given folder and waits for it.
+    runResult run(const std::vector<std::string>& args, const std::string& workingFolder = "") {
+        std::string cwd = workingFolder.empty() ? path("run") : workingFolder;
+        std::string outFile = path("stdout.txt"), errFile = path("stderr.txt");
+
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("XDG_DATA_HOME=", 0) != 0)
+                environment.push_back(entry);
+        }
+        environment.push_back("HOME=" + path("home"));
+        environment.push_back("XDG_CONFIG_HOME=" + configFolder());
+        environment.push_back("XDG_DATA_HOME=" + path("home/data"));
+
+        std::vector<std::string> argvText = {VELMO_EXECUTABLE};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argvText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        runResult result;
+        pid_t child = fork();
+        if (child == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        EXPECT_GT(child, 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = textOf(outFile);
+        result.err = textOf(errFile);
+        return result;
+    }
+
+    std::string configFolder() const { return path("home/config"); }
+    std::string settingsFile() const { return configFolder() + "/velmo/settings.ini"; }
+
+    // Saves a project of one track holding the given effects into the scratch folder.
+    std::string saveProjectFile(const std::string& name,
+                                std::function<void(std::vector<std::unique_ptr<soundEffect>>&)> fill) {
+        soundProject project;
+        project.name = name;
+        auto track = std::make_unique<soundTrack>();
+        fill(track->effects);
+        project.tracks.push_back(std::move(track));
+        EXPECT_TRUE(saveProject(project));
+        return path(name + ".vlm");
+    }
+
+    std::string saveToneProject(const std::string& name, uint32_t lengthMs = 500) {
+        return saveProjectFile(
+            name, [&](auto& effects) { effects.push_back(std::make_unique<effectGenerate>(lengthMs)); });
+    }
+
+    // The samples of a 16-bit WAV file the program wrote, with its rate.
+    struct wavContent {
+        uint32_t rate = 0;
+        std::vector<int16_t> samples;
+        size_t fileSize = 0;
+    };
+    wavContent readWav(const std::string& file) {
+        auto bytes = readFile(file);
+        wavContent content;
+        content.fileSize = bytes.size();
+        if (bytes.size() < 44)
+            return content;
+        content.rate = uint32_t(bytes[24]) | uint32_t(bytes[25]) << 8 | uint32_t(bytes[26]) << 16 |
+                       uint32_t(bytes[27]) << 24;
+        for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+            content.samples.push_back(static_cast<int16_t>(uint16_t(bytes[i] | bytes[i + 1] << 8)));
+        return content;
+    }
+
+    bool noWavFileIn(const std::string& dir) const {
+        for (auto& entry : std::filesystem::recursive_directory_iterator(dir))
+            if (entry.path().extension() == ".wav")
+                return false;
+        return true;
+    }
+};
+
+const std::string renderFailed = "Ошибка при расчете звука!";
+
+struct newProjectCase {
+    const char* name;
+    std::vector<std::string> rateArgs;
+    uint32_t rate;
+    size_t samples;
+};
+
+class renderNewProjectTest : public renderCommandTest,
+                             public ::testing::WithParamInterface<newProjectCase> {};
+
+TEST_P(renderNewProjectTest, withoutProjectRendersTheNewSound) {
+    std::vector<std::string> args = {"render", "-o", path("new.wav")};
+    args.insert(args.end(), GetParam().rateArgs.begin(), GetParam().rateArgs.end());
+    runResult r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, path("new.wav") + "\n");
+    EXPECT_EQ(r.err, "");
+
+    wavContent wav = readWav(path("new.wav"));
+    EXPECT_EQ(wav.fileSize, 44 + GetParam().samples * 2);
+    EXPECT_EQ(wav.rate, GetParam().rate);
+    // The 3-second sine at full strength is scaled down to the mix's peak.
+    int peak = 0;
+    for (int16_t s : wav.samples)
+        peak = std::max(peak, std::abs(int(s)));
+    EXPECT_EQ(peak, 32500);
+}
+
+INSTANTIATE_TEST_SUITE_P(rates, renderNewProjectTest,
+                         ::testing::Values(newProjectCase{"settingsDefault", {}, 22050, 66150},
+                                           newProjectCase{"rate11025", {"--rate", "11025"}, 11025, 33075},
+                                           newProjectCase{"rate22050", {"--rate", "22050"}, 22050, 66150},
+                                           newProjectCase{"rate44100", {"--rate", "44100"}, 44100, 132300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(renderCommandTest, newSoundGoesToTheProgramsProjectFolderByDefault) {
+    std::string expected =
+        std::filesystem::path(VELMO_EXECUTABLE).parent_path().string() + "/prj/" + newProjectName + ".wav";
+    std::filesystem::remove(expected);
+    runResult r = run({"render"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected + "\n");
+    EXPECT_EQ(std::filesystem::file_size(expected), 44u + 66150 * 2);
+    std::filesystem::remove(expected);
+}
+
+TEST_F(renderCommandTest, projectIsRenderedBesideItselfUnderItsName) {
+    std::string project = saveToneProject("tone");
+    std::filesystem::create_directories(folder / "run" / "sub");
+    std::filesystem::rename(project, path("run/sub/tone.vlm"));
+
+    runResult relative = run({"render", "sub/tone.vlm"});
+    ASSERT_EQ(relative.exitCode, 0) << relative.err;
+    EXPECT_EQ(relative.out, "sub/tone.wav\n");
+    EXPECT_EQ(std::filesystem::file_size(path("run/sub/tone.wav")), 44u + 11025 * 2);
+
+    // A bare file name is a file of the working folder, not a project of the project folder.
+    std::filesystem::remove(path("run/sub/tone.wav"));
+    runResult bare = run({"render", "tone.vlm", "--rate", "11025"}, path("run/sub"));
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(std::filesystem::file_size(path("run/sub/tone.wav")), 44u + 5512 * 2);
+}
+
+TEST_F(renderCommandTest, outputOptionChoosesTheFile) {
+    std::string project = saveToneProject("tone");
+    for (const char* option : {"-o", "--output"}) {
+        SCOPED_TRACE(option);
+        std::string out = path(std::string("chosen") + option + ".wav");
+        runResult r = run({"render", project, option, out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, out + "\n");
+        EXPECT_EQ(std::filesystem::file_size(out), 44u + 11025 * 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("tone.wav")));
+}
+
+struct usageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class renderUsageTest : public renderCommandTest, public ::testing::WithParamInterface<usageCase> {};
+
+TEST_P(renderUsageTest, usageErrorExitsTwoWithoutRendering) {
+    std::string project = saveToneProject("tone");
+    std::vector<std::string> args = {"render"};
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "PROJECT" ? project : a);
+    runResult r = run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("velmo render"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(errors, renderUsageTest,
+                         ::testing::Values(usageCase{"unsupportedRate", {"PROJECT", "--rate", "8000"}},
+                                           usageCase{"rateNotANumber", {"PROJECT", "--rate", "fast"}},
+                                           usageCase{"rateWithoutValue", {"PROJECT", "--rate"}},
+                                           usageCase{"outputWithoutValue", {"PROJECT", "-o"}},
+                                           usageCase{"wavDirWithoutValue", {"PROJECT", "--wav-dir"}},
+                                           usageCase{"unknownOption", {"PROJECT", "--loud"}},
+                                           usageCase{"twoProjects", {"PROJECT", "PROJECT"}},
+                                           // Counted before anything is loaded: neither file exists.
+                                           usageCase{"twoMissingProjects", {"a.vlm", "b.vlm"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(renderCommandTest, helpPrintsUsageAndSucceeds) {
+    runResult r = run({"render", "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("velmo render"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
+struct loadFailure {
+    const char* name;
+    std::vector<unsigned char> bytes; // empty: no file at all
+    const char* message;
+};
+
+class renderLoadFailureTest : public renderCommandTest, public ::testing::WithParamInterface<loadFailure> {};
+
+TEST_P(renderLoadFailureTest, projectThatCannotBeLoadedExitsOne) {
+    std::string project = path("bad.vlm");
+    if (!GetParam().bytes.empty())
+        writeFile("bad.vlm", GetParam().bytes);
+    runResult r = run({"render", project});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string(GetParam().message) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
+std::vector<unsigned char> magicFollowedBy(std::vector<unsigned char> rest) {
+    std::vector<unsigned char> bytes;
+    for (char c : projectMagic)
+        bytes.push_back(static_cast<unsigned char>(c));
+    for (unsigned char c : rest)
+        bytes.push_back(c);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, renderLoadFailureTest,
+                         ::testing::Values(loadFailure{"notAProject", std::vector<unsigned char>(64, 'x'),
+                                                       "Ошибка формата файла!"},
+                                           // Version 1, one track of one effect with type code 9.
+                                           loadFailure{"unknownEffect",
+                                                       magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0,
+                                                                        0, 0x89}),
+                                                       "Ошибка формата файла!"},
+                                           loadFailure{"missing", {}, "Ошибка открытия файла проекта!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(renderCommandTest, amplifierFirstFailsWithBothMessages) {
+    std::string project = saveProjectFile("amp", [](auto& effects) {
+        effects.push_back(std::make_unique<effectAmplify>(1000));
+        effects.push_back(std::make_unique<effectGenerate>(1000));
+    });
+    runResult r = run({"render", project});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!\n" +
+                         renderFailed + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(path("amp.wav")));
+}
+
+class renderVersionTest : public renderCommandTest {
+protected:
+    std::string saveVersionTwo() {
+        std::string project = saveToneProject("later");
+        auto bytes = readFile(project);
+        bytes[32] = 2;
+        return writeFile("later.vlm", bytes);
+    }
+    const std::string question = "Не совпадает версия формата файла, открыть все равно?";
+};
+
+TEST_F(renderVersionTest, otherVersionIsRefusedByTheDefaultAnswer) {
+    std::string project = saveVersionTwo();
+    runResult r = run({"render", project});
+    EXPECT_EQ(r.exitCode, 1);
+    auto asked = r.err.find(question);
+    ASSERT_NE(asked, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Нет", asked + question.size()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(renderFailed), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("later.wav")));
+}
+
+TEST_F(renderVersionTest, otherVersionRendersWhenAnsweredYes) {
+    std::string project = saveVersionTwo();
+    runResult r = run({"render", project, "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto asked = r.err.find(question);
+    ASSERT_NE(asked, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Да", asked + question.size()), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(path("later.wav")), 44u + 11025 * 2);
+}
+
+class renderWavEffectTest : public renderCommandTest {
+protected:
+    void SetUp() override {
+        renderCommandTest::SetUp();
+        clip.resize(4410);
+        for (size_t i = 0; i < clip.size(); ++i)
+            clip[i] = float(int(i % 200) * 50 - 5000);
+        project = saveProjectFile("withClip", [](auto& effects) {
+            effects.push_back(std::make_unique<effectWavFile>(200, "clip"));
+        });
+    }
+
+    void writeClip(const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(wavFile::write(dir + "/clip.wav", clip.data(), 22050, uint32_t(clip.size())));
+    }
+
+    // The clip comes out as it went in, up to its last sample, which the reader never emits.
+    void expectClipIn(const std::string& wav) {
+        wavContent content = readWav(wav);
+        ASSERT_EQ(content.samples.size(), 4410u);
+        for (size_t i = 0; i + 1 < clip.size(); ++i)
+            ASSERT_EQ(content.samples[i], int16_t(clip[i])) << i;
+    }
+
+    std::vector<float> clip;
+    std::string project;
+};
+
+TEST_F(renderWavEffectTest, readsTheClipFromTheWavFolderOption) {
+    writeClip(path("clips"));
+    // Given without its trailing slash.
+    runResult r = run({"render", project, "--wav-dir", path("clips")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expectClipIn(path("withClip.wav"));
+}
+
+TEST_F(renderWavEffectTest, readsTheClipBesideTheProjectByDefault) {
+    writeClip(folder.string());
+    runResult r = run({"render", project});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectClipIn(path("withClip.wav"));
+}
+
+TEST_F(renderWavEffectTest, clipMissingFromTheWavFolderFailsTheRendering) {
+    writeClip(folder.string()); // beside the project, but the option points elsewhere
+    runResult r = run({"render", project, "--wav-dir", path("empty")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, renderFailed + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path("withClip.wav")));
+}
+
+TEST_F(renderCommandTest, outputThatCannotBeWrittenExitsOne) {
+    runResult r = run({"render", "-o", path("noFolder/new.wav")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Ошибка при создании звукового файла\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(renderCommandTest, correctedParameterWarnsAfterWriting) {
+    std::string project = saveProjectFile("fixed", [](auto& effects) {
+        auto tone = std::make_unique<effectGenerate>(500);
+        tone->startMs = -100;
+        effects.push_back(std::move(tone));
+    });
+    runResult r = run({"render", project});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "Значения некоторых параметров были автоматически откорректированы.\n");
+    EXPECT_EQ(std::filesystem::file_size(path("fixed.wav")), 44u + 11025 * 2);
+}
+
+TEST_F(renderCommandTest, noiseComesFromTheFileBesideTheProgram) {
+    std::string project = saveProjectFile(
+        "noisy", [](auto& effects) { effects.push_back(std::make_unique<effectNoise>(100)); });
+    runResult r = run({"render", project});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readWav(path("noisy.wav")).samples.size(), 2205u);
+}
+
+TEST_F(renderCommandTest, renderingLeavesTheSettingsFileAlone) {
+    runResult first = run({"render", "-o", path("a.wav")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+
+    // A stored rate is used, and the file stays as it was.
+    std::filesystem::create_directories(configFolder() + "/velmo");
+    const std::string stored = "[SOFTWARE\\VELMO]\nsampleRate=11025\nskin=2\ndeleteWavOnExit=N\n";
+    std::ofstream(settingsFile()) << stored;
+    runResult second = run({"render", "-o", path("b.wav"), "--rate", "44100"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(readWav(path("b.wav")).rate, 44100u);
+    runResult third = run({"render", "-o", path("c.wav")});
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(std::filesystem::file_size(path("c.wav")), 44u + 33075 * 2);
+    EXPECT_EQ(textOf(settingsFile()), stored);
+}
+
+} // namespace
