@@ -1,0 +1,48 @@
+#pragma once
+// Fonts through FreeType: a face found with fontconfig ("Tahoma", DejaVu Sans when absent), at a
+// pixel height (the cell height: ascent plus descent), a weight (400 normal, 700 bold) and with or
+// without antialiasing. Text is UTF-8; Cyrillic is covered.
+
+#include "platform/geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct fontSpec {
+    std::string face = "Tahoma";
+    int32_t pixelHeight = 12;
+    int32_t weight = 400;
+    bool antialiased = true; // ClearType quality; false for default quality
+};
+
+// A glyph's coverage, 0 to 255 per pixel, placed relative to the pen position on the baseline.
+struct glyphImage {
+    int32_t left = 0; // from the pen position to the image's left column
+    int32_t top = 0;  // from the baseline up to the image's top row
+    int32_t width = 0, height = 0;
+    int32_t advance = 0;               // pen movement in pixels
+    const uint8_t* coverage = nullptr; // width * height values, rows top to bottom
+};
+
+class font {
+public:
+    virtual ~font() = default;
+    virtual const fontSpec& spec() const = 0;
+    virtual int32_t ascent() const = 0;  // pixels above the baseline
+    virtual int32_t descent() const = 0; // pixels below it (positive)
+    int32_t cellHeight() const { return ascent() + descent(); }
+    // The image of one Unicode character; valid until the next call. A character the face lacks
+    // comes out as its replacement glyph.
+    virtual const glyphImage& glyph(char32_t character) = 0;
+    // Width in pixels of one line of text (no line feeds).
+    virtual int32_t lineWidth(std::string_view utf8) = 0;
+};
+
+// The font of the spec; fonts are shared, so equal specs give the same object. Never null: when
+// no face can be loaded at all, a built-in fallback draws boxes.
+std::shared_ptr<font> createFont(const fontSpec& spec);
+
+// The path of the face file chosen for a family and weight (for the record and for tests).
+std::string fontFilePath(const std::string& family, int32_t weight);

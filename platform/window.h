@@ -1,0 +1,202 @@
+#pragma once
+// The main window: the pocket computer's screen on the desktop. A top strip with the program
+// title, the client area that the application paints, and the soft-key bar at the bottom ("PLAY"
+// on the left, "МЕНЮ" on the right opening its menu upwards). Two backends share this interface:
+// a real one on SDL2 and a headless one for tests and the command line. SDL never shows here.
+
+#include "platform/deviceContext.h"
+#include "platform/geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Virtual-key codes as the screens receive them.
+enum virtualKey : int {
+    keyReturn = 13,
+    keyEnd = 35,
+    keyLeft = 37,
+    keyUp = 38,
+    keyRight = 39,
+    keyDown = 40,
+    keyPrint = 42,
+    keyDigit0 = 48, // keyDigit0 + n for the digit n
+    keyBackspace = 8,
+    keyEscape = 27,
+    keyDelete = 46,
+    keyHome = 36,
+};
+
+struct menuItem {
+    std::string text; // empty with command 0 and no submenu: a separator
+    int command = 0;  // sent when chosen
+    bool radioMark = false;
+    std::vector<menuItem> submenu;
+
+    bool isSeparator() const { return text.empty() && command == 0 && submenu.empty(); }
+    static menuItem separator() { return {}; }
+};
+
+struct menu {
+    std::vector<menuItem> items;
+    // The item of a command anywhere in the tree, or nullptr.
+    menuItem* find(int command);
+};
+
+// Marks the item of checkedCommand among the items of firstCommand to lastCommand and unmarks the
+// others, as a menu's radio group.
+void checkRadioItem(menu& m, int firstCommand, int lastCommand, int checkedCommand);
+
+struct softKeyBar {
+    std::string leftText;
+    int leftCommand = 0;
+    std::string rightText;
+    menu rightMenu; // opens upwards from the right key
+};
+
+enum class boxIcon { error, warning, information };
+enum class boxButtons { ok, yesNo };
+enum class boxAnswer { ok, yes, no };
+
+// What the application does with the window's events: its window procedure.
+class windowEvents {
+public:
+    virtual ~windowEvents() = default;
+    // The whole client area is to be drawn. The context comes with the light-grey brush, the
+    // black pen, the transparent background mode and the default font selected.
+    virtual void paint(deviceContext& dc, int32_t width, int32_t height) = 0;
+    virtual void stylusDown(int32_t, int32_t) {}
+    virtual void stylusMove(int32_t, int32_t) {}
+    virtual void stylusUp(int32_t, int32_t) {}
+    virtual void keyDown(int) {}
+    virtual void timer(int) {}
+    virtual void focusLost() {}
+    virtual void command(int) {}
+    // A menu of the soft-key bar is about to open: the place to set its radio marks.
+    virtual void menuOpening(menu&) {}
+    // The user asked to close the window; the default closes it.
+    virtual bool closeRequested() { return true; }
+    // The window is going away (after closeRequested agreed, or close()).
+    virtual void destroyed() {}
+};
+
+// A one-line text field placed over the client area, for in-place entry. It draws itself after
+// the application's paint and takes the keyboard while it has the focus.
+class editBox {
+public:
+    virtual ~editBox() = default;
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string& utf8) = 0;
+    virtual void selectAll() = 0;
+    virtual void focus() = 0;
+    virtual rect bounds() const = 0;
+};
+
+// Something shown over the window until it ends, with a nested event loop: message boxes and
+// the program's dialogs.
+class modalDialog {
+public:
+    virtual ~modalDialog() = default;
+    virtual void paint(deviceContext& dc, int32_t width, int32_t height) = 0;
+    virtual void stylusDown(int32_t, int32_t) {}
+    virtual void stylusUp(int32_t, int32_t) {}
+    virtual void keyDown(int) {}
+    virtual void textInput(const std::string&) {}
+    // Set to end the dialog; runModal returns result.
+    bool finished = false;
+    int result = 0;
+};
+
+struct windowConfig {
+    int32_t screenWidth = 480; // the pocket computer's screen, bars included
+    int32_t screenHeight = 640;
+    int32_t zoom = 1; // each screen pixel shown as zoom x zoom desktop pixels
+    std::string title = "Velmo Sound Tool";
+};
+
+class window {
+public:
+    virtual ~window() = default;
+
+    static std::unique_ptr<window> createReal(const windowConfig& config, windowEvents& events);
+    static std::unique_ptr<window> createHeadless(const windowConfig& config, windowEvents& events);
+
+    // The client area: the screen without the title strip and the soft-key bar (240 x 268 for a
+    // 240 x 320 screen, 480 x 536 for 480 x 640).
+    virtual int32_t clientWidth() const = 0;
+    virtual int32_t clientHeight() const = 0;
+    // Top of the client area on the screen (the title strip's height).
+    virtual int32_t clientTop() const = 0;
+
+    // Asks for a paint of the whole client area; requests coalesce and the paint comes after the
+    // input already waiting.
+    virtual void invalidate() = 0;
+    virtual void setTimer(int id, uint32_t milliseconds) = 0;
+    virtual void killTimer(int id) = 0;
+    // Dispatches every pending event (paint included) and returns; may be called from a handler.
+    virtual void pumpMessages() = 0;
+    // The event loop; returns the code given to postQuit.
+    virtual int run() = 0;
+    virtual void postQuit(int code) = 0;
+    // Closes the window as the user would: closeRequested, then destroyed and quit.
+    virtual void close() = 0;
+    virtual void bringToFront() = 0;
+    // Turns the picture by 90 degrees (the display rotation of the spectrum screen).
+    virtual void setRotated(bool rotated) = 0;
+
+    // The window's context outside a paint: what is drawn into it shows at once on
+    // endDirectDrawing.
+    virtual deviceContext& beginDirectDrawing() = 0;
+    virtual void endDirectDrawing() = 0;
+
+    virtual void setSoftKeyBar(const softKeyBar& bar) = 0;
+    virtual const softKeyBar& currentSoftKeyBar() const = 0;
+
+    virtual boxAnswer messageBox(const std::string& text, const std::string& caption, boxIcon icon,
+                                 boxButtons buttons, bool foreground) = 0;
+    virtual std::unique_ptr<editBox> createEditBox(const rect& bounds, std::shared_ptr<font> f,
+                                                   const std::string& text) = 0;
+    virtual int runModal(modalDialog& dialog) = 0;
+};
+
+// The headless backend's extra controls: what tests use to act as the user and to look.
+class headlessWindow : public window {
+public:
+    // Input, queued as the user would produce it; dispatched by pumpMessages or run.
+    virtual void injectStylusDown(int32_t x, int32_t y) = 0; // client coordinates
+    virtual void injectStylusMove(int32_t x, int32_t y) = 0;
+    virtual void injectStylusUp(int32_t x, int32_t y) = 0;
+    virtual void injectKey(int key) = 0;
+    virtual void injectText(const std::string& utf8) = 0;
+    virtual void injectFocusLoss() = 0;
+    // A tap on a soft key (the right one opens its menu; choose with chooseMenuCommand).
+    virtual void pressLeftSoftKey() = 0;
+    // Chooses a command of the right soft key's menu as the user would (menuOpening runs for
+    // every menu on the way).
+    virtual void chooseMenuCommand(int command) = 0;
+    // Moves the clock; timers due meanwhile fire in order.
+    virtual void advanceTime(uint32_t milliseconds) = 0;
+    virtual uint64_t now() const = 0;
+
+    // The whole screen as last presented (title strip, client area, soft-key bar).
+    virtual const bitmap& screenPicture() const = 0;
+    virtual int paintCount() const = 0;
+
+    // Message boxes: every one shown is recorded; Yes/No boxes take the next scripted answer
+    // (No when none is left).
+    struct shownBox {
+        std::string text, caption;
+        boxIcon icon;
+        boxButtons buttons;
+        bool foreground;
+    };
+    virtual const std::vector<shownBox>& shownBoxes() const = 0;
+    virtual void scriptAnswer(boxAnswer answer) = 0;
+    // Modal dialogs: called with each dialog when it starts; the script acts on it (through
+    // injected input or its own members) and must finish it.
+    virtual void scriptDialogs(std::function<void(modalDialog&)> script) = 0;
+    // The open edit box with the focus, or nullptr.
+    virtual editBox* focusedEditBox() = 0;
+};

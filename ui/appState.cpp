@@ -1,0 +1,19 @@
+#include "ui/appState.h"
+
+#include "platform/window.h"
+
+soundProject* currentProject = nullptr;
+screen* currentScreen = nullptr;
+activeWindow* currentPopup = nullptr;
+editOwner* currentEditOwner = nullptr;
+window* mainWindow = nullptr;
+
+void repaint() {
+    if (mainWindow)
+        mainWindow->invalidate();
+}
+
+void pumpMessages() {
+    if (mainWindow)
+        mainWindow->pumpMessages();
+}

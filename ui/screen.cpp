@@ -1,0 +1,39 @@
+#include "ui/screen.h"
+
+#include "platform/resources.h"
+#include "shell/appSettings.h"
+#include "ui/skin.h"
+
+screen::screen() : activeSkin(createSkin(appSettings.skin)) {}
+
+screen::~screen() = default;
+
+deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width, int32_t height) {
+    bufferWidth = static_cast<uint16_t>(width);
+    bufferHeight = static_cast<uint16_t>(height);
+    targetDc = &target;
+    if (!memoryDc || memoryDc->width() != width || memoryDc->height() != height)
+        memoryDc = deviceContext::createMemory(width, height);
+    // A fresh context's state, whatever the last pair left selected.
+    deviceContext& dc = *memoryDc;
+    dc.setClip(dc.target().bounds());
+    dc.selectPen(blackPen());
+    dc.selectBrush(whiteBrush());
+    dc.selectFont(nullptr);
+    dc.setTextColour(black);
+    dc.setBackgroundColour(white);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    return dc;
+}
+
+void bufferedDrawing::flushBuffer(int32_t x, int32_t y) {
+    if (!targetDc || !memoryDc)
+        return;
+    targetDc->blockCopy(x, y, bufferWidth, bufferHeight, *memoryDc, 0, 0);
+    targetDc = nullptr;
+}
+
+brush backgroundBrush() {
+    static const brush stripes = brush::pattern(loadResourceBitmap(137));
+    return stripes;
+}

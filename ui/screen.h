@@ -1,0 +1,69 @@
+#pragma once
+// What fills the main window: a screen draws the whole client area on every paint and takes the
+// window's stylus and key events. Also the small interfaces that menus and edit boxes report to,
+// and the off-screen drawing that keeps lines from flickering.
+
+#include "platform/deviceContext.h"
+
+#include <cstdint>
+#include <memory>
+
+class skin;
+
+class eventReceiver {
+public:
+    virtual ~eventReceiver() = default;
+    virtual void paint(deviceContext& dc, int32_t width, int32_t height) = 0;
+    virtual void tap(uint16_t x, uint16_t y) = 0;
+    virtual void move(uint16_t, uint16_t) {}
+    virtual void key(int) {}
+};
+
+class screen : public eventReceiver {
+public:
+    // Builds the skin of the skin setting.
+    screen();
+    ~screen() override;
+    screen(const screen&) = delete;
+    screen& operator=(const screen&) = delete;
+
+    // The width lines and pop-ups may use; the list screen leaves out its scroll bar.
+    virtual uint16_t usableWidth() const { return width; }
+
+    std::unique_ptr<skin> activeSkin;
+    uint16_t width = 0;  // of the last paint
+    uint16_t height = 0; // of the last paint
+};
+
+class menuOwner {
+public:
+    virtual ~menuOwner() = default;
+    virtual void menuItemChosen(uint32_t index) = 0;
+};
+
+class editOwner {
+public:
+    virtual ~editOwner() = default;
+    // Takes the edit box's text, closes the box, clears currentEditOwner and stores the value.
+    virtual void endEdit() = 0;
+};
+
+// Drawing into an off-screen picture that is then copied to its place in one block.
+class bufferedDrawing {
+public:
+    // A memory context of width x height pixels (content undefined) with the transparent
+    // background mode; one pair at a time.
+    deviceContext& beginBuffer(deviceContext& target, int32_t width, int32_t height);
+    // Copies the whole buffer to (x, y) of the target.
+    void flushBuffer(int32_t x, int32_t y);
+
+    uint16_t bufferWidth = 0;
+    uint16_t bufferHeight = 0;
+    deviceContext* targetDc = nullptr;
+
+private:
+    std::unique_ptr<deviceContext> memoryDc; // kept between pairs of the same size
+};
+
+// The fine grey stripes that fill what nothing else covers.
+brush backgroundBrush();

@@ -1,0 +1,140 @@
+#include "ui/screenWithLinesAndScrolling.h"
+
+#include "engine/renderServices.h"
+#include "ui/activeWindow.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+#include "ui/skin.h"
+
+screenWithLinesAndScrolling::screenWithLinesAndScrolling() : rowHeight(lineHeight) {}
+
+screenWithLinesAndScrolling::~screenWithLinesAndScrolling() {
+    for (auto& line : lines)
+        line.reset();
+    if (currentPopup)
+        delete currentPopup; // clears currentPopup
+}
+
+uint16_t screenWithLinesAndScrolling::usableWidth() const {
+    return scrollBarWidth ? static_cast<uint16_t>(width - scrollBarWidth + 1) : width;
+}
+
+uint32_t screenWithLinesAndScrolling::layoutVisibleLines() {
+    visibleLines.clear();
+    bool shown = true;
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < lines.size(); ++i) {
+        char mark = lines[i] ? lines[i]->groupMark : ' ';
+        if (mark == '+') {
+            visibleLines.push_back(i);
+            shown = false;
+        } else if (mark == '-') {
+            visibleLines.push_back(i);
+            shown = true;
+        } else if (shown) {
+            visibleLines.push_back(i);
+        }
+        if (i == topLine)
+            result = visibleLines.empty() ? 0 : uint32_t(visibleLines.size() - 1);
+    }
+    return result;
+}
+
+void screenWithLinesAndScrolling::paint(deviceContext& dc, int32_t w, int32_t h) {
+    width = static_cast<uint16_t>(w);
+    height = static_cast<uint16_t>(h);
+
+    // During a rendering only the progress window is redrawn, over the last picture.
+    if (!currentPopup || (currentProject && renderTrackIndex < 0)) {
+        uint32_t p = layoutVisibleLines();
+        const uint32_t k = height / rowHeight;
+        if (visibleLines.size() >= k + 1) {
+            scrollBarWidth = lineHeight;
+        } else {
+            scrollBarWidth = 0;
+            topLine = 0;
+            p = 0;
+        }
+        uint16_t y = 0;
+        for (uint32_t i = 0; i <= k && p + i < visibleLines.size(); ++i) {
+            if (auto& line = lines[visibleLines[p + i]])
+                line->draw(dc, y);
+            y = static_cast<uint16_t>(y + rowHeight);
+        }
+        paintScrollBar(dc);
+        dc.fillRect({0, y, width - scrollBarWidth + 1, height}, backgroundBrush());
+    }
+    if (currentPopup)
+        currentPopup->paint(dc);
+}
+
+void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
+    if (scrollBarWidth == 0)
+        return;
+    const int32_t l = lineHeight, w = width, h = height;
+    thumbRect.left = w - l + 2;
+    thumbRect.top = 0;
+    thumbRect.right = w - 1;
+    rect track{w - l + 1, l - 2, w, h - l + 2};
+    if (!lines.empty())
+        thumbRect.top =
+            int32_t(uint32_t(l) + (uint32_t(topLine) * uint32_t(h - 2 * l)) / uint32_t(lines.size()) - 1);
+    thumbRect.bottom = thumbRect.top + l - 2;
+    activeSkin->drawScrollBar(dc, track, thumbRect);
+    activeSkin->drawArrowButton(dc, w - l + 1, 0, arrow::up);
+    activeSkin->drawArrowButton(dc, w - l + 1, h - l + 1, arrow::down);
+}
+
+void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
+    if (currentEditOwner)
+        currentEditOwner->endEdit();
+    if (currentPopup) {
+        currentPopup->tap(x, y);
+        if (currentPopup) {
+            delete currentPopup;
+            repaint();
+        }
+        return;
+    }
+
+    if (x < width - scrollBarWidth) {
+        uint32_t p = layoutVisibleLines();
+        uint32_t r = y / rowHeight;
+        if (p + r < visibleLines.size())
+            if (auto& line = lines[visibleLines[p + r]])
+                line->tap(x);
+        return;
+    }
+
+    const uint32_t p = layoutVisibleLines();
+    const uint32_t k = height / rowHeight;
+    const uint32_t n = static_cast<uint32_t>(visibleLines.size());
+    const int32_t l = lineHeight;
+    if (y < thumbRect.top) {
+        if (y < l) {
+            if (p > 0)
+                topLine = static_cast<uint16_t>(visibleLines[p - 1]);
+        } else {
+            topLine = p > k ? static_cast<uint16_t>(visibleLines[p - k]) : 0;
+        }
+    } else if (y > thumbRect.bottom) {
+        if (y > height - l) {
+            if (p + 1 < n)
+                topLine = static_cast<uint16_t>(visibleLines[p + 1]);
+        } else if (p + k + 1 < n) {
+            topLine = static_cast<uint16_t>(visibleLines[p + k]);
+        }
+    }
+    if (topLine >= lines.size())
+        topLine = static_cast<uint16_t>(lines.size() - 1);
+    repaint();
+}
+
+void screenWithLinesAndScrolling::showEffectLine(const soundEffect* effect) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] && lines[i]->isEffectLine && lines[i]->lineEffect() == effect) {
+            topLine = static_cast<uint16_t>(i);
+            return;
+        }
+    }
+}
