@@ -1,8 +1,8 @@
 // Velmo Sound Tool: builds short sounds by synthesis.
 
+#include "shell/application.h"
 #include "shell/renderCommand.h"
 
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -12,8 +12,5 @@ int main(int argc, char** argv) {
         printUsage(false);
         return 0;
     }
-    std::fprintf(stderr,
-                 "Окно программы пока не готово; звук проекта рассчитывает команда velmo render.\n\n");
-    printUsage(true);
-    return 2;
+    return runWindowed(argc, argv);
 }

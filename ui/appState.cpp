@@ -7,6 +7,13 @@ screen* currentScreen = nullptr;
 activeWindow* currentPopup = nullptr;
 editOwner* currentEditOwner = nullptr;
 window* mainWindow = nullptr;
+int32_t tapRepeatCount = 0;
+void (*tapRepetitionEnder)() = nullptr;
+
+void endTapRepetition() {
+    if (tapRepetitionEnder)
+        tapRepetitionEnder();
+}
 
 void repaint() {
     if (mainWindow)

@@ -2,6 +2,8 @@
 // The application state every screen reaches: the project being edited, the current screen, the
 // open pop-up, the line whose in-place edit is open, and the main window.
 
+#include <cstdint>
+
 class soundProject;
 class screen;
 class activeWindow;
@@ -18,6 +20,13 @@ extern activeWindow* currentPopup;
 extern editOwner* currentEditOwner;
 // Target of every repaint and owner of every message box.
 extern window* mainWindow;
+
+// Repetitions of a held tap after the first one, kept by the main window: 0 at the stylus-down
+// and at the first repeat, then 1, 2, 3 ... every 100 ms.
+extern int32_t tapRepeatCount;
+// Stops the repetition of a held tap (an edit box taking the keyboard ends it).
+void endTapRepetition();
+extern void (*tapRepetitionEnder)();
 
 // Asks for a paint of the whole main window (nothing happens without a window).
 void repaint();

@@ -1,0 +1,63 @@
+#include "editor/formLine.h"
+
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "ui/activeWindow.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+#include "ui/skin.h"
+
+formLine::formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label,
+                   formCurve* curve)
+    : scrLine(owner, std::move(label)), curve(curve), effect(effect) {
+    updateThumbnail();
+}
+
+void formLine::updateThumbnail() {
+    const int32_t r = owner->rowHeight;
+    for (int32_t i = 0; i < 480; ++i) {
+        int32_t s = (*curve)[size_t(i * 1024 / 480)];
+        int32_t t = (s * (r - 3)) / 65536;
+        thumbnail[size_t(i)] = static_cast<uint8_t>(t + r / 2);
+    }
+}
+
+void formLine::draw(deviceContext& target, int32_t lineY) {
+    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15, x0 = w - s;
+    deviceContext& dc = beginBuffer(target, w, l);
+    owner->activeSkin->drawLineBar(dc, w, r, true);
+    dc.selectFont(owner->normalFont);
+    dc.drawText(text, {10, 0, x0, r}, textSingleLine | textVCentre);
+    // The curve filled against its zero line, positive values upwards.
+    for (int32_t x = x0 + 1; x < w - 2 && s > 0; ++x) {
+        uint32_t i = uint32_t((x - x0) * 480) / uint32_t(s);
+        if (i >= thumbnail.size())
+            i = uint32_t(thumbnail.size() - 1);
+        dc.moveTo(x, r - r / 2 - 1);
+        dc.lineTo(x, r - thumbnail[i] - 1);
+    }
+    y = static_cast<int16_t>(lineY);
+    flushBuffer(0, lineY);
+}
+
+void formLine::tap(int32_t x) {
+    const int32_t w = owner->usableWidth(), s = 8 * w / 15;
+    if (w - x >= s)
+        return;
+    new menuWindow(formMenuItems, x, y + owner->rowHeight / 2, this); // owned through currentPopup
+    repaint();
+}
+
+void formLine::menuItemChosen(uint32_t index) {
+    static constexpr char shapes[] = {'s', 'm', 'p', 'P'};
+    if (index < 4) {
+        fillFormCurve(*curve, shapes[index]);
+        updateThumbnail();
+    } else if (index == 4) {
+        // Drawing a curve freehand needs the form editor, which is not part of the program yet.
+        return;
+    }
+    if (currentProject)
+        markChanged(*currentProject);
+    repaint();
+}

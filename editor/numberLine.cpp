@@ -1,0 +1,240 @@
+#include "editor/numberLine.h"
+
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "platform/window.h"
+#include "shell/appSettings.h"
+#include "ui/activeWindow.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+#include "ui/skin.h"
+
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+struct note {
+    const char* name;
+    float reference; // octave 9, Hz
+};
+
+constexpr note notesOfOctave[12] = {
+    {"До", 8372.0f},     {"До#", 8869.8f}, {"Ре", 9397.3f},   {"Ре#", 9956.1f},
+    {"Ми", 10548.0f},    {"Фа", 11175.0f}, {"Фа#", 11840.0f}, {"Соль", 12544.0f},
+    {"Соль#", 13290.0f}, {"Ля", 14080.0f}, {"Ля#", 14917.0f}, {"Си", 15804.0f},
+};
+
+int32_t saturate(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+void markProject() {
+    if (currentProject)
+        markChanged(*currentProject);
+}
+
+} // namespace
+
+std::string formatNumber(numberKind kind, int32_t value) {
+    char text[64];
+    switch (kind) {
+    case kindFrequency:
+        std::snprintf(text, sizeof text, "%ld Гц", long(value));
+        break;
+    case kindPercent:
+        std::snprintf(text, sizeof text, "%ld %%", long(value));
+        break;
+    case kindTime: {
+        auto ms = static_cast<uint32_t>(value);
+        std::snprintf(text, sizeof text, "%u,%.3u c", ms / 1000, ms % 1000);
+        break;
+    }
+    case kindCount:
+        if (value > 0)
+            std::snprintf(text, sizeof text, "%ld", long(value));
+        else
+            std::snprintf(text, sizeof text, "∞");
+        break;
+    default:
+        text[0] = 0;
+    }
+    return text;
+}
+
+int32_t clampValue(numberKind kind, int32_t value) {
+    switch (kind) {
+    case kindFrequency: {
+        auto highest = static_cast<int64_t>(appSettings.sampleRate / 2);
+        if (value < 1)
+            return 1;
+        return value > highest ? saturate(highest) : value;
+    }
+    case kindPercent:
+        return value < -1000 ? -1000 : value > 1000 ? 1000 : value;
+    case kindTime:
+    case kindCount:
+        return value < 0 ? 0 : value;
+    }
+    return value;
+}
+
+int32_t parseNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
+    return saturate(negative ? -value : value);
+}
+
+noteMenu buildNoteMenu(int32_t frequencyHz) {
+    const float v = static_cast<float>(frequencyHz);
+    int divisor = 1;
+    int m = 0;
+    bool found = false;
+    for (divisor = 1; divisor <= 256; divisor *= 2) {
+        if (v >= notesOfOctave[0].reference / float(divisor)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        divisor = 512;
+        m = 0;
+    } else {
+        m = 11;
+        for (int k = 0; k <= 10; ++k) {
+            if (v <= notesOfOctave[k].reference / float(divisor)) {
+                m = k;
+                break;
+            }
+        }
+    }
+    // Start five semitones below.
+    for (int k = 0; k < 5; ++k) {
+        if (m > 0) {
+            --m;
+        } else if (divisor < 512) {
+            divisor *= 2;
+            m = 11;
+        }
+    }
+
+    noteMenu menu;
+    for (int item = 0; item < 10; ++item) {
+        auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
+        menu.frequencies[item] = static_cast<uint16_t>(hz);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s (%u Гц)", notesOfOctave[m].name, hz);
+        if (item > 0)
+            menu.items += '\n';
+        menu.items += text;
+        menu.count = item + 1;
+        if (++m > 11) {
+            if (divisor == 1)
+                break; // after the highest B
+            divisor /= 2;
+            m = 0;
+        }
+    }
+    return menu;
+}
+
+numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value)
+    : scrLine(owner, std::move(label)), kind(kind), value(value) {}
+
+numberLine::~numberLine() {
+    // The editor can go away with the box still open; the box goes with it.
+    if (currentEditOwner == this)
+        currentEditOwner = nullptr;
+}
+
+void numberLine::draw(deviceContext& target, int32_t lineY) {
+    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15;
+    deviceContext& dc = beginBuffer(target, w, l);
+    owner->activeSkin->drawLineBar(dc, w, r, true);
+    y = static_cast<int16_t>(lineY);
+    dc.selectFont(owner->normalFont);
+    dc.drawText(text, {10, 0, w - s - 5, r}, textSingleLine | textVCentre);
+    if (kind == kindFrequency)
+        owner->activeSkin->drawMenuIcon(dc, w - s - l - 5, 2);
+    dc.drawText(formatNumber(kind, *value), {w - s, 0, w, r}, textSingleLine | textVCentre | textLeft);
+    owner->activeSkin->drawArrowButton(dc, w - l + 1, 1, arrow::up);
+    owner->activeSkin->drawArrowButton(dc, w - 2 * l + 2, 1, arrow::down);
+    flushBuffer(0, lineY);
+}
+
+void numberLine::stepValue(int32_t step) {
+    if (tapRepeatCount > 50)
+        step *= 50;
+    else if (tapRepeatCount > 10)
+        step *= 5;
+    *value = clampValue(kind, saturate(int64_t(*value) + step));
+    markProject();
+    // Only this line changes: draw it straight onto the window, so held buttons repeat smoothly.
+    if (mainWindow) {
+        deviceContext& dc = mainWindow->beginDirectDrawing();
+        dc.selectBrush(lightGreyBrush());
+        dc.setBackgroundMode(backgroundMode::transparent);
+        draw(dc, y);
+        mainWindow->endDirectDrawing();
+    }
+}
+
+void numberLine::tap(int32_t x) {
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = 8 * w / 15;
+    const int32_t d = (w - x) / r;
+    if (d == 0) {
+        stepValue(+1);
+    } else if (d == 1) {
+        stepValue(-1);
+    } else if (w - x < s) {
+        if (!mainWindow)
+            return;
+        char initial[32];
+        std::snprintf(initial, sizeof initial, " %ld", long(*value));
+        edit =
+            mainWindow->createEditBox(rect::at(w - s - 5, y, s - 2 * r + 7, r - 1), owner->boldFont, initial);
+        edit->focus();
+        edit->selectAll();
+        currentEditOwner = this;
+        endTapRepetition();
+    } else if (kind == kindFrequency) {
+        notes = buildNoteMenu(*value);
+        new menuWindow(notes.items.c_str(), x, y, this); // owned through currentPopup
+        repaint();
+    }
+}
+
+void numberLine::endEdit() {
+    std::string typed = edit ? edit->text() : std::string();
+    if (typed.size() > 127)
+        typed.resize(127);
+    edit.reset();
+    currentEditOwner = nullptr;
+    repaint();
+    int32_t entered = parseNumber(typed);
+    if (entered == *value)
+        return;
+    *value = clampValue(kind, entered);
+    markProject();
+}
+
+void numberLine::menuItemChosen(uint32_t index) {
+    int32_t chosen = index < notes.frequencies.size() ? notes.frequencies[index] : *value;
+    if (chosen != *value) {
+        *value = clampValue(kind, chosen);
+        markProject();
+    }
+    repaint();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The lines that carry the project's structure: a header line heads each track (expand box, the
+// track menu that creates and deletes tracks and adds effects), an effect line heads each effect
+// (its name, a disabled mark, the menu that deletes, switches and moves it).
+
+#include "ui/screenWithLinesAndScrolling.h"
+
+#include <string>
+
+class soundTrack;
+class soundEffect;
+
+class headerLine : public scrLine, public menuOwner {
+public:
+    headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex, soundTrack* track);
+
+    void draw(deviceContext& dc, int32_t y) override;
+    void tap(int32_t x) override;
+    void menuItemChosen(uint32_t index) override;
+
+    soundTrack* track;
+    int trackIndex;
+};
+
+class effectLine : public scrLine, public menuOwner {
+public:
+    effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect);
+
+    void draw(deviceContext& dc, int32_t y) override;
+    void tap(int32_t x) override;
+    void menuItemChosen(uint32_t index) override;
+    const soundEffect* lineEffect() const override { return effect; }
+
+    soundEffect* effect;
+    std::string menuText; // outlives the menu it feeds
+};
+
+inline constexpr const char* trackMenuItems =
+    "Создать дорожку\nУдалить дорожку\nГенератор\nWAV файл\nЗвукозапись\nШум\n"
+    "Усилить\nУскорить\nРазворот\nПовторить\nЭквалайзер";

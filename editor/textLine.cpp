@@ -1,0 +1,56 @@
+#include "editor/textLine.h"
+
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "platform/window.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+#include "ui/skin.h"
+
+textLine::textLine(screenWithLinesAndScrolling* owner, std::string label, std::optional<std::string>* value)
+    : scrLine(owner, std::move(label)), value(value) {}
+
+textLine::~textLine() {
+    if (currentEditOwner == this)
+        currentEditOwner = nullptr;
+}
+
+void textLine::draw(deviceContext& target, int32_t lineY) {
+    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15;
+    deviceContext& dc = beginBuffer(target, w, l);
+    owner->activeSkin->drawLineBar(dc, w, r, true);
+    y = static_cast<int16_t>(lineY);
+    dc.selectFont(owner->normalFont);
+    dc.drawText(text, {10, 0, w - s - 5, r}, textSingleLine | textVCentre);
+    if (*value)
+        dc.drawText(**value, {w - s, 0, w, r}, textSingleLine | textVCentre | textLeft);
+    flushBuffer(0, lineY);
+}
+
+void textLine::tap(int32_t) {
+    if (!mainWindow)
+        return;
+    if (!*value)
+        *value = std::string();
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = 8 * w / 15;
+    edit = mainWindow->createEditBox(rect::at(w - s - 5, y, s + 7, r - 1), owner->boldFont, **value);
+    edit->focus();
+    edit->selectAll();
+    currentEditOwner = this;
+    endTapRepetition();
+}
+
+void textLine::endEdit() {
+    *value = edit ? edit->text() : std::string();
+    edit.reset();
+    currentEditOwner = nullptr;
+    repaint();
+    // Marked even when the text stayed the same.
+    if (currentProject)
+        markChanged(*currentProject);
+}
+
+void wavFileLine::tap(int32_t) {
+    // The WAV browser that chooses the file is not part of the program yet; the line only shows
+    // the name.
+}

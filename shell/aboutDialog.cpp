@@ -1,0 +1,52 @@
+#include "shell/aboutDialog.h"
+
+#include "engine/messages.h"
+#include "platform/resources.h"
+#include "platform/soundPlayer.h"
+#include "ui/displayMetrics.h"
+
+void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
+    rect page = frame.drawPage(dc, width, height, "О программе");
+    const int32_t margin = scaled(10, 20), line = scaled(20, 40);
+    int32_t top = page.top + margin;
+    if (auto icon = loadResourceBitmap(101)) {
+        int32_t side = scaled(32, 64);
+        dc.stretchCopy(rect::at(margin, top, side, side), deviceContext(const_cast<bitmap&>(*icon)),
+                       icon->bounds());
+        top += side + margin;
+    }
+    auto previous = dc.selectFont(frame.captionFont);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setTextColour(black);
+    dc.drawText("Velmo Sound Tool", rect::at(margin, top, width - 2 * margin, line),
+                textSingleLine | textVCentre);
+    dc.selectFont(frame.textFont);
+    dc.drawText("Синтез коротких звуков: дорожки, эффекты,\nрасчет и проигрывание.\n\nВерсия 1.7",
+                rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
+    dc.selectFont(previous);
+    homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + scaled(4, 8));
+    frame.drawButton(dc, homeButton, "Домашняя страница", false);
+    okButton = rect::at(width - margin - scaled(60, 120), homeButton.bottom + margin, scaled(60, 120), line);
+    frame.drawButton(dc, okButton, "OK", true);
+}
+
+void aboutDialog::stylusDown(int32_t x, int32_t y) {
+    if (homeButton.contains(x, y)) {
+        openHomePage();
+    } else if (okButton.contains(x, y) || frame.doneButton().contains(x, y)) {
+        finished = true;
+        result = 1;
+    }
+}
+
+void aboutDialog::keyDown(int key) {
+    if (key == keyReturn || key == keyEscape) {
+        finished = true;
+        result = 1;
+    }
+}
+
+void aboutDialog::openHomePage() {
+    if (!openWithDesktop(homePageAddress))
+        showSystemError("Ошибка при переходе на страницу!");
+}

@@ -1,0 +1,140 @@
+#include "ui/askText.h"
+
+#include "engine/unicode.h"
+#include "ui/displayMetrics.h"
+
+namespace {
+
+std::u32string toCodePoints(const std::string& utf8) {
+    std::u32string out;
+    std::u16string units = toUtf16(utf8);
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        out += c;
+    }
+    return out;
+}
+
+std::string toUtf8(const std::u32string& points) {
+    std::u16string units;
+    for (char32_t c : points) {
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    return fromUtf16(units);
+}
+
+} // namespace
+
+askTextDialog::askTextDialog(std::string title, std::optional<std::string> help,
+                             std::optional<std::string> initial, size_t maximumLength)
+    : title(std::move(title)), help(std::move(help)), field(toCodePoints(initial.value_or(""))),
+      maximumLength(maximumLength) {}
+
+void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
+    rect page = frame.drawPage(dc, width, height, title);
+    const int32_t margin = scaled(8, 16), fieldHeight = scaled(20, 40);
+    auto previousFont = dc.selectFont(frame.textFont);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setTextColour(black);
+    rect prompt = rect::at(margin, page.top + margin, width - 2 * margin, fieldHeight);
+    dc.drawText(title, prompt, textSingleLine | textVCentre);
+
+    rect input = rect::at(margin, prompt.bottom + scaled(4, 8), width - 2 * margin, fieldHeight);
+    pen previousPen = dc.selectPen(blackPen());
+    brush previousBrush = dc.selectBrush(whiteBrush());
+    dc.rectangle(input);
+    rect inside{input.left + 3, input.top + 2, input.right - 3, input.bottom - 2};
+    std::string shown = toUtf8(field);
+    int32_t textWidth = dc.textExtent(shown).width;
+    if (selected && !field.empty()) {
+        dc.fillRect({inside.left, inside.top, std::min(inside.left + textWidth, inside.right), inside.bottom},
+                    brush::solid(rgb(0, 84, 166)));
+        dc.setTextColour(white);
+    }
+    dc.drawText(shown, inside, textSingleLine | textVCentre);
+    dc.setTextColour(black);
+    int32_t caret = std::min(inside.left + textWidth + 1, inside.right - 1);
+    if (!selected)
+        dc.fillRect({caret, inside.top + 1, caret + 1, inside.bottom - 1}, blackBrush());
+
+    okButton = rect::at(width - margin - scaled(60, 120), input.bottom + scaled(10, 20), scaled(60, 120),
+                        fieldHeight);
+    frame.drawButton(dc, okButton, "OK", true);
+    if (help) {
+        rect box = rect::at(margin, okButton.bottom + scaled(10, 20), width - 2 * margin,
+                            std::max<int32_t>(fieldHeight, height - okButton.bottom - scaled(20, 40)));
+        dc.rectangle(box);
+        dc.drawText(*help, {box.left + 3, box.top + 2, box.right - 3, box.bottom - 2}, textLeft | textTop);
+    }
+    dc.selectBrush(previousBrush);
+    dc.selectPen(previousPen);
+    dc.selectFont(previousFont);
+}
+
+void askTextDialog::stylusDown(int32_t x, int32_t y) {
+    if (okButton.contains(x, y) || frame.doneButton().contains(x, y))
+        confirm();
+    else
+        selected = false;
+}
+
+void askTextDialog::keyDown(int key) {
+    switch (key) {
+    case keyReturn:
+        confirm();
+        break;
+    case keyEscape:
+        cancel();
+        break;
+    case keyBackspace:
+        if (selected)
+            field.clear();
+        else if (!field.empty())
+            field.pop_back();
+        selected = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void askTextDialog::textInput(const std::string& utf8) {
+    type(utf8);
+}
+
+void askTextDialog::type(const std::string& utf8) {
+    if (selected)
+        field.clear();
+    selected = false;
+    for (char32_t c : toCodePoints(utf8))
+        if (field.size() < maximumLength && c >= 0x20)
+            field += c;
+}
+
+void askTextDialog::confirm() {
+    std::u32string result = field.substr(0, maximumLength + 1);
+    answer = toUtf8(result);
+    finished = true;
+    this->result = 1;
+}
+
+void askTextDialog::cancel() {
+    answer.reset();
+    finished = true;
+    result = 0;
+}
+
+std::optional<std::string> askText(window& parent, const std::string& title,
+                                   const std::optional<std::string>& help,
+                                   const std::optional<std::string>& initial, size_t maximumLength) {
+    askTextDialog dialog(title, help, initial, maximumLength);
+    parent.runModal(dialog);
+    return dialog.finished && dialog.result == 1 ? dialog.answer : std::nullopt;
+}

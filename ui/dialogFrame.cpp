@@ -1,0 +1,39 @@
+#include "ui/dialogFrame.h"
+
+#include "ui/displayMetrics.h"
+
+namespace {
+constexpr colour captionColour = rgb(0, 84, 166);
+}
+
+dialogFrame::dialogFrame()
+    : captionFont(createFont({"Tahoma", scaled(14, 28), 700, true})),
+      textFont(createFont({"Tahoma", scaled(13, 26), 400, true})) {}
+
+rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, const std::string& caption) {
+    const int32_t strip = scaled(24, 48);
+    dc.fillRect({0, 0, width, strip}, brush::solid(captionColour));
+    dc.fillRect({0, strip, width, height}, whiteBrush());
+    auto previousFont = dc.selectFont(captionFont);
+    colour previousColour = dc.setTextColour(white);
+    backgroundMode previousMode = dc.setBackgroundMode(backgroundMode::transparent);
+    dc.drawText(caption, {scaled(6, 12), 0, width - scaled(60, 120), strip}, textSingleLine | textVCentre);
+    done = {width - scaled(58, 116), scaled(3, 6), width - scaled(4, 8), strip - scaled(3, 6)};
+    dc.drawEdge(done, edgeAll);
+    dc.drawText("Готово", done, textSingleLine | textVCentre | textCentre);
+    dc.setTextColour(previousColour);
+    dc.setBackgroundMode(previousMode);
+    dc.selectFont(previousFont);
+    return {0, strip, width, height};
+}
+
+void dialogFrame::drawButton(deviceContext& dc, const rect& r, const std::string& label, bool isDefault) {
+    dc.fillRect(r, lightGreyBrush());
+    dc.drawEdge(r, edgeAll);
+    if (isDefault)
+        dc.drawEdge({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, edgeAll);
+    auto previousFont = dc.selectFont(textFont);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.drawText(label, r, textSingleLine | textVCentre | textCentre);
+    dc.selectFont(previousFont);
+}
