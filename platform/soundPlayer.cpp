@@ -1,0 +1,393 @@
+// Sound output and the desktop's file opener. The real player reads a PCM WAV file, converts it to
+// the output device's format on the audio thread with an SDL audio stream and plays it once or
+// looping; without an output device it keeps time as if it played. The headless player only
+// checks the file and records what it was asked. openWithDesktop starts xdg-open without a shell.
+
+#include "platform/soundPlayer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Where the samples of a WAV file lie and what they are.
+struct wavLayout {
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+    uint64_t dataOffset = 0;
+    uint64_t dataBytes = 0; // whole frames only: a trailing partial frame is left out
+
+    uint32_t frameBytes() const { return uint32_t(channels) * bits / 8; }
+    uint64_t frames() const { return dataBytes / frameBytes(); }
+};
+
+uint16_t little16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t little32(const unsigned char* p) {
+    return uint32_t(little16(p)) | uint32_t(little16(p + 2)) << 16;
+}
+
+bool readAt(std::istream& in, uint64_t offset, unsigned char* to, size_t count) {
+    in.clear();
+    in.seekg(std::streamoff(offset));
+    in.read(reinterpret_cast<char*>(to), std::streamsize(count));
+    return in.gcount() == std::streamsize(count);
+}
+
+// The tail of the sub-format identifier that marks an extensible format chunk as plain PCM.
+constexpr unsigned char pcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint32_t highestRate = 768000;
+
+// Walks the RIFF chunks of a file of fileSize bytes, skipping the ones it does not know. Every
+// chunk must lie inside the file; a file that claims more than it holds is refused as corrupt.
+std::optional<wavLayout> readWavLayout(std::istream& in, uint64_t fileSize) {
+    unsigned char head[12];
+    if (fileSize < 12 || !readAt(in, 0, head, 12))
+        return std::nullopt;
+    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+
+    bool haveFormat = false, haveData = false, pcm = false;
+    wavLayout layout;
+    uint64_t position = 12;
+    while (position + 8 <= fileSize && !(haveFormat && haveData)) {
+        unsigned char chunk[8];
+        if (!readAt(in, position, chunk, 8))
+            return std::nullopt;
+        uint64_t size = little32(chunk + 4);
+        uint64_t body = position + 8;
+        if (size > fileSize - body)
+            return std::nullopt;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            unsigned char format[40] = {};
+            if (size < 16 || !readAt(in, body, format, size_t(std::min<uint64_t>(size, 40))))
+                return std::nullopt;
+            uint16_t tag = little16(format);
+            pcm = tag == 1 || (tag == 0xFFFE && size >= 40 && little16(format + 24) == 1 &&
+                               std::memcmp(format + 26, pcmGuidTail, sizeof pcmGuidTail) == 0);
+            layout.channels = little16(format + 2);
+            layout.rate = little32(format + 4);
+            layout.bits = little16(format + 14);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
+            layout.dataOffset = body;
+            layout.dataBytes = size;
+            haveData = true;
+        }
+        position = body + size + (size & 1); // chunks are padded to an even length
+    }
+    if (!haveFormat || !haveData || !pcm)
+        return std::nullopt;
+    if (layout.channels < 1 || layout.channels > 2 || (layout.bits != 8 && layout.bits != 16))
+        return std::nullopt;
+    if (layout.rate < 1 || layout.rate > highestRate)
+        return std::nullopt;
+    layout.dataBytes -= layout.dataBytes % layout.frameBytes();
+    return layout;
+}
+
+std::optional<wavLayout> probeWav(const std::string& path, std::ifstream& in) {
+    std::error_code error;
+    uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    in.open(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return readWavLayout(in, fileSize);
+}
+
+struct loadedWav {
+    wavLayout layout;
+    std::vector<uint8_t> samples;
+};
+
+std::optional<loadedWav> loadWav(const std::string& path) {
+    std::ifstream in;
+    std::optional<wavLayout> layout = probeWav(path, in);
+    if (!layout)
+        return std::nullopt;
+    try {
+        loadedWav sound{*layout, std::vector<uint8_t>(size_t(layout->dataBytes))};
+        if (!readAt(in, layout->dataOffset, sound.samples.data(), sound.samples.size()))
+            return std::nullopt;
+        return sound;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+struct audioStreamFree {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+using audioStreamHandle = std::unique_ptr<SDL_AudioStream, audioStreamFree>;
+
+// The sound the audio callback is playing. Touched only with the device locked.
+struct voice {
+    std::vector<uint8_t> samples; // the file's frames
+    size_t chunkBytes = 1;        // how much to convert at a time: about 20 ms of the file
+    audioStreamHandle converter;  // file format in, device format out
+    size_t position = 0;          // next byte of samples to convert
+    bool loop = false;
+    bool flushed = false;
+    bool active = false;
+};
+
+class realSoundPlayer : public soundPlayer {
+public:
+    ~realSoundPlayer() override {
+        if (device != 0)
+            SDL_CloseAudioDevice(device); // joins the audio thread
+        if (subsystemStarted)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool play(const std::string& wavPath, bool loop) override {
+        std::optional<loadedWav> sound = loadWav(wavPath);
+        if (!sound) {
+            stop();
+            return false;
+        }
+        openDevice();
+        if (device != 0 && startVoice(*sound, loop))
+            return true;
+        // No device, or it cannot take this format: keep the sound's time in silence.
+        stopVoice();
+        const wavLayout& layout = sound->layout;
+        silentActive = layout.frames() > 0;
+        silentLoop = loop;
+        silentEnd = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(double(layout.frames()) / layout.rate));
+        return true;
+    }
+
+    void stop() override {
+        silentActive = false;
+        stopVoice();
+    }
+
+    bool playing() const override {
+        if (silentActive && (silentLoop || std::chrono::steady_clock::now() < silentEnd))
+            return true;
+        if (device == 0)
+            return false;
+        SDL_LockAudioDevice(device);
+        bool active = current.active;
+        SDL_UnlockAudioDevice(device);
+        return active;
+    }
+
+private:
+    // Only on the first play, so that a program that never plays opens nothing. A failure is
+    // final: the player then plays silence.
+    void openDevice() {
+        if (openTried)
+            return;
+        openTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return;
+        subsystemStarted = true;
+        SDL_AudioSpec wanted{};
+        wanted.freq = 48000;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 2;
+        wanted.samples = 1024;
+        wanted.callback = &realSoundPlayer::feed;
+        wanted.userdata = this;
+        device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
+
+    bool startVoice(loadedWav& sound, bool loop) {
+        const wavLayout& layout = sound.layout;
+        voice next;
+        next.converter.reset(SDL_NewAudioStream(
+            layout.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB, uint8_t(layout.channels), int(layout.rate),
+            deviceFormat.format, deviceFormat.channels, deviceFormat.freq));
+        if (!next.converter)
+            return false;
+        next.samples = std::move(sound.samples);
+        next.chunkBytes = size_t(std::max<uint32_t>(1, layout.rate / 50)) * layout.frameBytes();
+        next.loop = loop;
+        next.active = !next.samples.empty();
+        SDL_LockAudioDevice(device);
+        std::swap(current, next);
+        SDL_UnlockAudioDevice(device);
+        SDL_PauseAudioDevice(device, 0);
+        silentActive = false;
+        return true; // the sound replaced goes with next, outside the lock
+    }
+
+    void stopVoice() {
+        if (device == 0)
+            return;
+        voice ended;
+        SDL_LockAudioDevice(device);
+        std::swap(current, ended);
+        SDL_UnlockAudioDevice(device);
+        SDL_PauseAudioDevice(device, 1);
+    }
+
+    // The audio thread, with the device locked by SDL.
+    static void SDLCALL feed(void* self, Uint8* out, int length) {
+        auto& player = *static_cast<realSoundPlayer*>(self);
+        std::memset(out, player.deviceFormat.silence, size_t(length));
+        voice& v = player.current;
+        int written = 0;
+        while (v.active && written < length) {
+            int got = SDL_AudioStreamGet(v.converter.get(), out + written, length - written);
+            if (got < 0) {
+                v.active = false;
+                break;
+            }
+            written += got;
+            if (got > 0)
+                continue;
+            if (v.position < v.samples.size()) {
+                size_t count = std::min(v.chunkBytes, v.samples.size() - v.position);
+                if (SDL_AudioStreamPut(v.converter.get(), v.samples.data() + v.position, int(count)) != 0)
+                    v.active = false;
+                v.position += count;
+                if (v.position == v.samples.size() && v.loop)
+                    v.position = 0; // seamless: the converter carries on from the end into the start
+            } else if (!v.flushed) {
+                SDL_AudioStreamFlush(v.converter.get());
+                v.flushed = true;
+            } else {
+                v.active = false;
+            }
+        }
+    }
+
+    bool openTried = false;
+    bool subsystemStarted = false;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec deviceFormat{};
+    voice current;
+
+    bool silentActive = false;
+    bool silentLoop = false;
+    std::chrono::steady_clock::time_point silentEnd;
+};
+
+headlessPlayerState& headlessState() {
+    static headlessPlayerState state;
+    return state;
+}
+
+// Plays nothing and keeps no time: a sound plays until it is stopped or replaced. A refused file
+// is recorded as the last request but not counted as a play.
+class headlessSoundPlayer : public soundPlayer {
+public:
+    bool play(const std::string& wavPath, bool loop) override {
+        headlessPlayerState& state = headlessState();
+        std::ifstream in;
+        bool accepted = probeWav(wavPath, in).has_value();
+        state.lastPath = wavPath;
+        state.lastLoop = loop;
+        state.isPlaying = accepted;
+        if (accepted)
+            ++state.playCount;
+        return accepted;
+    }
+
+    void stop() override {
+        headlessPlayerState& state = headlessState();
+        state.isPlaying = false;
+        ++state.stopCount;
+    }
+
+    bool playing() const override { return headlessState().isPlaying; }
+};
+
+std::function<void(const std::string&)>& desktopRecorder() {
+    static std::function<void(const std::string&)> recorder;
+    return recorder;
+}
+
+struct spawnAttributes {
+    posix_spawnattr_t value;
+    spawnAttributes() { posix_spawnattr_init(&value); }
+    ~spawnAttributes() { posix_spawnattr_destroy(&value); }
+    spawnAttributes(const spawnAttributes&) = delete;
+    spawnAttributes& operator=(const spawnAttributes&) = delete;
+};
+
+} // namespace
+
+std::unique_ptr<soundPlayer> soundPlayer::createReal() {
+    return std::make_unique<realSoundPlayer>();
+}
+
+std::unique_ptr<soundPlayer> soundPlayer::createHeadless() {
+    return std::make_unique<headlessSoundPlayer>();
+}
+
+const headlessPlayerState& headlessPlayerRecord() {
+    return headlessState();
+}
+
+bool openWithDesktop(const std::string& pathOrUrl) {
+    if (desktopRecorder()) {
+        desktopRecorder()(pathOrUrl);
+        return true;
+    }
+    // A NUL would cut the argument short; a leading '-' would make it an option of xdg-open.
+    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos)
+        return false;
+    std::string argument = pathOrUrl.front() == '-' ? "./" + pathOrUrl : pathOrUrl;
+    std::string program = "xdg-open";
+    char* arguments[] = {program.data(), argument.data(), nullptr};
+
+    // The handler must not inherit our blocked or ignored signals, nor die with our Ctrl+C.
+    spawnAttributes attributes;
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes.value, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes.value, &signals);
+    posix_spawnattr_setpgroup(&attributes.value, 0);
+    posix_spawnattr_setflags(&attributes.value,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    pid_t child = 0;
+    if (posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ) != 0)
+        return false;
+    auto reap = [child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    // xdg-open may run as long as the handler does, so it is reaped on a thread of its own.
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error&) {
+        reap();
+    }
+    return true;
+}
+
+void setDesktopOpenRecorder(std::function<void(const std::string&)> recorder) {
+    desktopRecorder() = std::move(recorder);
+}

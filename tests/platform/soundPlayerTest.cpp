@@ -1,0 +1,513 @@
+// Tests of the sound players (the WAV files they accept, playing, looping, replacing, stopping,
+// the conversion to the device's format) and of opening files with the desktop.
+
+#include "platform/soundPlayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using byteVector = std::vector<unsigned char>;
+
+void put16(byteVector& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(byteVector& out, uint32_t v) {
+    put16(out, uint16_t(v));
+    put16(out, uint16_t(v >> 16));
+}
+
+void putTag(byteVector& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+byteVector operator+(byteVector a, const byteVector& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A RIFF chunk, padded to an even length; declaredSize overrides the size written in it.
+byteVector chunk(const char* tag, const byteVector& body, std::optional<uint32_t> declaredSize = {}) {
+    byteVector out;
+    putTag(out, tag);
+    put32(out, declaredSize.value_or(uint32_t(body.size())));
+    out = out + body;
+    if (body.size() % 2 != 0)
+        out.push_back(0);
+    return out;
+}
+
+byteVector prefix(const byteVector& bytes, size_t length) {
+    return byteVector(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+}
+
+byteVector formatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    byteVector out;
+    put16(out, tag);
+    put16(out, channels);
+    put32(out, rate);
+    put32(out, rate * channels * bits / 8);
+    put16(out, uint16_t(channels * bits / 8));
+    put16(out, bits);
+    return out;
+}
+
+// The extensible form of the format chunk, with the PCM sub-format.
+byteVector extensibleFormatBody(uint16_t channels, uint32_t rate, uint16_t bits) {
+    byteVector out = formatBody(0xFFFE, channels, rate, bits);
+    put16(out, 22);
+    put16(out, bits);
+    put32(out, channels == 2 ? 3 : 4);
+    const byteVector pcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    return out + pcmGuid;
+}
+
+byteVector riff(const byteVector& chunks, const char* riffTag = "RIFF", const char* waveTag = "WAVE") {
+    byteVector out;
+    putTag(out, riffTag);
+    put32(out, uint32_t(4 + chunks.size()));
+    putTag(out, waveTag);
+    return out + chunks;
+}
+
+// Frames of a quiet saw tooth, so that no file is all zeros.
+byteVector sampleBytes(uint32_t frames, uint16_t channels, uint16_t bits) {
+    byteVector out;
+    for (uint32_t i = 0; i < frames * channels; ++i) {
+        if (bits == 8)
+            out.push_back(uint8_t(128 + int(i % 32) - 16));
+        else
+            put16(out, uint16_t(int16_t(int(i % 64) * 100 - 3200)));
+    }
+    return out;
+}
+
+byteVector pcmWav(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames) {
+    return riff(chunk("fmt ", formatBody(1, channels, rate, bits)) +
+                chunk("data", sampleBytes(frames, channels, bits)));
+}
+
+// A file of constant frames: left and right are the sample values of the file (8-bit ones
+// unsigned).
+byteVector constantWav(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames, int left,
+                       int right) {
+    byteVector data;
+    for (uint32_t i = 0; i < frames; ++i) {
+        for (uint16_t c = 0; c < channels; ++c) {
+            int value = c == 0 ? left : right;
+            if (bits == 8)
+                data.push_back(uint8_t(value));
+            else
+                put16(data, uint16_t(int16_t(value)));
+        }
+    }
+    return riff(chunk("fmt ", formatBody(1, channels, rate, bits)) + chunk("data", data));
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 60s) {
+    auto giveUp = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Sets an environment variable for the life of the object.
+class scopedVariable {
+public:
+    scopedVariable(const char* name, const std::string& value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~scopedVariable() {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    scopedVariable(const scopedVariable&) = delete;
+    scopedVariable& operator=(const scopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// A scratch folder for the files a test writes; the real player's output goes to SDL's dummy
+// driver unless a test chooses another.
+class soundFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmoSound.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string write(const std::string& name, const byteVector& bytes) const {
+        std::string path = (folder / name).string();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    std::filesystem::path folder;
+    scopedVariable driver{"SDL_AUDIODRIVER", "dummy"};
+};
+
+struct wavCase {
+    const char* name;
+    byteVector file;
+    bool accepted;
+};
+
+std::vector<wavCase> wavCases() {
+    const byteVector fmt16 = chunk("fmt ", formatBody(1, 1, 22050, 16));
+    const byteVector data16 = chunk("data", sampleBytes(100, 1, 16));
+    byteVector cbSize = formatBody(1, 2, 44100, 16);
+    put16(cbSize, 0);
+    byteVector extensibleFloat = extensibleFormatBody(1, 22050, 16);
+    extensibleFloat[24] = 3;
+    return {
+        {"16-bit mono", pcmWav(1, 22050, 16, 100), true},
+        {"16-bit stereo", pcmWav(2, 44100, 16, 100), true},
+        {"8-bit mono", pcmWav(1, 11025, 8, 100), true},
+        {"8-bit stereo", pcmWav(2, 8000, 8, 100), true},
+        {"odd rate", pcmWav(1, 12345, 16, 100), true},
+        {"chunks before fmt and data",
+         riff(chunk("LIST", byteVector(10, 'x')) + fmt16 + chunk("fact", {1, 2, 3}) + data16), true},
+        {"data before fmt", riff(data16 + fmt16), true},
+        {"fmt with an extension size", riff(chunk("fmt ", cbSize) + chunk("data", sampleBytes(10, 2, 16))),
+         true},
+        {"extensible PCM",
+         riff(chunk("fmt ", extensibleFormatBody(2, 48000, 16)) + chunk("data", sampleBytes(10, 2, 16))),
+         true},
+        {"data ends in half a frame", riff(fmt16 + chunk("data", sampleBytes(100, 1, 16) + byteVector{7})),
+         true},
+        {"no samples", riff(fmt16 + chunk("data", {})), true},
+        {"empty file", {}, false},
+        {"RIFF only", {'R', 'I', 'F', 'F'}, false},
+        {"wrong RIFF tag", riff(fmt16 + data16, "RIFX"), false},
+        {"wrong WAVE tag", riff(fmt16 + data16, "RIFF", "AVI "), false},
+        {"no data chunk", riff(fmt16 + chunk("junk", sampleBytes(100, 1, 16))), false},
+        {"no fmt chunk", riff(chunk("fmtx", formatBody(1, 1, 22050, 16)) + data16), false},
+        {"fmt too short", riff(chunk("fmt ", prefix(formatBody(1, 1, 22050, 16), 14)) + data16), false},
+        {"float samples",
+         riff(chunk("fmt ", formatBody(3, 1, 22050, 32)) + chunk("data", byteVector(400, 0))), false},
+        {"extensible float", riff(chunk("fmt ", extensibleFloat) + data16), false},
+        {"24-bit", riff(chunk("fmt ", formatBody(1, 1, 22050, 24)) + chunk("data", byteVector(300, 0))),
+         false},
+        {"zero channels", riff(chunk("fmt ", formatBody(1, 0, 22050, 16)) + data16), false},
+        {"three channels",
+         riff(chunk("fmt ", formatBody(1, 3, 22050, 16)) + chunk("data", sampleBytes(100, 3, 16))), false},
+        {"zero rate", riff(chunk("fmt ", formatBody(1, 1, 0, 16)) + data16), false},
+        {"data size larger than the file", riff(fmt16 + chunk("data", sampleBytes(100, 1, 16), 0xFFFFFFFF)),
+         false},
+        {"truncated data", riff(fmt16 + chunk("data", sampleBytes(100, 1, 16), 400)), false},
+        {"chunk before data past the end", riff(fmt16 + chunk("LIST", byteVector(10, 'x'), 100000) + data16),
+         false},
+        {"cut inside fmt", prefix(pcmWav(1, 22050, 16, 10), 30), false},
+    };
+}
+
+TEST_F(soundFileTest, bothPlayersAcceptTheSameWavFiles) {
+    std::string steady = write("steady.wav", pcmWav(1, 8000, 16, 800));
+    auto real = soundPlayer::createReal();
+    auto headless = soundPlayer::createHeadless();
+    int index = 0;
+    for (const wavCase& c : wavCases()) {
+        SCOPED_TRACE(c.name);
+        std::string path = write("case" + std::to_string(index++) + ".wav", c.file);
+        ASSERT_TRUE(real->play(steady, true));
+        EXPECT_EQ(real->play(path, false), c.accepted);
+        EXPECT_EQ(headless->play(path, false), c.accepted);
+        if (!c.accepted) {
+            EXPECT_FALSE(real->playing()) << "a refused file stops the sound before it";
+            EXPECT_FALSE(headless->playing());
+        }
+    }
+    EXPECT_FALSE(real->play((folder / "missing.wav").string(), false));
+    EXPECT_FALSE(headless->play((folder / "missing.wav").string(), false));
+    EXPECT_FALSE(real->play(folder.string(), false));
+    EXPECT_FALSE(headless->play(folder.string(), false));
+}
+
+TEST_F(soundFileTest, everyCutOfAValidFileIsRefused) {
+    byteVector whole = riff(chunk("LIST", byteVector(9, 'x')) + chunk("fmt ", formatBody(1, 2, 11025, 8)) +
+                            chunk("data", sampleBytes(20, 2, 8)));
+    auto real = soundPlayer::createReal();
+    auto headless = soundPlayer::createHeadless();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        std::string path =
+            write("cut.wav", byteVector(whole.begin(), whole.begin() + std::ptrdiff_t(length)));
+        EXPECT_FALSE(real->play(path, false));
+        EXPECT_FALSE(headless->play(path, false));
+    }
+    std::string path = write("whole.wav", whole);
+    EXPECT_TRUE(real->play(path, false));
+    EXPECT_TRUE(headless->play(path, false));
+}
+
+TEST_F(soundFileTest, headlessPlayerRecordsRequests) {
+    std::string first = write("first.wav", pcmWav(1, 22050, 16, 10));
+    std::string second = write("second.wav", pcmWav(2, 44100, 8, 10));
+    std::string broken = write("broken.wav", byteVector{'R', 'I', 'F', 'F', 0, 0});
+    auto player = soundPlayer::createHeadless();
+    const headlessPlayerState& record = headlessPlayerRecord();
+    const int plays = record.playCount, stops = record.stopCount;
+
+    ASSERT_TRUE(player->play(first, false));
+    EXPECT_EQ(record.lastPath, first);
+    EXPECT_FALSE(record.lastLoop);
+    EXPECT_TRUE(record.isPlaying);
+    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(record.playCount, plays + 1);
+
+    ASSERT_TRUE(player->play(second, true)); // replaces the first
+    EXPECT_EQ(record.lastPath, second);
+    EXPECT_TRUE(record.lastLoop);
+    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(record.playCount, plays + 2);
+
+    player->stop();
+    EXPECT_FALSE(record.isPlaying);
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(record.stopCount, stops + 1);
+
+    ASSERT_TRUE(player->play(first, true));
+    EXPECT_FALSE(player->play(broken, false));
+    EXPECT_EQ(record.lastPath, broken);
+    EXPECT_FALSE(record.isPlaying);
+    EXPECT_EQ(record.playCount, plays + 3) << "a refused file is not a play";
+    EXPECT_EQ(record.stopCount, stops + 1);
+}
+
+// The real player on SDL's dummy output, and on a driver that does not exist, where it has no
+// device and keeps the sound's time in silence. Both must behave alike.
+class realPlayerTest : public soundFileTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    scopedVariable chosenDriver{"SDL_AUDIODRIVER", GetParam()};
+};
+
+TEST_P(realPlayerTest, shortSoundEndsByItself) {
+    auto player = soundPlayer::createReal();
+    EXPECT_FALSE(player->playing());
+    player->stop(); // harmless before anything played
+    ASSERT_TRUE(player->play(write("short.wav", pcmWav(2, 22050, 16, 2205)), false));
+    EXPECT_TRUE(waitUntil([&] { return !player->playing(); }));
+    // And it plays again after it ended.
+    ASSERT_TRUE(player->play(write("long.wav", pcmWav(1, 8000, 8, 8000 * 60)), false));
+    EXPECT_TRUE(player->playing());
+}
+
+TEST_P(realPlayerTest, loopPlaysUntilStopped) {
+    auto player = soundPlayer::createReal();
+    ASSERT_TRUE(player->play(write("blip.wav", pcmWav(1, 11025, 8, 200)), true));
+    std::this_thread::sleep_for(300ms); // many times the sound's length
+    EXPECT_TRUE(player->playing());
+    player->stop();
+    EXPECT_FALSE(player->playing());
+}
+
+TEST_P(realPlayerTest, newPlayReplacesTheSound) {
+    auto player = soundPlayer::createReal();
+    ASSERT_TRUE(player->play(write("loop.wav", pcmWav(1, 22050, 16, 22050)), true));
+    ASSERT_TRUE(player->play(write("short.wav", pcmWav(1, 44100, 16, 441)), false));
+    EXPECT_TRUE(waitUntil([&] { return !player->playing(); })) << "the looping sound went on";
+}
+
+TEST_P(realPlayerTest, emptySoundIsOverAtOnce) {
+    auto player = soundPlayer::createReal();
+    ASSERT_TRUE(player->play(write("empty.wav", pcmWav(1, 22050, 16, 0)), true));
+    EXPECT_FALSE(player->playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(drivers, realPlayerTest, ::testing::Values("dummy", "noSuchDriver"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] == 'd' ? "dummyDevice" : "noDevice");
+                         });
+
+struct conversionCase {
+    const char* name;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+    int left, right; // as stored in the file
+    int expectedLeft, expectedRight;
+};
+
+int median(std::vector<int> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// SDL's disk driver writes what the device receives to a file: 16-bit stereo frames, as the
+// player opens the device; silence before and after the sound. A constant sound must arrive as the same level
+// on each channel, whatever the file's rate.
+TEST_F(soundFileTest, soundReachesTheDeviceConverted) {
+    const conversionCase cases[] = {
+        {"8-bit mono", 1, 11025, 8, 200, 200, 18432, 18432},
+        {"8-bit stereo", 2, 22050, 8, 64, 192, -16384, 16384},
+        {"16-bit mono", 1, 44100, 16, 12000, 12000, 12000, 12000},
+        {"16-bit stereo", 2, 48000, 16, -7000, 9000, -7000, 9000},
+        {"16-bit stereo, odd rate", 2, 9999, 16, 3000, -5000, 3000, -5000},
+    };
+    scopedVariable disk{"SDL_AUDIODRIVER", "disk"};
+    for (const conversionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output = (folder / "device.raw").string();
+        scopedVariable outputFile{"SDL_DISKAUDIOFILE", output};
+        {
+            auto player = soundPlayer::createReal();
+            std::string path =
+                write("level.wav", constantWav(c.channels, c.rate, c.bits, c.rate / 4, c.left, c.right));
+            ASSERT_TRUE(player->play(path, false));
+            ASSERT_TRUE(waitUntil([&] { return !player->playing(); }));
+        }
+        std::ifstream in(output, std::ios::binary);
+        std::vector<int> left, right;
+        int16_t frame[2];
+        while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+            if (frame[0] != 0 || frame[1] != 0) {
+                left.push_back(frame[0]);
+                right.push_back(frame[1]);
+            }
+        }
+        ASSERT_FALSE(left.empty()) << "nothing reached the device";
+        EXPECT_NEAR(median(left), c.expectedLeft, 100);
+        EXPECT_NEAR(median(right), c.expectedRight, 100);
+        // The player asks for 48 kHz, which the disk driver grants: a quarter of a second.
+        EXPECT_NEAR(double(left.size()), 12000, 480);
+    }
+}
+
+// Opening with the desktop: through the recorder, and for real through a stand-in xdg-open placed
+// first on PATH, which writes its arguments to a file, each ended by a NUL.
+class desktopOpenTest : public soundFileTest {
+protected:
+    void SetUp() override {
+        soundFileTest::SetUp();
+        std::ofstream script(folder / "xdg-open");
+        script << "#!/bin/sh\n"
+                  "out=\"$(dirname \"$0\")/argv\"\n"
+                  "printf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+        script.close();
+        std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+        std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        path.emplace("PATH", folder.string() + ":" + oldPath);
+    }
+    void TearDown() override {
+        setDesktopOpenRecorder(nullptr);
+        path.reset();
+        soundFileTest::TearDown();
+    }
+
+    // The arguments the stand-in received, once it has written them.
+    std::optional<std::string> received() {
+        std::filesystem::path file = folder / "argv";
+        if (!waitUntil([&] { return std::filesystem::exists(file); }))
+            return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::filesystem::remove(file);
+        return text;
+    }
+
+    std::optional<scopedVariable> path;
+};
+
+// Children of this process, zombies included.
+int childProcesses() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        size_t end = text.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+            ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> awkwardArguments(const std::filesystem::path& folder) {
+    std::string marker = (folder / "shellRan").string();
+    return {
+        "/usr/share/velmo/help.htm",
+        "http://velmo.example/projects/show?p=velmo&for=pda&ver=17",
+        "/tmp/a folder/it's \"the\" file.htm",
+        "x; touch " + marker + " && echo $(touch " + marker + ") `touch " + marker + "` | cat > " + marker,
+        "line\nbreak\ttab *?[a] ~ $HOME \\",
+    };
+}
+
+TEST_F(desktopOpenTest, recorderReceivesTheExactArgument) {
+    std::vector<std::string> recorded;
+    setDesktopOpenRecorder([&](const std::string& argument) { recorded.push_back(argument); });
+    std::vector<std::string> arguments = awkwardArguments(folder);
+    arguments.push_back("-leading dash");
+    for (const std::string& argument : arguments)
+        EXPECT_TRUE(openWithDesktop(argument));
+    EXPECT_EQ(recorded, arguments);
+    EXPECT_FALSE(std::filesystem::exists(folder / "argv")) << "the recorder started the program";
+}
+
+TEST_F(desktopOpenTest, argumentReachesXdgOpenUnchanged) {
+    for (const std::string& argument : awkwardArguments(folder)) {
+        SCOPED_TRACE(argument);
+        ASSERT_TRUE(openWithDesktop(argument));
+        EXPECT_EQ(received(), argument + '\0');
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "shellRan"));
+    EXPECT_TRUE(waitUntil([] { return childProcesses() == 0; })) << "xdg-open was not reaped";
+}
+
+TEST_F(desktopOpenTest, leadingDashIsNotTakenForAnOption) {
+    ASSERT_TRUE(openWithDesktop("-v.htm"));
+    EXPECT_EQ(received(), std::string("./-v.htm") + '\0');
+}
+
+TEST_F(desktopOpenTest, failsWhenNothingCanBeStarted) {
+    EXPECT_FALSE(openWithDesktop(""));
+    EXPECT_FALSE(openWithDesktop(std::string("a\0b", 3)));
+    std::filesystem::create_directory(folder / "empty");
+    scopedVariable nowhere{"PATH", (folder / "empty").string()};
+    EXPECT_FALSE(openWithDesktop("/tmp/help.htm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "argv"));
+}
+
+} // namespace
