@@ -1,0 +1,172 @@
+// Text drawing of the device context: lines laid out in a rectangle as the pocket computer's
+// DrawText does it (alignment, single line, clipping), glyph coverage blended in the text colour.
+
+#include "platform/deviceContext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The font screens get when they select none, standing in for the system font.
+const std::shared_ptr<font>& systemFont() {
+    static const std::shared_ptr<font> f = createFont({"Tahoma", 13, 400, false});
+    return f;
+}
+
+// Decodes one character at `at` and moves past it; malformed bytes become U+FFFD one at a time.
+char32_t nextCharacter(std::string_view text, size_t& at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (extra < 0 || at + size_t(extra) >= text.size()) {
+        ++at;
+        return U'\uFFFD';
+    }
+    char32_t c = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        unsigned char next = byte(at + size_t(i));
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return U'\uFFFD';
+        }
+        c = c << 6 | (next & 0x3F);
+    }
+    constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < smallest[extra] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+        ++at;
+        return U'\uFFFD';
+    }
+    at += size_t(extra) + 1;
+    return c;
+}
+
+// The lines of the text: split at line feeds (a carriage return before one belongs to the break),
+// or the whole text as one line when line feeds are not breaks.
+std::vector<std::string_view> splitLines(std::string_view text, bool singleLine) {
+    std::vector<std::string_view> lines;
+    if (singleLine) {
+        lines.push_back(text);
+        return lines;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+bool isLineBreak(char32_t c) {
+    return c == U'\n' || c == U'\r';
+}
+
+// Width of a line; line feeds left in a single line take no room.
+int32_t measure(font& f, std::string_view line) {
+    int32_t width = 0;
+    for (size_t at = 0; at < line.size();)
+        if (char32_t c = nextCharacter(line, at); !isLineBreak(c))
+            width += f.glyph(c).advance;
+    return width;
+}
+
+rect intersection(const rect& a, const rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+uint8_t blendChannel(uint8_t over, uint8_t under, unsigned alpha) {
+    return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+colour blend(colour over, colour under, unsigned alpha) {
+    return rgb(blendChannel(redOf(over), redOf(under), alpha),
+               blendChannel(greenOf(over), greenOf(under), alpha),
+               blendChannel(blueOf(over), blueOf(under), alpha));
+}
+
+// Lays the glyph's coverage over the bitmap in the colour, inside the area only.
+void paintGlyph(bitmap& target, const rect& area, const glyphImage& g, int32_t penX, int32_t baseline,
+                colour c) {
+    if (!g.coverage)
+        return;
+    int32_t left = penX + g.left, top = baseline - g.top;
+    rect box = intersection(rect::at(left, top, g.width, g.height), area);
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const uint8_t* coverage = g.coverage + size_t(y - top) * size_t(g.width);
+        colour* pixels = target.row(y);
+        for (int32_t x = box.left; x < box.right; ++x) {
+            unsigned alpha = coverage[x - left];
+            if (alpha == 255)
+                pixels[x] = c;
+            else if (alpha != 0)
+                pixels[x] = blend(c, pixels[x], alpha);
+        }
+    }
+}
+
+} // namespace
+
+int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned format) {
+    font& f = currentFont() ? *currentFont() : *systemFont();
+    const int32_t cell = f.cellHeight();
+    const bool singleLine = format & textSingleLine;
+    std::vector<std::string_view> lines = splitLines(utf8, singleLine);
+
+    rect area = intersection(clip(), target().bounds());
+    if (!(format & textNoClip))
+        area = intersection(area, r);
+
+    int32_t y = r.top;
+    if (singleLine && (format & textVCentre))
+        y = r.top + (r.height() - cell) / 2;
+    else if (singleLine && (format & textBottom))
+        y = r.bottom - cell;
+
+    for (std::string_view line : lines) {
+        const int32_t width = measure(f, line);
+        int32_t x = r.left;
+        if (format & textCentre)
+            x = r.left + (r.width() - width) / 2;
+        else if (format & textRight)
+            x = r.right - width;
+
+        if (currentBackgroundMode() == backgroundMode::opaque) {
+            rect box = intersection(rect::at(x, y, width, cell), area);
+            if (!box.empty())
+                for (int32_t row = box.top; row < box.bottom; ++row)
+                    std::fill(target().row(row) + box.left, target().row(row) + box.right,
+                              backgroundColour());
+        }
+        const int32_t baseline = y + f.ascent();
+        int32_t penX = x;
+        for (size_t at = 0; at < line.size();) {
+            char32_t c = nextCharacter(line, at);
+            if (isLineBreak(c))
+                continue;
+            const glyphImage& g = f.glyph(c);
+            paintGlyph(target(), area, g, penX, baseline, textColour());
+            penX += g.advance;
+        }
+        y += cell;
+    }
+    return int32_t(lines.size()) * cell;
+}
+
+size2d deviceContext::textExtent(std::string_view utf8) const {
+    font& f = currentFont() ? *currentFont() : *systemFont();
+    std::vector<std::string_view> lines = splitLines(utf8, false);
+    int32_t widest = 0;
+    for (std::string_view line : lines)
+        widest = std::max(widest, measure(f, line));
+    return {widest, int32_t(lines.size()) * f.cellHeight()};
+}
