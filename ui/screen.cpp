@@ -23,6 +23,9 @@ deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width
     dc.setTextColour(black);
     dc.setBackgroundColour(white);
     dc.setBackgroundMode(backgroundMode::transparent);
+    // The content is the drawer's to paint, but picture skins leave their keyed corners alone:
+    // let those show the window's background rather than whatever the buffer held.
+    dc.fillRect(dc.target().bounds(), backgroundBrush());
     return dc;
 }
 

@@ -6,13 +6,14 @@
 #include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
+#include <memory>
+
 screenWithLinesAndScrolling::screenWithLinesAndScrolling() : rowHeight(lineHeight) {}
 
 screenWithLinesAndScrolling::~screenWithLinesAndScrolling() {
     for (auto& line : lines)
         line.reset();
-    if (currentPopup)
-        delete currentPopup; // clears currentPopup
+    std::unique_ptr<activeWindow> popup(currentPopup); // its destructor clears currentPopup
 }
 
 uint16_t screenWithLinesAndScrolling::usableWidth() const {
@@ -76,6 +77,9 @@ void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
     thumbRect.top = 0;
     thumbRect.right = w - 1;
     rect track{w - l + 1, l - 2, w, h - l + 2};
+    // The buttons and the track leave pixels of the column uncovered (the last row, the keyed
+    // corners of picture skins); paints do not erase, so give them the background first.
+    dc.fillRect({w - l + 1, 0, w, h}, backgroundBrush());
     if (!lines.empty())
         thumbRect.top =
             int32_t(uint32_t(l) + (uint32_t(topLine) * uint32_t(h - 2 * l)) / uint32_t(lines.size()) - 1);
@@ -91,7 +95,8 @@ void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
     if (currentPopup) {
         currentPopup->tap(x, y);
         if (currentPopup) {
-            delete currentPopup;
+            std::unique_ptr<activeWindow> closed(currentPopup);
+            closed.reset();
             repaint();
         }
         return;

@@ -1,0 +1,614 @@
+// The line list screen: which lines show and where, the scroll bar and its taps, collapsed groups,
+// taps reaching lines, pop-ups and edits, painting during a rendering; and PNG snapshots of the
+// screen in every skin and size for a person to look at.
+
+#include "engine/soundEffect.h"
+#include "engine/soundProject.h"
+#include "platform/resources.h"
+#include "uiTestSupport.h"
+
+#include <iostream>
+#include <optional>
+
+using namespace uiTesting;
+
+namespace {
+
+// Pixels of area that are not the background brush's stripes (laid from the picture's origin).
+int32_t countNotBackground(const bitmap& b, const rect& area) {
+    auto stripes = loadResourceBitmap(137);
+    int32_t n = 0;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x)
+            n += b.pixel(x, y) != stripes->pixel(x % stripes->width(), y % stripes->height());
+    return n;
+}
+
+std::vector<drawnLine> drawnFrom(const std::vector<size_t>& indexes, int32_t rowHeight) {
+    std::vector<drawnLine> out;
+    for (size_t i = 0; i < indexes.size(); ++i)
+        out.push_back({indexes[i], int32_t(i) * rowHeight});
+    return out;
+}
+
+// 40 lines: 0 plain, 1 a collapsed head hiding 2 to 9, 10 an expanded head, 11 to 39 plain.
+const std::string groupedMarks = " +        -" + std::string(29, ' ');
+
+class listScreenTest : public uiTest {
+protected:
+    testListScreen& build(const displaySize& size, const std::string& marks, uint32_t skinSetting = 0) {
+        useDisplay(size.screenWidth, skinSetting);
+        auto& screen = makeList();
+        screen.addMarked(marks);
+        return screen;
+    }
+    testListScreen& build(const displaySize& size, size_t count) {
+        return build(size, std::string(count, ' '));
+    }
+
+    // A tap as the window passes it, after a paint at the size (taps use what the paint stored).
+    void paintAndTap(const displaySize& size, int32_t x, int32_t y) {
+        paintList(size);
+        list->log.clear();
+        list->tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    }
+};
+
+TEST_F(listScreenTest, scrollBarShowsOnlyWhenMoreThanTheWholeLinesThatFitAreVisible) {
+    struct fitCase {
+        displaySize size;
+        std::string marks;
+        bool scrollBar;
+    };
+    const fitCase cases[] = {
+        {smallDisplay, std::string(14, ' '), false}, // 268 / 18 = 14 whole lines
+        {smallDisplay, std::string(15, ' '), true},
+        {{240, 240, 270}, std::string(15, ' '), false}, // exactly 15 lines high
+        {{240, 240, 270}, std::string(16, ' '), true},  // the 16th lies wholly below the edge
+        {largeDisplay, std::string(14, ' '), false},
+        {largeDisplay, std::string(15, ' '), true},
+        {{480, 480, 540}, std::string(16, ' '), true},
+        {smallDisplay, " +" + std::string(20, ' '), false}, // 22 lines, only 2 visible
+        {smallDisplay, std::string(13, ' ') + "+" + std::string(5, ' ') + "-", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size.width << "x" << c.size.height << " marks '" << c.marks << "'");
+        auto& screen = build(c.size, c.marks);
+        // Without a scroll bar the scroll position goes back to the first line.
+        screen.topLine = c.scrollBar ? 0 : 5;
+        picture = bitmap();
+        paintList(c.size);
+        const int32_t l = lineHeight, k = c.size.height / l;
+        EXPECT_EQ(screen.scrollBarWidth, c.scrollBar ? l : 0);
+        EXPECT_EQ(screen.usableWidth(), c.scrollBar ? c.size.width - l + 1 : c.size.width);
+        EXPECT_EQ(screen.width, c.size.width);
+        EXPECT_EQ(screen.height, c.size.height);
+        if (!c.scrollBar) {
+            EXPECT_EQ(screen.topLine, 0);
+        }
+        // At most k + 1 lines, one row height apart from the top, the last one cut by the edge.
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < screen.visibleLines.size() && expected.size() < size_t(k) + 1; ++i)
+            expected.push_back(screen.visibleLines[i]);
+        EXPECT_EQ(drawnLines(screen.log), drawnFrom(expected, l));
+        // The stripes fill what the lines leave, left of the scroll bar.
+        const int32_t below = int32_t(expected.size()) * l;
+        if (below < c.size.height) {
+            EXPECT_EQ(countNotBackground(picture, {0, below, int32_t(screen.usableWidth()), c.size.height}),
+                      0);
+        }
+        // Every pixel is painted, the scroll bar's column included (its buttons and track alone
+        // would leave the last row untouched).
+        const int32_t h = c.size.height, w = c.size.width;
+        EXPECT_EQ(countNot(picture, {0, 0, w, h}, untouched), w * h);
+    }
+}
+
+TEST_F(listScreenTest, scrolledToTheLastLineTheStripesFillUpToTheScrollBar) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        auto& screen = build(size, 30);
+        screen.topLine = 29;
+        picture = bitmap();
+        paintList(size);
+        const int32_t l = lineHeight, usable = size.width - l + 1;
+        EXPECT_EQ(drawnLines(screen.log), (std::vector<drawnLine>{{29, 0}}));
+        EXPECT_EQ(countNotBackground(picture, {0, l, usable, size.height}), 0) << size.width;
+        EXPECT_NE(picture.pixel(usable, size.height / 2), untouched) << "the track";
+    }
+}
+
+TEST_F(listScreenTest, emptyListPaintsOnlyTheBackgroundAndIgnoresTaps) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        build(size, 0);
+        paintList(size);
+        EXPECT_EQ(list->scrollBarWidth, 0);
+        EXPECT_EQ(countNotBackground(picture, picture.bounds()), 0);
+        const point taps[] = {
+            {0, 0}, {10, 10}, {size.width - 1, 5}, {size.width - 1, size.height - 1}, {5, 200}};
+        for (auto p : taps) {
+            list->tap(static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y));
+            EXPECT_EQ(list->topLine, 0);
+        }
+        EXPECT_TRUE(list->log.empty());
+        paintList(size);
+        EXPECT_EQ(countNotBackground(picture, picture.bounds()), 0);
+    }
+}
+
+TEST_F(listScreenTest, collapsedGroupsHideTheirLinesUpToTheNextHead) {
+    struct groupCase {
+        std::string marks;
+        uint16_t topLine;
+        std::vector<uint32_t> visible;
+        uint32_t start;
+    };
+    const groupCase cases[] = {
+        {"   ", 1, {0, 1, 2}, 1},
+        {"  +  ", 0, {0, 1, 2}, 0}, // lines before the first head always show
+        {"-  ", 2, {0, 1, 2}, 2},
+        {" +  - ", 0, {0, 1, 4, 5}, 0},
+        {" +  - ", 1, {0, 1, 4, 5}, 1},
+        {" +  - ", 2, {0, 1, 4, 5}, 1}, // hidden: drawing starts at its head
+        {" +  - ", 3, {0, 1, 4, 5}, 1},
+        {" +  - ", 4, {0, 1, 4, 5}, 2},
+        {" +  - ", 5, {0, 1, 4, 5}, 3},
+        {" +  - ", 6, {0, 1, 4, 5}, 0}, // past the end
+        {"+  +  ", 4, {0, 3}, 1},       // two collapsed groups in a row
+        {"+-+", 2, {0, 1, 2}, 2},       // heads always show
+        {"-  +  -", 5, {0, 1, 2, 3, 6}, 3},
+        {"", 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        auto& screen = build(smallDisplay, c.marks);
+        screen.topLine = c.topLine;
+        EXPECT_EQ(screen.layoutVisibleLines(), c.start) << "'" << c.marks << "' top " << c.topLine;
+        EXPECT_EQ(screen.visibleLines, c.visible) << "'" << c.marks << "'";
+    }
+}
+
+TEST_F(listScreenTest, topLineOnAHiddenLineDrawsFromItsGroupHead) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        auto& screen = build(size, groupedMarks);
+        screen.topLine = 7;
+        paintList(size);
+        ASSERT_EQ(screen.scrollBarWidth, lineHeight);
+        EXPECT_EQ(screen.topLine, 7) << "the scroll position itself stays";
+        auto drawn = drawnLines(screen.log);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0], (drawnLine{1, 0}));
+        EXPECT_EQ(drawn[1], (drawnLine{10, lineHeight}));
+        EXPECT_EQ(drawn[2], (drawnLine{11, 2 * lineHeight}));
+        EXPECT_EQ(drawn.size(), size_t(size.height / lineHeight) + 1);
+    }
+}
+
+TEST_F(listScreenTest, scrollBarTapsMoveByLinesAndPages) {
+    // 30 lines on 240 x 268: 14 lines fit whole; the thumb top is 18 + top * 232 / 30 - 1.
+    struct scrollCase {
+        uint16_t top;
+        int32_t x, y;
+        uint16_t expected;
+    };
+    const scrollCase cases[] = {
+        {0, 230, 5, 0},                        // up button at the top: nothing
+        {5, 230, 5, 4},                        // up button
+        {20, 230, 17, 19},                     // last row of the up button
+        {20, 230, 18, 6},                      // first row of the track above the thumb: a page up
+        {15, 230, 100, 1},                     // page up by 14
+        {14, 230, 100, 0},                     // page up at most 14 from the start goes to the first line
+        {10, 230, 50, 0},   {0, 230, 251, 1},  // first row of the down button
+        {28, 230, 263, 29},                    // down button
+        {29, 230, 263, 29},                    // down button with the last line at the top: nothing
+        {0, 230, 250, 14},                     // the track's last row: a page down
+        {0, 222, 100, 14},                     // the scroll bar starts at width - lineHeight
+        {14, 230, 200, 28},                    // more than 14 lines after the first shown: a page down
+        {15, 230, 200, 15},                    // exactly 14 left: no partial page
+        {16, 230, 200, 16}, {10, 230, 94, 10}, // the thumb (94 to 110) itself
+        {10, 230, 110, 10}, {10, 230, 93, 0},  {10, 230, 111, 24},
+    };
+    for (const auto& c : cases) {
+        auto& screen = build(smallDisplay, 30);
+        screen.topLine = c.top;
+        paintAndTap(smallDisplay, c.x, c.y);
+        EXPECT_EQ(screen.topLine, c.expected) << "from " << c.top << " tap at " << c.x << "," << c.y;
+        EXPECT_TRUE(tapsIn(screen.log).empty());
+    }
+}
+
+TEST_F(listScreenTest, scrollBarTapsStepOverHiddenLines) {
+    // groupedMarks: visible are 0, 1, 10 to 39 (32 of 40).
+    struct scrollCase {
+        uint16_t top;
+        int32_t y;
+        uint16_t expected;
+    };
+    const scrollCase cases[] = {
+        {0, 263, 1}, {1, 263, 10}, {7, 263, 10}, {10, 5, 1},
+        {7, 5, 0},   {0, 100, 22}, {1, 100, 23}, {30, 100, 16},
+    };
+    for (const auto& c : cases) {
+        auto& screen = build(smallDisplay, groupedMarks);
+        screen.topLine = c.top;
+        paintAndTap(smallDisplay, 230, c.y);
+        EXPECT_EQ(screen.topLine, c.expected) << "from " << c.top << " tap at y " << c.y;
+    }
+}
+
+TEST_F(listScreenTest, thumbAndTrackGeometry) {
+    struct thumbCase {
+        displaySize size;
+        std::string marks;
+        uint16_t top;
+        rect thumb;
+    };
+    const thumbCase cases[] = {
+        {smallDisplay, std::string(30, ' '), 0, {224, 17, 239, 33}},
+        {smallDisplay, std::string(30, ' '), 10, {224, 94, 239, 110}},
+        {smallDisplay, std::string(30, ' '), 29, {224, 241, 239, 257}},
+        {smallDisplay, groupedMarks, 10, {224, 75, 239, 91}}, // hidden lines count in N
+        {largeDisplay, std::string(40, ' '), 0, {446, 35, 479, 69}},
+        {largeDisplay, std::string(40, ' '), 20, {446, 267, 479, 301}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << " top " << c.top);
+        auto& screen = build(c.size, c.marks);
+        screen.topLine = c.top;
+        paintList(c.size);
+        EXPECT_EQ(screen.thumbRect, c.thumb);
+        EXPECT_EQ(screen.usableWidth(), c.size.width - lineHeight + 1);
+    }
+}
+
+TEST_F(listScreenTest, smallScreenScrollBarColumns) {
+    // 240 wide: lines 223 wide, the track from 223 to 239, the thumb's edge 224 to 238.
+    auto& screen = build(smallDisplay, 30);
+    screen.topLine = 10;
+    paintList(smallDisplay);
+    ASSERT_EQ(screen.usableWidth(), 223);
+    EXPECT_EQ(screen.thumbRect.left, 224);
+    EXPECT_EQ(screen.thumbRect.right, 239);
+    auto row = [&](int32_t y) {
+        std::string out;
+        for (int32_t x = 220; x < 240; ++x) {
+            colour c = picture.pixel(x, y);
+            out += c == black ? 'B' : c == white ? 'W' : c == lightGrey ? 'g' : '?';
+        }
+        return out;
+    };
+    // Columns 220 to 239. Through the thumb: the line bar's end, track border, thumb edge.
+    EXPECT_EQ(row(102).substr(3), "BBWgggggggggggWBB");
+    // Above the thumb: the track's fill between its borders.
+    EXPECT_EQ(row(60).substr(3), "BgggggggggggggggB");
+    // The up button occupies rows 0 to 15 (its box starts two rows above the bar).
+    EXPECT_EQ(row(15).substr(3), "BBBBBBBBBBBBBBBBB");
+    EXPECT_EQ(row(16).substr(3), "BBBBBBBBBBBBBBBBB"); // the track's top border
+    // The lines stop at column 222.
+    EXPECT_EQ(picture.pixel(222, 60), lightGrey);
+}
+
+TEST_F(listScreenTest, tapRowsReachTheVisibleLines) {
+    struct tapCase {
+        std::string marks;
+        uint16_t rowHeight; // 0: lineHeight
+        uint16_t top;
+        int32_t x, y;
+        std::optional<size_t> line;
+    };
+    const std::string thirty(30, ' ');
+    const tapCase cases[] = {
+        {thirty, 0, 5, 10, 0, 5},
+        {thirty, 0, 5, 10, 17, 5},
+        {thirty, 0, 5, 10, 18, 6},
+        {thirty, 0, 5, 221, 260, 19}, // the last column of the line area, the cut line
+        {thirty, 0, 0, 0, 267, 14},
+        {groupedMarks, 0, 1, 10, 18, 10}, // the hidden lines are skipped
+        {groupedMarks, 0, 7, 10, 0, 1},
+        {groupedMarks, 0, 10, 10, 40, 12},
+        {thirty, 36, 3, 10, 35, 3}, // browser rows of two line heights
+        {thirty, 36, 3, 10, 36, 4},
+        {std::string(5, ' '), 0, 0, 10, 89, 4},
+        {std::string(5, ' '), 0, 0, 10, 90, std::nullopt}, // below the last line
+        {std::string(5, ' '), 0, 0, 239, 10, 0},           // no scroll bar: all of the width
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "'" << c.marks << "' top " << c.top << " tap " << c.x << "," << c.y);
+        auto& screen = build(smallDisplay, c.marks);
+        if (c.rowHeight)
+            screen.rowHeight = c.rowHeight;
+        screen.topLine = c.top;
+        paintAndTap(smallDisplay, c.x, c.y);
+        std::vector<std::string> expected;
+        if (c.line)
+            expected.push_back("tap " + std::to_string(*c.line) + " at " + std::to_string(c.x));
+        EXPECT_EQ(tapsIn(screen.log), expected);
+        EXPECT_EQ(screen.topLine, c.top);
+    }
+}
+
+// A menu that counts its deletions.
+struct watchedMenu : menuWindow {
+    watchedMenu(const char* items, int32_t x, int32_t y, menuOwner* owner, int& deleted)
+        : menuWindow(items, x, y, owner), deleted(deleted) {}
+    ~watchedMenu() override { ++deleted; }
+    int& deleted;
+};
+
+// The screen owns the open pop-up (it deletes currentPopup), so it is handed over unowned.
+watchedMenu& openMenu(const char* items, int32_t x, int32_t y, menuOwner* owner, int& deleted) {
+    return *std::make_unique<watchedMenu>(items, x, y, owner, deleted).release();
+}
+
+TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
+    struct menuTapCase {
+        const char* what;
+        int32_t dx, dy; // from the menu's top-left corner
+        bool fromRight; // dx counts from the menu's right edge
+        std::optional<uint32_t> chosen;
+    };
+    const menuTapCase cases[] = {
+        {"first item", 2, 2, false, 0},
+        {"third item", 2, 2 * 18 + 2, false, 2},
+        {"right border column", 0, 18 + 2, true, 1},
+        {"one pixel right of it", 1, 18 + 2, true, std::nullopt},
+        {"below the last item", 2, 3 * 18, false, std::nullopt},
+        {"above the menu", 2, -3, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& screen = build(smallDisplay, 30);
+        screen.topLine = 4;
+        int deleted = 0;
+        auto& menu = openMenu("Один\nДва\nТри", 40, 60, &screen, deleted);
+        paintList(smallDisplay); // places and measures the menu
+        const int32_t x = (c.fromRight ? menu.x + menu.width : menu.x) + c.dx, y = menu.y + c.dy;
+        screen.log.clear();
+        screen.tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(screen.chosen, c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{});
+        EXPECT_TRUE(tapsIn(screen.log).empty());
+        EXPECT_EQ(screen.topLine, 4);
+    }
+
+    // On the scroll bar too: the list does not move.
+    auto& screen = build(smallDisplay, 30);
+    screen.topLine = 4;
+    int deleted = 0;
+    openMenu("Один\nДва", 40, 60, &screen, deleted);
+    paintAndTap(smallDisplay, 230, 263);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(screen.topLine, 4);
+    EXPECT_TRUE(screen.chosen.empty());
+}
+
+TEST_F(listScreenTest, aTapWhileTheProgressWindowIsShownClosesIt) {
+    auto& screen = build(smallDisplay, 30);
+    paintList(smallDisplay);
+    for (point p : {point{100, 130}, point{0, 0}, point{230, 263}}) {
+        std::make_unique<progressWindow>().release(); // the screen deletes it
+        screen.log.clear();
+        screen.tap(static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y));
+        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(progressWindow::live, nullptr);
+        EXPECT_TRUE(tapsIn(screen.log).empty());
+        EXPECT_EQ(screen.topLine, 0);
+    }
+}
+
+TEST_F(listScreenTest, anOwnerThatClosesTheMenuItselfIsNotDeletedTwice) {
+    struct closingOwner : menuOwner {
+        void menuItemChosen(uint32_t index) override {
+            chosen = index;
+            std::unique_ptr<activeWindow> closing(currentPopup);
+        }
+        std::optional<uint32_t> chosen;
+    } owner;
+    auto& screen = build(smallDisplay, 5);
+    int deleted = 0;
+    auto& menu = openMenu("Один\nДва", 40, 20, &owner, deleted);
+    paintList(smallDisplay);
+    screen.tap(static_cast<uint16_t>(menu.x + 3), static_cast<uint16_t>(menu.y + 20));
+    EXPECT_EQ(owner.chosen, 1u);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
+TEST_F(listScreenTest, anOpenEditEndsBeforeTheTapGoesOn) {
+    struct editCase {
+        const char* what;
+        bool menuOpen;
+        int32_t x, y;
+        std::vector<std::string> log;
+        uint16_t topLine;
+    };
+    const editCase cases[] = {
+        {"line area", false, 10, 40, {"endEdit", "tap 2 at 10"}, 0},
+        {"scroll bar", false, 230, 263, {"endEdit"}, 1},
+        {"menu item", true, 45, 65, {"endEdit", "chosen 0"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& screen = build(smallDisplay, 30);
+        int deleted = 0;
+        if (c.menuOpen)
+            openMenu("Один\nДва", 40, 60, &screen, deleted);
+        paintList(smallDisplay);
+        testEditOwner edit(screen.log);
+        currentEditOwner = &edit;
+        screen.log.clear();
+        screen.tap(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
+        EXPECT_EQ(screen.log, c.log);
+        EXPECT_EQ(currentEditOwner, nullptr);
+        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(screen.topLine, c.topLine);
+    }
+}
+
+TEST_F(listScreenTest, duringARenderingOnlyThePopUpIsDrawnOverThePreviousPicture) {
+    struct renderCase {
+        const char* what;
+        bool project;
+        int32_t trackIndex;
+        bool progress;
+        bool listDrawn;
+    };
+    const renderCase cases[] = {
+        {"rendering with its progress window", true, 0, true, false},
+        {"a pop-up without a project (project browser)", false, -1, true, false},
+        {"a pop-up while no rendering runs", true, -1, true, true},
+        {"a rendering without pop-up", true, 0, false, true},
+        {"nothing open", false, -1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& screen = build(smallDisplay, 30);
+        paintList(smallDisplay); // the screen's size for the pop-up
+        soundProject project;    // sets renderTrackIndex to -1
+        currentProject = c.project ? &project : nullptr;
+        renderTrackIndex = c.trackIndex;
+        std::unique_ptr<progressWindow> progress;
+        if (c.progress)
+            progress = std::make_unique<progressWindow>();
+        picture = bitmap(smallDisplay.width, smallDisplay.height, untouched);
+        screen.topLine = 3;
+        paintList(smallDisplay);
+        EXPECT_EQ(!drawnLines(screen.log).empty(), c.listDrawn);
+        const rect box =
+            progress ? rect::at(progress->x, progress->y, progress->width, progress->height) : rect{};
+        // The last row is left out: the standart down button does not reach it.
+        int32_t outside = 0;
+        for (int32_t y = 0; y < picture.height() - 1; ++y)
+            for (int32_t x = 0; x < picture.width(); ++x)
+                outside += !box.contains(x, y) && picture.pixel(x, y) == untouched;
+        EXPECT_EQ(outside,
+                  c.listDrawn ? 0 : picture.width() * (picture.height() - 1) - box.width() * box.height());
+        if (progress) {
+            EXPECT_EQ(countNot(picture, box, untouched), box.width() * box.height());
+        }
+        progress.reset();
+        currentProject = nullptr;
+    }
+}
+
+TEST_F(listScreenTest, showEffectLineScrollsToTheFirstLineOfThatEffect) {
+    auto a = createEffect(0, 1000), b = createEffect(1, 1000), absent = createEffect(2, 1000);
+    auto& screen = build(smallDisplay, 0);
+    screen.add("Дорожка", '-');
+    auto& notEffect = screen.add("Не эффект");
+    notEffect.effect = b.get(); // isEffectLine is what makes a line count
+    auto& lineA = screen.add("A");
+    lineA.effect = a.get();
+    lineA.isEffectLine = true;
+    for (int i = 0; i < 2; ++i) {
+        auto& lineB = screen.add("B");
+        lineB.effect = b.get();
+        lineB.isEffectLine = true;
+    }
+    struct showCase {
+        const soundEffect* effect;
+        uint16_t before, after;
+    };
+    const showCase cases[] = {
+        {b.get(), 0, 3},
+        {a.get(), 4, 2},
+        {absent.get(), 1, 1},
+        {nullptr, 4, 4},
+    };
+    for (const auto& c : cases) {
+        screen.topLine = c.before;
+        screen.showEffectLine(c.effect);
+        EXPECT_EQ(screen.topLine, c.after) << "from " << c.before;
+    }
+}
+
+TEST_F(listScreenTest, destroyingTheScreenDeletesItsLinesAndItsPopUp) {
+    auto& screen = build(smallDisplay, 0);
+    int alive = 0;
+    for (int i = 0; i < 5; ++i) {
+        screen.add("Строка").aliveCount = &alive;
+        ++alive;
+    }
+    int deleted = 0;
+    openMenu("Один", 10, 10, &screen, deleted);
+    list.reset();
+    currentScreen = nullptr;
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
+// The snapshot list: an editor-like screen with split value lines, a collapsed track, menu icons,
+// more lines than fit (so with a scroll bar).
+void fillSnapshotList(testListScreen& screen) {
+    struct plan {
+        const char* label;
+        char mark;
+        const char* value; // split when set
+        bool menuIcon;
+    };
+    const plan lines[] = {
+        {"Дорожка 001", '-', nullptr, true}, {"Генератор", ' ', nullptr, true},
+        {"Частота", ' ', "440 Гц", false},   {"Длительность", ' ', "1,000 c", false},
+        {"Громкость", ' ', "100 %", false},  {"Дорожка 002", '+', nullptr, true},
+        {"Шум", ' ', nullptr, true},         {"Длина", ' ', "500 мс", false},
+        {"Усилитель", ' ', nullptr, true},   {"Дорожка 003", '-', nullptr, true},
+        {"Повтор", ' ', nullptr, true},      {"Количество", ' ', "∞", false},
+        {"Затухание", ' ', "50 %", false},   {"Эквалайзер", ' ', nullptr, true},
+        {"Полоса", ' ', "1000 Гц", false},   {"Реверс", ' ', nullptr, true},
+        {"Начало", ' ', "0 мс", false},      {"Длина", ' ', "2,000 c", false},
+        {"Усилитель", ' ', nullptr, true},   {"Форма", ' ', "Синусоида", false},
+    };
+    for (const auto& p : lines) {
+        auto& line = screen.add(p.label, p.mark, p.value != nullptr);
+        if (p.value)
+            line.value = p.value;
+        line.menuIcon = p.menuIcon;
+    }
+}
+
+TEST_F(listScreenTest, snapshotsOfEverySkinAndSize) {
+    const char* const skinNames[] = {"standart", "white", "red", "blue"};
+    const auto folder = snapshotFolder();
+    std::cout << "snapshots in " << folder.string() << std::endl;
+    RecordProperty("snapshots", folder.string());
+    for (uint32_t setting = 0; setting < 4; ++setting) {
+        for (const auto& size : {smallDisplay, largeDisplay}) {
+            SCOPED_TRACE(testing::Message() << skinNames[setting] << " " << size.width);
+            useDisplay(size.screenWidth, setting);
+            auto& screen = makeList();
+            fillSnapshotList(screen);
+            paintList(size); // lays out the lines, so the menu can open under one of them
+            ASSERT_EQ(screen.scrollBarWidth, lineHeight);
+            const int32_t under = screen.lines[2]->y + screen.rowHeight;
+            int deleted = 0;
+            openMenu("Вставить эффект\nУдалить\nВверх\nВниз\nВыключить", 40, under, &screen, deleted);
+            paintList(size);
+            const std::string name = std::string(skinNames[setting]) + "-" + std::to_string(size.width) +
+                                     "x" + std::to_string(size.height);
+            const auto menuFile = folder / ("list-menu-" + name + ".png");
+            ASSERT_TRUE(savePng(picture, menuFile.string())) << menuFile;
+            bitmap back;
+            ASSERT_TRUE(loadPng(menuFile.string(), back));
+            EXPECT_EQ(back, picture);
+            screen.tap(0, 0); // closes the menu
+            ASSERT_EQ(currentPopup, nullptr);
+            paintList(size);
+
+            // A rendering: its progress window alone is painted over the list.
+            soundProject project;
+            currentProject = &project;
+            renderTrackIndex = 0;
+            progressWindow progress;
+            progress.text = "Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор";
+            paintList(size);
+            EXPECT_TRUE(drawnLines(screen.log).empty());
+            currentProject = nullptr;
+            const auto progressFile = folder / ("progress-" + name + ".png");
+            ASSERT_TRUE(savePng(picture, progressFile.string())) << progressFile;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// The pop-up menu and the progress window: who is the open pop-up, where they sit and move to,
+// which taps choose an item, what they draw.
+
+#include "platform/window.h"
+#include "uiTestSupport.h"
+
+#include <optional>
+
+using namespace uiTesting;
+
+namespace {
+
+const char* const sevenItems = "Синусоида\nМеандр\nПила /\nПила \\\nПила /\\\nСтепень\nЛиния";
+
+struct recordingOwner : menuOwner {
+    void menuItemChosen(uint32_t index) override { chosen.push_back(index); }
+    std::vector<uint32_t> chosen;
+};
+
+class popupTest : public uiTest {
+protected:
+    // A list screen of count lines painted at the size, so pop-ups know the screen.
+    void showList(const displaySize& size, uint32_t skinSetting, size_t count) {
+        useDisplay(size.screenWidth, skinSetting);
+        auto& screen = makeList();
+        for (size_t i = 0; i < count; ++i)
+            screen.add("Строка " + std::to_string(i));
+        paintList(size);
+    }
+
+    // Paints the pop-up alone over an untouched picture of the screen's size.
+    bitmap paintAlone(activeWindow& popup, colour textColour = black) {
+        bitmap b(list->width, list->height, untouched);
+        deviceContext dc(b);
+        prepareLikeWindow(dc);
+        dc.setTextColour(textColour);
+        popup.paint(dc);
+        return b;
+    }
+};
+
+TEST_F(popupTest, aPopUpIsCurrentFromItsConstructionToItsDestruction) {
+    showList(smallDisplay, 0, 3);
+    recordingOwner owner;
+    {
+        menuWindow menu("Один\nДва", 10, 10, &owner);
+        EXPECT_EQ(currentPopup, &menu);
+    }
+    EXPECT_EQ(currentPopup, nullptr);
+    {
+        progressWindow progress;
+        EXPECT_EQ(currentPopup, &progress);
+        EXPECT_EQ(progressWindow::live, &progress);
+    }
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(progressWindow::live, nullptr);
+
+    // A second pop-up replaces the reference; deleting either one clears it.
+    auto first = std::make_unique<menuWindow>("Один", 0, 0, &owner);
+    auto second = std::make_unique<menuWindow>("Два", 0, 0, &owner);
+    EXPECT_EQ(currentPopup, second.get());
+    first.reset();
+    EXPECT_EQ(currentPopup, nullptr);
+    second.reset();
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
+TEST_F(popupTest, menuHasOneItemPerLineFeedPlusOneEachALineHigh) {
+    struct itemsCase {
+        const char* items;
+        int32_t count;
+    };
+    const itemsCase cases[] = {
+        {"Один", 1}, {"", 1}, {"Один\nДва", 2}, {"Один\n", 2}, {"Один\n\nДва", 3}, {sevenItems, 7},
+    };
+    recordingOwner owner;
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        setDisplayMetrics(size.screenWidth);
+        for (const auto& c : cases) {
+            menuWindow menu(c.items, 3, 4, &owner);
+            EXPECT_EQ(menu.itemCount, c.count) << c.items;
+            EXPECT_EQ(menu.height, c.count * lineHeight) << c.items;
+            EXPECT_EQ(menu.width, 0) << "measured when painted";
+            EXPECT_EQ(menu.x, 3);
+            EXPECT_EQ(menu.y, 4);
+        }
+    }
+    setDisplayMetrics(240);
+    EXPECT_EQ(menuWindow(sevenItems, 0, 0, &owner).height, 126);
+}
+
+TEST_F(popupTest, menuIsAsWideAsItsWidestItemPlusSevenInItsBoldFont) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        showList(size, 0, 3);
+        recordingOwner owner;
+        menuWindow menu(sevenItems, 0, 0, &owner);
+        ASSERT_NE(menu.menuFont, nullptr);
+        EXPECT_EQ(menu.menuFont->spec().face, "Tahoma");
+        EXPECT_EQ(menu.menuFont->spec().pixelHeight, scaled(14, 28));
+        EXPECT_EQ(menu.menuFont->spec().weight, 700);
+        EXPECT_TRUE(menu.menuFont->spec().antialiased);
+
+        bitmap scratch(10, 10);
+        deviceContext measure(scratch);
+        measure.selectFont(createFont({"Tahoma", scaled(14, 28), 700, true}));
+        int32_t widest = 0;
+        for (const char* item : {"Синусоида", "Меандр", "Пила /", "Пила \\", "Пила /\\", "Степень", "Линия"})
+            widest = std::max(widest, measure.textExtent(item).width);
+        ASSERT_GT(widest, 0);
+        paintAlone(menu);
+        EXPECT_EQ(menu.width, widest + 7) << size.screenWidth;
+        EXPECT_EQ(menu.width, measure.textExtent("Синусоида").width + 7);
+    }
+}
+
+TEST_F(popupTest, menuMovesUpAndLeftToStayOnTheScreen) {
+    struct placeCase {
+        displaySize size;
+        size_t lines; // 30 lines bring a scroll bar, which narrows the usable width
+        int32_t x, y;
+        bool movesLeft;
+        int32_t expectedY;
+    };
+    const placeCase cases[] = {
+        {smallDisplay, 3, 20, 228, false, 142},  // 40 above the bottom: bottom meets 268
+        {smallDisplay, 3, 20, 142, false, 142},  // just fits
+        {smallDisplay, 3, 20, 10, false, 10},    // fits
+        {smallDisplay, 3, 230, 10, true, 10},    // meets the width 240
+        {smallDisplay, 30, 230, 10, true, 10},   // meets the usable width 223
+        {smallDisplay, 30, 210, 250, true, 142}, // both
+        {largeDisplay, 3, 40, 500, false, 284},  // 7 x 36 high
+        {largeDisplay, 30, 470, 20, true, 20},   // usable 445
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height << " lines " << c.lines
+                                        << " at " << c.x << "," << c.y);
+        showList(c.size, 0, c.lines);
+        recordingOwner owner;
+        menuWindow menu(sevenItems, c.x, c.y, &owner);
+        bitmap b = paintAlone(menu);
+        const int32_t usable = list->usableWidth();
+        EXPECT_EQ(usable, c.lines > 20 ? c.size.width - lineHeight + 1 : c.size.width);
+        if (c.movesLeft) {
+            EXPECT_EQ(menu.x + menu.width, usable);
+        } else {
+            EXPECT_EQ(menu.x, c.x);
+        }
+        EXPECT_EQ(menu.y, c.expectedY);
+        EXPECT_LE(menu.y + menu.height, c.size.height);
+        // The box is drawn where the menu moved to, and nothing outside it.
+        EXPECT_EQ(b.pixel(menu.x, menu.y), black);
+        EXPECT_EQ(countNot(b, {0, 0, b.width(), menu.y}, untouched), 0);
+        EXPECT_EQ(countNot(b, {menu.x + menu.width, 0, b.width(), b.height()}, untouched), 0);
+
+        // The moved place is what taps are tested against.
+        EXPECT_TRUE(menu.tap(menu.x, menu.y + menu.height - 1));
+        EXPECT_EQ(owner.chosen, std::vector<uint32_t>{6});
+    }
+}
+
+TEST_F(popupTest, tapsChooseInsideTheBoxAndItsRightBorderColumn) {
+    showList(smallDisplay, 0, 3);
+    recordingOwner owner;
+    menuWindow menu(sevenItems, 30, 40, &owner);
+    paintAlone(menu);
+    const int32_t x = menu.x, y = menu.y, w = menu.width, l = lineHeight;
+    ASSERT_GT(w, 7);
+    struct tapCase {
+        int32_t x, y;
+        std::optional<uint32_t> chosen;
+    };
+    const tapCase cases[] = {
+        {x, y, 0},
+        {x + w / 2, y + l - 1, 0},
+        {x + w / 2, y + l, 1},
+        {x + w, y + 2 * l, 2}, // the right border column counts as inside
+        {x + w + 1, y + 2 * l, std::nullopt},
+        {x - 1, y, std::nullopt},
+        {x + 5, y - 1, std::nullopt},
+        {x + 5, y + 7 * l - 1, 6},
+        {x + 5, y + 7 * l, std::nullopt}, // below the last item
+        {x + 5, y + 20 * l, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        owner.chosen.clear();
+        EXPECT_EQ(menu.tap(c.x, c.y), c.chosen.has_value()) << c.x << "," << c.y;
+        const std::vector<uint32_t> expected =
+            c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{};
+        EXPECT_EQ(owner.chosen, expected) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(popupTest, anEmptyItemBetweenTwoLineFeedsCanBeChosen) {
+    showList(smallDisplay, 0, 3);
+    recordingOwner owner;
+    menuWindow menu("Один\n\nТри", 30, 40, &owner);
+    bitmap b = paintAlone(menu, penColour);
+    ASSERT_EQ(menu.itemCount, 3);
+    const int32_t l = lineHeight;
+    auto band = [&](int32_t i) {
+        return rect{menu.x + 3, menu.y + 1 + i * l, menu.x + menu.width - 3, menu.y + (i + 1) * l};
+    };
+    EXPECT_GT(countOf(b, band(0), penColour), 0);
+    EXPECT_EQ(countNot(b, band(1), white), 0) << "nothing drawn for the empty item";
+    EXPECT_GT(countOf(b, band(2), penColour), 0);
+    EXPECT_TRUE(menu.tap(menu.x + 10, menu.y + l + 3));
+    EXPECT_EQ(owner.chosen, std::vector<uint32_t>{1});
+}
+
+TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
+    // Only setting 0 draws the white box; any other (a corrupt one too) draws the skin's frame.
+    for (uint32_t setting : {0u, 1u, 7u}) {
+        SCOPED_TRACE(testing::Message() << "setting " << setting);
+        showList(smallDisplay, setting, 3);
+        if (setting == 1)
+            list->activeSkin->tileBitmap = makeTile(18, 18, black);
+        recordingOwner owner;
+        menuWindow menu("Один\nДва", 30, 40, &owner);
+        bitmap b = paintAlone(menu, penColour);
+        const rect box = rect::at(menu.x, menu.y, menu.width, menu.height);
+        // A pixel right of the text near the bottom-right corner, and the top-left one.
+        const colour inside = setting == 0 ? white : setting == 1 ? tileColour(15, 15) : lightGrey;
+        const colour corner = setting == 1 ? tileColour(0, 0) : black;
+        EXPECT_EQ(b.pixel(box.right - 3, box.bottom - 3), inside);
+        EXPECT_EQ(b.pixel(box.left, box.top), corner);
+        EXPECT_EQ(countNot(b, b.bounds(), untouched), countNot(b, box, untouched)) << "outside the box";
+        EXPECT_EQ(countOf(b, box, untouched), 0);
+        // Items in the context's text colour, one line height apart, inside the text rectangle.
+        for (int32_t i = 0; i < 2; ++i) {
+            const rect band{box.left + 3, box.top + 1 + i * lineHeight, box.right - 3,
+                            box.top + (i + 1) * lineHeight};
+            EXPECT_GT(countOf(b, band, penColour), 0) << "item " << i;
+        }
+        EXPECT_EQ(countOf(b, {box.left, box.top, box.left + 3, box.bottom}, penColour), 0);
+    }
+}
+
+TEST_F(popupTest, progressWindowIsCentredOnTheUsableWidthAndTheHeight) {
+    struct progressCase {
+        displaySize size;
+        size_t lines;
+        int32_t x, y, width, height;
+    };
+    const progressCase cases[] = {
+        {smallDisplay, 3, 22, 99, 195, 69},
+        {smallDisplay, 30, 14, 99, 195, 69}, // usable width 223
+        {largeDisplay, 3, 45, 199, 390, 137},
+        {largeDisplay, 30, 27, 199, 390, 137}, // usable width 445
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << " lines " << c.lines);
+        showList(c.size, 0, c.lines);
+        progressWindow progress;
+        EXPECT_EQ(progress.x, c.x);
+        EXPECT_EQ(progress.y, c.y);
+        EXPECT_EQ(progress.width, c.width);
+        EXPECT_EQ(progress.height, c.height);
+        ASSERT_NE(progress.progressFont, nullptr);
+        EXPECT_EQ(progress.progressFont->spec().pixelHeight, scaled(10, 20));
+        EXPECT_EQ(progress.progressFont->spec().weight, 400);
+    }
+}
+
+TEST_F(popupTest, progressWindowTakesEveryTap) {
+    showList(smallDisplay, 0, 3);
+    progressWindow progress;
+    const point taps[] = {{0, 0}, {22, 99}, {100, 130}, {239, 267}, {5000, 5000}, {-3, -3}};
+    for (auto p : taps)
+        EXPECT_TRUE(progress.tap(p.x, p.y)) << p.x << "," << p.y;
+}
+
+TEST_F(popupTest, progressTextIsStoredAndDrawnInsideTheInsetFrame) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        SCOPED_TRACE(testing::Message() << "width " << size.width);
+        showList(size, 0, 3);
+        progressWindow progress;
+        EXPECT_FALSE(progress.text.has_value());
+        const rect box = rect::at(progress.x, progress.y, progress.width, progress.height);
+        const rect inner{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
+
+        // Without a text only the frame.
+        bitmap empty = paintAlone(progress);
+        EXPECT_EQ(empty.pixel(box.left, box.top), black);
+        EXPECT_EQ(countNot(empty, inner, lightGrey), 0);
+
+        progress.setText("Первый");
+        EXPECT_EQ(progress.text, "Первый");
+        progress.setText("Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор");
+        EXPECT_EQ(progress.text, "Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор");
+
+        bitmap b = paintAlone(progress);
+        const int32_t top = box.top + scaled(12, 24), left = box.left + scaled(10, 20);
+        EXPECT_EQ(countNot(b, {inner.left, inner.top, inner.right, top}, lightGrey), 0) << "above the text";
+        EXPECT_EQ(countNot(b, {inner.left, inner.top, left, inner.bottom}, lightGrey), 0) << "left of it";
+        EXPECT_GT(countNot(b, {left, top, inner.right, inner.bottom}, lightGrey), 0);
+        // Three lines: the third starts two cells below the first.
+        const int32_t cell = progress.progressFont->cellHeight();
+        EXPECT_GT(countNot(b, {left, top + 2 * cell, inner.right, top + 3 * cell}, lightGrey), 0);
+        EXPECT_EQ(countNot(b, {0, 0, b.width(), box.top}, untouched), 0);
+    }
+}
+
+// Passes the window's paints and taps to the current screen, as the main window does.
+struct forwardingEvents : windowEvents {
+    void paint(deviceContext& dc, int32_t width, int32_t height) override {
+        if (currentScreen)
+            currentScreen->paint(dc, width, height);
+    }
+    void stylusDown(int32_t x, int32_t y) override {
+        if (currentScreen)
+            currentScreen->tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    }
+};
+
+TEST_F(popupTest, setTextShowsTheTextAtOnceAndATapMeanwhileClosesTheWindow) {
+    forwardingEvents events;
+    auto w = window::createHeadless({240, 320, 1, "Velmo Sound Tool"}, events);
+    auto& headless = dynamic_cast<headlessWindow&>(*w);
+    ASSERT_EQ(w->clientWidth(), smallDisplay.width);
+    ASSERT_EQ(w->clientHeight(), smallDisplay.height);
+    mainWindow = w.get();
+    showList(smallDisplay, 0, 3);
+    repaint();
+    pumpMessages();
+
+    // Rendering holds only a plain pointer; the screen deletes the window on the next tap.
+    progressWindow* progress = std::make_unique<progressWindow>().release();
+    const int before = headless.paintCount();
+    progress->setText("Выполняется расчет звука...");
+    EXPECT_GT(headless.paintCount(), before) << "painted before setText returned";
+    const bitmap& shown = headless.screenPicture();
+    const int32_t top = w->clientTop();
+    EXPECT_EQ(shown.pixel(22, top + 99), black); // the frame's corner at (22, 99)
+    EXPECT_GT(countNot(shown, {32, top + 111, 207, top + 99 + 67}, lightGrey), 0) << "the text";
+    EXPECT_EQ(currentPopup, progress);
+
+    headless.injectStylusDown(100, 130);
+    progress->setText("Эффект: Генератор"); // dispatches the tap, which closes the window
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(progressWindow::live, nullptr);
+    EXPECT_TRUE(tapsIn(list->log).empty());
+    mainWindow = nullptr;
+}
+
+} // namespace

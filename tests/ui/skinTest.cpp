@@ -1,0 +1,482 @@
+// Display metrics and the two skins, pixel by pixel: line bars with their split, arrow buttons,
+// menu icons, frames and scroll bars, in both sizes.
+
+#include "platform/resources.h"
+#include "uiTestSupport.h"
+
+#include <set>
+#include <utility>
+
+using namespace uiTesting;
+
+namespace {
+
+constexpr colour forbidden = rgb(0, 250, 0); // outside the part of a tile a drawing may read
+
+enum class skinKind { standart, pictute };
+
+const char* nameOf(skinKind kind) {
+    return kind == skinKind::standart ? "skinStandart" : "skinPictute";
+}
+
+// A skin of the kind; a picture skin gets a tile of the given size with only its top-left used x
+// used square in tileColour, so the tests see which tile pixels were read.
+std::unique_ptr<skin> makeSkin(skinKind kind, int32_t tileSize = 55, int32_t used = 36) {
+    if (kind == skinKind::standart)
+        return createSkin(0);
+    auto s = createSkin(1);
+    s->tileBitmap = makeTile(tileSize, used, forbidden);
+    return s;
+}
+
+std::set<std::pair<int32_t, int32_t>> pixelsOf(const bitmap& b, colour c) {
+    std::set<std::pair<int32_t, int32_t>> out;
+    for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x)
+            if (b.pixel(x, y) == c)
+                out.insert({x, y});
+    return out;
+}
+
+// The smallest rectangle holding every pixel that is no longer `untouched`.
+rect changedArea(const bitmap& b) {
+    rect r{b.width(), b.height(), 0, 0};
+    for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x)
+            if (b.pixel(x, y) != untouched) {
+                r.left = std::min(r.left, x);
+                r.top = std::min(r.top, y);
+                r.right = std::max(r.right, x + 1);
+                r.bottom = std::max(r.bottom, y + 1);
+            }
+    return r;
+}
+
+// One row as characters: B black, W white, g light grey, ? anything else.
+std::string rowOf(const bitmap& b, int32_t y) {
+    std::string out;
+    for (int32_t x = 0; x < b.width(); ++x) {
+        colour c = b.pixel(x, y);
+        out += c == black ? 'B' : c == white ? 'W' : c == lightGrey ? 'g' : '?';
+    }
+    return out;
+}
+
+class displayMetricsTest : public uiTest {};
+
+TEST_F(displayMetricsTest, widthsAbove360UseTheLargeVariant) {
+    struct metricsCase {
+        int32_t screenWidth;
+        uint16_t lineHeight;
+        bool large;
+    };
+    const metricsCase cases[] = {
+        {240, 18, false}, {320, 18, false}, {360, 18, false},
+        {361, 36, true},  {480, 36, true},  {640, 36, true},
+    };
+    for (const auto& c : cases) {
+        setDisplayMetrics(c.screenWidth);
+        EXPECT_EQ(lineHeight, c.lineHeight) << c.screenWidth;
+        EXPECT_EQ(largeScreen, c.large) << c.screenWidth;
+        EXPECT_EQ(scaled(6, 12), c.large ? 12 : 6) << c.screenWidth;
+    }
+}
+
+class skinTest : public uiTest {};
+
+TEST_F(skinTest, settingChoosesTheSkinAndItsPictures) {
+    struct skinCase {
+        uint32_t setting;
+        int smallTile, largeTile; // 0: skinStandart, no tile
+    };
+    const skinCase cases[] = {
+        {0, 0, 0}, {1, 138, 150}, {2, 139, 151}, {3, 141, 152}, {4, 0, 0}, {7, 0, 0}, {0xFFFFFFFFu, 0, 0},
+    };
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        setDisplayMetrics(size.screenWidth);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "setting " << c.setting << " width " << size.screenWidth);
+            auto s = createSkin(c.setting);
+            ASSERT_NE(s, nullptr);
+            const int tile = largeScreen ? c.largeTile : c.smallTile;
+            if (tile == 0) {
+                EXPECT_NE(dynamic_cast<skinStandart*>(s.get()), nullptr);
+                EXPECT_EQ(s->tileBitmap, nullptr);
+                ASSERT_NE(s->playBitmap, nullptr);
+                EXPECT_EQ(*s->playBitmap, *loadResourceBitmap(largeScreen ? 147 : 130));
+            } else {
+                EXPECT_NE(dynamic_cast<skinPictute*>(s.get()), nullptr);
+                ASSERT_NE(s->tileBitmap, nullptr);
+                EXPECT_EQ(*s->tileBitmap, *loadResourceBitmap(tile));
+                ASSERT_NE(s->playBitmap, nullptr);
+                EXPECT_EQ(*s->playBitmap, *loadResourceBitmap(largeScreen ? 148 : 140));
+            }
+            ASSERT_NE(s->menuIconBitmap, nullptr);
+            EXPECT_EQ(s->menuIconBitmap->width(), scaled(13, 26));
+            EXPECT_EQ(*s->menuIconBitmap, *loadResourceBitmap(largeScreen ? 144 : 142));
+        }
+    }
+}
+
+TEST_F(skinTest, resourceTilesHaveTheirSizes) {
+    const std::pair<int, int32_t> tiles[] = {{138, 18}, {139, 18}, {141, 18},
+                                             {150, 55}, {151, 55}, {152, 36}};
+    for (auto [id, side] : tiles) {
+        auto tile = loadResourceBitmap(id);
+        ASSERT_NE(tile, nullptr) << id;
+        EXPECT_EQ(tile->width(), side) << id;
+        EXPECT_EQ(tile->height(), side) << id;
+    }
+}
+
+TEST_F(skinTest, everyScreenOwnsItsSkinFromTheSettingAtItsConstruction) {
+    useDisplay(240, 1);
+    testListScreen parent;
+    appSettings.skin = 0;
+    testListScreen child;
+    ASSERT_NE(parent.activeSkin, nullptr);
+    ASSERT_NE(child.activeSkin, nullptr);
+    EXPECT_NE(parent.activeSkin.get(), child.activeSkin.get());
+    EXPECT_NE(dynamic_cast<skinPictute*>(parent.activeSkin.get()), nullptr);
+    EXPECT_NE(dynamic_cast<skinStandart*>(child.activeSkin.get()), nullptr);
+    // Nothing is known of the window before the first paint.
+    EXPECT_EQ(child.width, 0);
+    EXPECT_EQ(child.height, 0);
+    EXPECT_EQ(child.usableWidth(), 0);
+}
+
+struct splitCase {
+    int32_t screenWidth;
+    uint16_t scrollBar; // the usable width is the width less this plus one when shown
+    int32_t usable;
+    int32_t divider;
+};
+const splitCase splitCases[] = {
+    {240, 0, 240, 107},
+    {240, 18, 223, 100},
+    {480, 0, 480, 219},
+    {480, 36, 445, 203},
+};
+
+TEST_F(skinTest, standartLineBarHasALeftAndBottomEdgeAndTheSplitEdgeEndsAtTheDivider) {
+    for (const auto& c : splitCases) {
+        SCOPED_TRACE(testing::Message() << "usable width " << c.usable);
+        useDisplay(c.screenWidth, 0);
+        auto& screen = makeList();
+        screen.width = static_cast<uint16_t>(c.screenWidth);
+        screen.scrollBarWidth = c.scrollBar;
+        ASSERT_EQ(screen.usableWidth(), c.usable);
+        EXPECT_EQ(splitPosition(), c.divider);
+
+        const int32_t h = lineHeight, w = c.usable, d = c.divider;
+        for (bool split : {false, true}) {
+            bitmap b(w, h, untouched);
+            deviceContext dc(b);
+            screen.activeSkin->drawLineBar(dc, w, h, split);
+            // The raised edge of the split is the white column d - 2 and the black column d - 1.
+            std::string middle(size_t(w), 'g');
+            middle[0] = 'B';
+            middle[1] = 'W';
+            if (split) {
+                middle[size_t(d - 2)] = 'W';
+                middle[size_t(d - 1)] = 'B';
+            }
+            for (int32_t y = 1; y < h - 2; ++y)
+                ASSERT_EQ(rowOf(b, y), middle) << "row " << y << " split " << split;
+            std::string top(size_t(w), 'g');
+            top[0] = 'B';
+            if (split)
+                top[size_t(d - 1)] = 'B';
+            EXPECT_EQ(rowOf(b, 0), top) << "split " << split;
+            std::string aboveBottom(size_t(w), 'W');
+            aboveBottom[0] = 'B';
+            aboveBottom[size_t(w - 1)] = 'g';
+            if (split)
+                aboveBottom[size_t(d - 1)] = 'B';
+            EXPECT_EQ(rowOf(b, h - 2), aboveBottom) << "split " << split;
+            EXPECT_EQ(rowOf(b, h - 1), std::string(size_t(w), 'B')) << "split " << split;
+        }
+    }
+}
+
+// The tile column a picture line bar shows at x: the left half, the stretched middle column, the
+// right half, and over them the close and open of the split at d.
+int32_t lineBarTileColumn(int32_t x, int32_t w, int32_t h, bool split, int32_t d) {
+    if (split && x >= d - h && x < d)
+        return h + (x - (d - h));
+    if (split && x >= d && x < d + h)
+        return x - d;
+    if (x < h)
+        return x;
+    if (x >= w - h)
+        return h + (x - (w - h));
+    return h;
+}
+
+TEST_F(skinTest, pictuteLineBarReadsOnlyTheTopLeftSquareOfTheTile) {
+    for (const auto& c : splitCases) {
+        useDisplay(c.screenWidth, 1);
+        auto& screen = makeList();
+        screen.width = static_cast<uint16_t>(c.screenWidth);
+        screen.scrollBarWidth = c.scrollBar;
+        // A large tile whose part outside the lineHeight square must never show.
+        screen.activeSkin->tileBitmap = makeTile(55, lineHeight, forbidden);
+        const int32_t l = lineHeight, half = l / 2, w = c.usable;
+        // Browser lines are two line heights high: the tile is stretched down.
+        for (int32_t h : {l, 2 * l}) {
+            for (bool split : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "usable " << w << " height " << h << " split " << split);
+                bitmap b(w, h, untouched);
+                deviceContext dc(b);
+                screen.activeSkin->drawLineBar(dc, w, h, split);
+                EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0);
+                int32_t wrong = 0;
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        colour expected =
+                            tileColour(lineBarTileColumn(x, w, half, split, c.divider), y * l / h);
+                        if (b.pixel(x, y) != expected && wrong++ < 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+TEST_F(skinTest, pictuteLineBarLeavesKeyColouredTilePixelsOut) {
+    useDisplay(240, 1);
+    auto& screen = makeList();
+    screen.width = 240;
+    auto tile = std::make_shared<bitmap>(*makeTile(18, 18, forbidden));
+    tile->setPixel(0, 0, skinKeyColour);  // the left half's corner
+    tile->setPixel(9, 5, skinKeyColour);  // the middle column
+    tile->setPixel(17, 3, skinKeyColour); // the right half
+    screen.activeSkin->tileBitmap = tile;
+    bitmap b(240, 18, untouched);
+    deviceContext dc(b);
+    screen.activeSkin->drawLineBar(dc, 240, 18, false);
+    EXPECT_EQ(b.pixel(0, 0), untouched);
+    EXPECT_EQ(b.pixel(239, 3), untouched);
+    EXPECT_EQ(b.pixel(231, 5), untouched);                 // column 9 also starts the right half
+    EXPECT_EQ(countOf(b, {9, 5, 231, 6}, untouched), 222); // the whole stretched row
+    EXPECT_EQ(countOf(b, b.bounds(), untouched), 225);
+}
+
+struct arrowCase {
+    skinKind kind;
+    int32_t screenWidth;
+    arrow direction;
+    int32_t firstRow, lastRow; // rows holding pen pixels, for a button at (10, 20)
+};
+const arrowCase arrowCases[] = {
+    {skinKind::standart, 240, arrow::up, 25, 29}, {skinKind::standart, 240, arrow::down, 25, 29},
+    {skinKind::pictute, 240, arrow::up, 26, 30},  {skinKind::pictute, 240, arrow::down, 26, 30},
+    {skinKind::standart, 480, arrow::up, 31, 41}, {skinKind::standart, 480, arrow::down, 31, 41},
+    {skinKind::pictute, 480, arrow::up, 32, 42},  {skinKind::pictute, 480, arrow::down, 32, 42},
+};
+
+TEST_F(skinTest, arrowButtonTriangleRowsWidenTowardsTheBase) {
+    for (const auto& c : arrowCases) {
+        SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " width " << c.screenWidth << " "
+                                        << (c.direction == arrow::up ? "up" : "down"));
+        setDisplayMetrics(c.screenWidth);
+        auto s = makeSkin(c.kind);
+        bitmap b(80, 80, untouched);
+        deviceContext dc(b);
+        dc.selectPen(pen::solid(penColour));
+        s->drawArrowButton(dc, 10, 20, c.direction);
+
+        // Centre column 10 + L/2; each row reaches k pixels left of it and k - 1 right of it,
+        // k = 1 at the apex and n - 1 (5 / 11) at the base.
+        const int32_t cx = 10 + lineHeight / 2;
+        std::set<std::pair<int32_t, int32_t>> expected;
+        for (int32_t row = c.firstRow; row <= c.lastRow; ++row) {
+            int32_t k = c.direction == arrow::up ? row - c.firstRow + 1 : c.lastRow - row + 1;
+            for (int32_t x = cx - k; x <= cx + k - 1; ++x)
+                expected.insert({x, row});
+        }
+        EXPECT_EQ(pixelsOf(b, penColour), expected);
+        const int32_t base = c.direction == arrow::up ? c.lastRow : c.firstRow;
+        EXPECT_EQ(countOf(b, {0, base, 80, base + 1}, penColour), 2 * (scaled(6, 12) - 1));
+    }
+}
+
+TEST_F(skinTest, arrowButtonBackgrounds) {
+    for (int32_t width : {240, 480}) {
+        setDisplayMetrics(width);
+        const int32_t l = lineHeight;
+        {
+            // Standart: a light-grey raised box from two rows above y, one pixel narrower than L.
+            auto s = makeSkin(skinKind::standart);
+            bitmap b(80, 80, untouched);
+            deviceContext dc(b);
+            s->drawArrowButton(dc, 10, 20, arrow::up);
+            const rect box{10, 18, 10 + l - 1, 20 + l - 2};
+            EXPECT_EQ(changedArea(b), box) << width;
+            EXPECT_EQ(b.pixel(box.left, box.top), black);
+            EXPECT_EQ(b.pixel(box.right - 1, box.bottom - 1), black);
+            EXPECT_EQ(b.pixel(box.left + 1, box.top + 1), white);
+            EXPECT_EQ(b.pixel(box.right - 3, box.top + 3), lightGrey);
+        }
+        {
+            // Pictute: the tile's top-left L x L square over L - 1 x L pixels from one row above y.
+            auto s = makeSkin(skinKind::pictute, 55, l);
+            bitmap b(80, 80, untouched);
+            deviceContext dc(b);
+            s->drawArrowButton(dc, 10, 20, arrow::down);
+            const rect box = rect::at(10, 19, l - 1, l);
+            EXPECT_EQ(changedArea(b), box) << width;
+            EXPECT_EQ(countOf(b, box, untouched), 0) << width;
+            EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0) << width;
+            EXPECT_EQ(b.pixel(box.left, box.top), tileColour(0, 0)) << width;
+        }
+    }
+}
+
+TEST_F(skinTest, menuIconIsCopiedAtItsSizeWithAnOffsetOnLargeScreens) {
+    struct iconCase {
+        skinKind kind;
+        int32_t screenWidth;
+        int32_t offset;
+    };
+    const iconCase cases[] = {
+        {skinKind::standart, 240, 0},
+        {skinKind::pictute, 240, 0},
+        {skinKind::standart, 480, 1},
+        {skinKind::pictute, 480, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " width " << c.screenWidth);
+        setDisplayMetrics(c.screenWidth);
+        auto s = makeSkin(c.kind);
+        const int32_t side = scaled(13, 26);
+        auto icon = std::make_shared<bitmap>(side, side, rgb(10, 200, 10));
+        icon->setPixel(side / 2, side / 2, menuIconKeyColour);
+        s->menuIconBitmap = icon;
+        bitmap b(60, 60, untouched);
+        deviceContext dc(b);
+        s->drawMenuIcon(dc, 5, 7);
+        EXPECT_EQ(changedArea(b), rect::at(5 + c.offset, 7 + c.offset, side, side));
+        EXPECT_EQ(b.pixel(5 + c.offset + side / 2, 7 + c.offset + side / 2), untouched);
+    }
+}
+
+// What a picture frame shows at (x, y) inside r: 9 x 9 corners from the tile's top-left 18 x 18,
+// the sides repeating the corner row next to them, the middle repeating column l + 8.
+colour framePixel(int32_t x, int32_t y, const rect& r) {
+    if (x >= r.left + 9 && x < r.right - 9)
+        x = r.left + 8;
+    const bool left = x < r.left + 9;
+    const int32_t tx = left ? x - r.left : 9 + (x - (r.right - 9));
+    int32_t ty;
+    if (y < r.top + 9)
+        ty = y - r.top;
+    else if (y >= r.bottom - 9)
+        ty = 9 + (y - (r.bottom - 9));
+    else
+        ty = left ? 8 : 9; // left side: the row above it; right side: the row below it
+    return tileColour(tx, ty);
+}
+
+TEST_F(skinTest, pictuteFrameBuildsCornersFromTheTileAndRepeatsTheirEdges) {
+    // Large screens read the same 18 x 18 pixels of their bigger tiles.
+    for (int32_t width : {240, 480}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        setDisplayMetrics(width);
+        auto s = makeSkin(skinKind::pictute, 55, 18);
+        auto tile = std::make_shared<bitmap>(*s->tileBitmap);
+        tile->setPixel(0, 0, skinKeyColour); // the outermost corner pixel is transparent
+        s->tileBitmap = tile;
+        bitmap b(90, 70, untouched);
+        deviceContext dc(b);
+        const rect r{5, 7, 65, 47};
+        s->drawFrame(dc, r);
+        EXPECT_EQ(changedArea(b), r);
+        EXPECT_EQ(b.pixel(r.left, r.top), untouched);
+        int32_t wrong = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                if (x == r.left && y == r.top)
+                    continue;
+                if (b.pixel(x, y) != framePixel(x, y, r) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        // A few by hand: left side, right side, middle, the right-bottom corner.
+        EXPECT_EQ(b.pixel(r.left + 2, r.top + 20), tileColour(2, 8));
+        EXPECT_EQ(b.pixel(r.right - 1, r.top + 20), tileColour(17, 9));
+        EXPECT_EQ(b.pixel(30, r.top + 3), tileColour(8, 3));
+        EXPECT_EQ(b.pixel(30, r.top + 20), tileColour(8, 8));
+        EXPECT_EQ(b.pixel(r.right - 1, r.bottom - 1), tileColour(17, 17));
+    }
+}
+
+TEST_F(skinTest, standartFrameIsARaisedLightGreyBox) {
+    auto s = makeSkin(skinKind::standart);
+    bitmap b(90, 70, untouched);
+    deviceContext dc(b);
+    const rect r{5, 7, 65, 47};
+    s->drawFrame(dc, r);
+    EXPECT_EQ(changedArea(b), r);
+    EXPECT_EQ(b.pixel(r.left, r.top), black);
+    EXPECT_EQ(b.pixel(r.right - 1, r.bottom - 1), black);
+    EXPECT_EQ(b.pixel(r.left + 1, r.top + 1), white);
+    EXPECT_EQ(b.pixel(r.right - 2, r.bottom - 2), white);
+    EXPECT_EQ(countOf(b, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, lightGrey), 56 * 36);
+}
+
+TEST_F(skinTest, standartScrollBarUsesTheContextsPenAndBrushForTheTrack) {
+    auto s = makeSkin(skinKind::standart);
+    bitmap b(40, 100, untouched);
+    deviceContext dc(b);
+    dc.selectPen(pen::solid(penColour));
+    dc.selectBrush(whiteBrush());
+    const rect track{10, 16, 28, 80}, thumb{11, 30, 27, 46};
+    s->drawScrollBar(dc, track, thumb);
+    EXPECT_EQ(changedArea(b), track);
+    EXPECT_EQ(b.pixel(track.left, track.top + 5), penColour);
+    EXPECT_EQ(b.pixel(track.right - 1, track.bottom - 1), penColour);
+    EXPECT_EQ(b.pixel(15, 20), white);
+    // The thumb is only a raised edge on all four sides over the track's fill.
+    const int32_t w = thumb.width(), h = thumb.height();
+    EXPECT_EQ(countOf(b, {thumb.left, thumb.top, thumb.right, thumb.top + 1}, black), w);
+    EXPECT_EQ(countOf(b, {thumb.left, thumb.bottom - 1, thumb.right, thumb.bottom}, black), w);
+    EXPECT_EQ(countOf(b, {thumb.left, thumb.top, thumb.left + 1, thumb.bottom}, black), h);
+    EXPECT_EQ(countOf(b, {thumb.right - 1, thumb.top, thumb.right, thumb.bottom}, black), h);
+    EXPECT_EQ(countOf(b, {thumb.left + 1, thumb.top + 1, thumb.right - 1, thumb.top + 2}, white), w - 2);
+    EXPECT_EQ(countOf(b, {thumb.left + 1, thumb.bottom - 2, thumb.right - 1, thumb.bottom - 1}, white),
+              w - 2);
+    EXPECT_EQ(b.pixel(thumb.left + 5, thumb.top + 5), white);
+    EXPECT_EQ(b.pixel(thumb.left + 5, thumb.bottom), white);
+}
+
+TEST_F(skinTest, pictuteScrollBarStretchesTheTileRowOverTheTrackAndTheSquareIntoTheThumb) {
+    for (int32_t width : {240, 480}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        setDisplayMetrics(width);
+        const int32_t l = lineHeight, h = l / 2;
+        auto s = makeSkin(skinKind::pictute, 55, l);
+        bitmap b(80, 300, untouched);
+        deviceContext dc(b);
+        const rect track{10, l - 2, 10 + l - 1, 250}, thumb{11, 100, 10 + l - 2, 100 + l - 2};
+        s->drawScrollBar(dc, track, thumb);
+        EXPECT_EQ(changedArea(b), track);
+        EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0);
+        std::set<colour> rowColours;
+        for (int32_t x = 0; x < l; ++x)
+            rowColours.insert(tileColour(x, h));
+        int32_t wrong = 0;
+        for (int32_t y = track.top; y < track.bottom; ++y)
+            for (int32_t x = track.left; x < track.right; ++x)
+                if (!thumb.contains(x, y) && !rowColours.count(b.pixel(x, y)) && wrong++ < 5)
+                    ADD_FAILURE() << "track pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(b.pixel(track.left, track.top), tileColour(0, h));
+        EXPECT_EQ(b.pixel(thumb.left, thumb.top), tileColour(0, 0));
+        // The thumb shrinks the whole square: its last row comes from the tile's lower part.
+        EXPECT_GT(greenOf(b.pixel(thumb.left, thumb.bottom - 1)), greenOf(tileColour(0, l - 3)));
+    }
+}
+
+} // namespace

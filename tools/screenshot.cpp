@@ -1,0 +1,46 @@
+// Writes a picture of the program's screen as a user sees it after starting it: the editor of
+// the new project (or of the project given) on the pocket computer's screen, bars included.
+// usage: screenshot OUTPUT.png [--screen WxH] [--skin N] [PROJECT.vlm]
+
+#include "engine/soundProject.h"
+#include "platform/soundPlayer.h"
+#include "platform/window.h"
+#include "shell/appSettings.h"
+#include "shell/application.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screenshot OUTPUT.png [--screen WxH] [--skin N] [PROJECT.vlm]\n");
+        return 2;
+    }
+    windowConfig config;
+    std::string project;
+    loadSettings();
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--screen" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &config.screenWidth, &config.screenHeight);
+        else if (arg == "--skin" && i + 1 < argc)
+            appSettings.skin = uint32_t(std::atoi(argv[++i]));
+        else
+            project = arg;
+    }
+    setDisplayMetrics(config.screenWidth);
+    application app;
+    auto win = window::createHeadless(config, app);
+    auto player = soundPlayer::createHeadless();
+    app.start(*win, project, *player);
+    win->pumpMessages();
+    auto& headless = static_cast<headlessWindow&>(*win);
+    bool ok = savePng(headless.screenPicture(), argv[1]);
+    app.finish();
+    delete currentProject;
+    currentProject = nullptr;
+    return ok ? 0 : 1;
+}
