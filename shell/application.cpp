@@ -384,7 +384,11 @@ int runWindowed(int argc, char** argv) {
         if (!instance.anotherIsRunning()) {
             application app;
             std::unique_ptr<window> win = window::createReal(config, app);
-            if (win) {
+            if (!win) {
+                std::fprintf(stderr,
+                             "velmo: не удалось открыть окно программы (нет графического дисплея?)\n");
+                code = 1;
+            } else {
                 auto player = soundPlayer::createReal();
                 app.start(*win, project, *player);
                 app.watchInstance(&instance);

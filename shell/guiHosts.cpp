@@ -6,6 +6,8 @@
 #include "ui/appState.h"
 #include "ui/screen.h"
 
+#include <memory>
+
 messageAnswer windowMessages::show(const std::string& text, const std::string& caption, messageIcon icon,
                                    messageButtons buttons, bool foreground) {
     boxIcon shownIcon = icon == messageIcon::error     ? boxIcon::error
@@ -20,8 +22,11 @@ messageAnswer windowMessages::show(const std::string& text, const std::string& c
 }
 
 void screenRenderHost::openProgress() {
-    new progressWindow();
-} // owned through currentPopup
+    // PLAY can come while a line's menu is open: that menu closes, as a tap elsewhere would.
+    std::unique_ptr<activeWindow> open(currentPopup);
+    open.reset();
+    new progressWindow(); // owned through currentPopup
+}
 
 bool screenRenderHost::popupOpen() const {
     return progressWindow::live != nullptr && currentPopup == progressWindow::live;
