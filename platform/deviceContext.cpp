@@ -73,11 +73,16 @@ void deviceContext::fillRect(const rect& r, const brush& b) {
     // The pattern is laid from the context's origin, so neighbouring fills join seamlessly.
     rect area = intersect(r, clipRect);
     const bitmap& tile = *b.tile;
+    const int32_t tw = tile.width();
     for (int32_t y = area.top; y < area.bottom; ++y) {
         const colour* source = tile.row(y % tile.height());
         colour* target = surface->row(y);
-        for (int32_t x = area.left; x < area.right; ++x)
-            target[x] = source[x % tile.width()];
+        int32_t column = area.left % tw;
+        for (int32_t x = area.left; x < area.right; ++x) {
+            target[x] = source[column];
+            if (++column == tw)
+                column = 0;
+        }
     }
 }
 
@@ -153,7 +158,17 @@ colour deviceContext::getPixel(int32_t x, int32_t y) const {
 
 void deviceContext::blockCopy(int32_t x, int32_t y, int32_t w, int32_t h, const deviceContext& source,
                               int32_t sx, int32_t sy) {
-    stretchCopy(rect::at(x, y, w, h), source, rect::at(sx, sy, w, h));
+    if (source.surface == surface) {
+        stretchCopy(rect::at(x, y, w, h), source, rect::at(sx, sy, w, h));
+        return;
+    }
+    // Row by row: every screen line arrives through here.
+    rect area = intersect(intersect(rect::at(x, y, w, h), clipRect),
+                          rect::at(x - sx, y - sy, source.surface->width(), source.surface->height()));
+    for (int32_t row = area.top; row < area.bottom; ++row) {
+        const colour* from = source.surface->row(row - y + sy) + (area.left - x + sx);
+        std::copy(from, from + area.width(), surface->row(row) + area.left);
+    }
 }
 
 namespace {
@@ -181,17 +196,21 @@ void stretchPixels(const rect& destination, const rect& clip, const bitmap& sour
         for (int32_t y = part.top; y < part.bottom; ++y)
             std::copy(source.row(y) + part.left, source.row(y) + part.right, snapshot.row(y - part.top));
     }
+    // The source column of every destination column, worked out once.
+    std::vector<int32_t> columns(size_t(area.width()));
+    for (int32_t x = area.left; x < area.right; ++x) {
+        int32_t sxx = sourceRect.left + int32_t(int64_t(x - destination.left) * sw / dw);
+        columns[size_t(x - area.left)] = sxx >= part.left && sxx < part.right ? sxx - part.left : -1;
+    }
     for (int32_t y = area.top; y < area.bottom; ++y) {
         int32_t syy = sourceRect.top + int32_t(int64_t(y - destination.top) * sh / dh);
         if (syy < part.top || syy >= part.bottom)
             continue;
         // Both start at the part's left column.
         const colour* row = samePicture ? snapshot.row(syy - part.top) : source.row(syy) + part.left;
-        for (int32_t x = area.left; x < area.right; ++x) {
-            int32_t sxx = sourceRect.left + int32_t(int64_t(x - destination.left) * sw / dw);
-            if (sxx >= part.left && sxx < part.right)
-                write(x, y, row[sxx - part.left]);
-        }
+        for (int32_t x = area.left; x < area.right; ++x)
+            if (int32_t sxx = columns[size_t(x - area.left)]; sxx >= 0)
+                write(x, y, row[sxx]);
     }
 }
 
