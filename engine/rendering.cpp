@@ -96,14 +96,10 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
     for (float v : mix)
         largest = std::max(largest, std::fabs(v));
     double peak = largest;
-    if (peak > loudestPeak) {
-        double scale = loudestPeak / peak;
-        for (float& v : mix)
-            v = static_cast<float>(double(v) * scale);
-    }
+    double scale = peak > loudestPeak ? loudestPeak / peak : 1.0;
 
     renderOutcome outcome = renderOutcome::written;
-    if (wavFile::write(wavPath, mix.data(), appSettings.sampleRate, static_cast<uint32_t>(mix.size()))) {
+    if (wavFile::write(wavPath, mix.data(), appSettings.sampleRate, static_cast<uint32_t>(mix.size()), scale)) {
         project.wavStale = false;
     } else {
         showMessage("Ошибка при создании звукового файла", messageIcon::error);

@@ -46,7 +46,8 @@ struct fileCloser {
 
 } // namespace
 
-bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count) {
+bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
+                    double scale) {
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (!file)
         return false;
@@ -70,8 +71,13 @@ bool wavFile::write(const std::string& fileName, const float* samples, uint32_t 
     constexpr uint32_t perBlock = sizeof block / sizeof block[0];
     for (uint32_t done = 0; ok && done < count;) {
         uint32_t n = count - done < perBlock ? count - done : perBlock;
-        for (uint32_t i = 0; i < n; ++i)
-            block[i] = toSample(samples[done + i]);
+        if (scale == 1.0) {
+            for (uint32_t i = 0; i < n; ++i)
+                block[i] = toSample(samples[done + i]);
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                block[i] = toSample(static_cast<float>(double(samples[done + i]) * scale));
+        }
         if constexpr (std::endian::native == std::endian::big)
             for (uint32_t i = 0; i < n; ++i)
                 block[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(block[i])));

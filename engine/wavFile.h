@@ -17,7 +17,10 @@ struct wavFile {
 
     // Writes count samples as 16-bit mono at the given rate. Each value is truncated toward zero
     // (and held within the 16-bit range). False when the file cannot be created or written.
-    static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count);
+    // With a scale, each value is first multiplied by it in double and rounded to float, as
+    // rendering scales a loud mix, without a pass of its own over the samples.
+    static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
+                      double scale = 1.0);
 
     // Reads and checks the header of a stream at its start, leaving it at offset 44.
     bool readHeader(std::FILE* file);
