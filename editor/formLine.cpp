@@ -1,5 +1,6 @@
 #include "editor/formLine.h"
 
+#include "editor/parameterLine.h"
 #include "engine/renderServices.h"
 #include "engine/soundProject.h"
 #include "ui/activeWindow.h"
@@ -23,11 +24,9 @@ void formLine::updateThumbnail() {
 }
 
 void formLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15, x0 = w - s;
-    deviceContext& dc = beginBuffer(target, w, l);
-    owner->activeSkin->drawLineBar(dc, w, r, true);
-    dc.selectFont(owner->normalFont);
-    dc.drawText(text, {10, 0, x0, r}, textSingleLine | textVCentre);
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = valueColumnWidth(w), x0 = w - s;
+    // The label may run five pixels further than on the other parameter lines.
+    deviceContext& dc = beginParameterLine(*this, target, lineY, x0);
     // The curve filled against its zero line, positive values upwards.
     for (int32_t x = x0 + 1; x < w - 2 && s > 0; ++x) {
         uint32_t i = uint32_t((x - x0) * 480) / uint32_t(s);
@@ -36,12 +35,11 @@ void formLine::draw(deviceContext& target, int32_t lineY) {
         dc.moveTo(x, r - r / 2 - 1);
         dc.lineTo(x, r - thumbnail[i] - 1);
     }
-    y = static_cast<int16_t>(lineY);
     flushBuffer(0, lineY);
 }
 
 void formLine::tap(int32_t x) {
-    const int32_t w = owner->usableWidth(), s = 8 * w / 15;
+    const int32_t w = owner->usableWidth(), s = valueColumnWidth(w);
     if (w - x >= s)
         return;
     new menuWindow(formMenuItems, x, y + owner->rowHeight / 2, this); // owned through currentPopup

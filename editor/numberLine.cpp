@@ -1,5 +1,6 @@
 #include "editor/numberLine.h"
 
+#include "editor/parameterLine.h"
 #include "engine/renderServices.h"
 #include "engine/soundProject.h"
 #include "platform/window.h"
@@ -160,12 +161,8 @@ numberLine::~numberLine() {
 }
 
 void numberLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15;
-    deviceContext& dc = beginBuffer(target, w, l);
-    owner->activeSkin->drawLineBar(dc, w, r, true);
-    y = static_cast<int16_t>(lineY);
-    dc.selectFont(owner->normalFont);
-    dc.drawText(text, {10, 0, w - s - 5, r}, textSingleLine | textVCentre);
+    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = valueColumnWidth(w);
+    deviceContext& dc = beginParameterLine(*this, target, lineY, w - s - 5);
     if (kind == kindFrequency)
         owner->activeSkin->drawMenuIcon(dc, w - s - l - 5, 2);
     dc.drawText(formatNumber(kind, *value), {w - s, 0, w, r}, textSingleLine | textVCentre | textLeft);
@@ -192,7 +189,7 @@ void numberLine::stepValue(int32_t step) {
 }
 
 void numberLine::tap(int32_t x) {
-    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = 8 * w / 15;
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = valueColumnWidth(w);
     const int32_t d = (w - x) / r;
     if (d == 0) {
         stepValue(+1);

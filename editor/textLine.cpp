@@ -1,5 +1,6 @@
 #include "editor/textLine.h"
 
+#include "editor/parameterLine.h"
 #include "engine/renderServices.h"
 #include "engine/soundProject.h"
 #include "platform/window.h"
@@ -16,12 +17,8 @@ textLine::~textLine() {
 }
 
 void textLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = 8 * w / 15;
-    deviceContext& dc = beginBuffer(target, w, l);
-    owner->activeSkin->drawLineBar(dc, w, r, true);
-    y = static_cast<int16_t>(lineY);
-    dc.selectFont(owner->normalFont);
-    dc.drawText(text, {10, 0, w - s - 5, r}, textSingleLine | textVCentre);
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = valueColumnWidth(w);
+    deviceContext& dc = beginParameterLine(*this, target, lineY, w - s - 5);
     if (*value)
         dc.drawText(**value, {w - s, 0, w, r}, textSingleLine | textVCentre | textLeft);
     flushBuffer(0, lineY);
@@ -32,7 +29,7 @@ void textLine::tap(int32_t) {
         return;
     if (!*value)
         *value = std::string();
-    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = 8 * w / 15;
+    const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = valueColumnWidth(w);
     edit = mainWindow->createEditBox(rect::at(w - s - 5, y, s + 7, r - 1), owner->boldFont, **value);
     edit->focus();
     edit->selectAll();

@@ -2,6 +2,7 @@
 // DrawText does it (alignment, single line, clipping), glyph coverage blended in the text colour.
 
 #include "platform/deviceContext.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,37 +13,6 @@ namespace {
 const std::shared_ptr<font>& systemFont() {
     static const std::shared_ptr<font> f = createFont({"Tahoma", 13, 400, false});
     return f;
-}
-
-// Decodes one character at `at` and moves past it; malformed bytes become U+FFFD one at a time.
-char32_t nextCharacter(std::string_view text, size_t& at) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-    if (extra < 0 || at + size_t(extra) >= text.size()) {
-        ++at;
-        return U'\uFFFD';
-    }
-    char32_t c = lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        unsigned char next = byte(at + size_t(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return U'\uFFFD';
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < smallest[extra] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-        ++at;
-        return U'\uFFFD';
-    }
-    at += size_t(extra) + 1;
-    return c;
 }
 
 // The lines of the text: split at line feeds (a carriage return before one belongs to the break),

@@ -2,6 +2,7 @@
 // font, fonts shared between equal specs; a built-in box font when no face can be loaded at all.
 
 #include "platform/font.h"
+#include "platform/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -42,38 +43,6 @@ bool isBold(int32_t weight) {
 std::mutex& fontMutex() {
     static std::mutex m;
     return m;
-}
-
-// Decodes one character at `at` and moves past it; malformed bytes become U+FFFD one at a time.
-char32_t nextCharacter(std::string_view text, size_t& at) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-    if (extra < 0 || at + size_t(extra) >= text.size()) {
-        ++at;
-        return U'\uFFFD';
-    }
-    char32_t c = lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        unsigned char next = byte(at + size_t(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return U'\uFFFD';
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < smallest[extra] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-        ++at;
-        return U'\uFFFD';
-    }
-    at += size_t(extra) + 1;
-    return c;
 }
 
 bool isLineBreak(char32_t c) {
