@@ -654,7 +654,7 @@ void windowCore::postQuit(int code) {
 }
 
 void windowCore::close() {
-    if (!living)
+    if (!living || destroying)
         return;
     if (!events.closeRequested())
         return;
@@ -662,12 +662,16 @@ void windowCore::close() {
 }
 
 void windowCore::destroy() {
-    living = false;
+    if (destroying)
+        return;
+    destroying = true;
     menus.clear();
+    press = pressTarget::none;
+    // The application says goodbye while the window still shows its boxes: it may ask to save.
+    events.destroyed();
+    living = false;
     timers.clear();
     queue.clear();
-    press = pressTarget::none;
-    events.destroyed();
     if (!quit)
         postQuit(0);
 }

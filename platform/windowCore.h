@@ -174,6 +174,7 @@ private:
     double scale = 1.0; // sizes of the platform's own drawing, 1 on a 320-high screen
     bool turned = false;
     bool living = true;
+    bool destroying = false; // destroy() is running or has run
     bool quit = false;
     int quitCode = 0;
     int paints = 0;

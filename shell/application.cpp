@@ -189,6 +189,12 @@ void application::timer(int id) {
     w->killTimer(tapRepeatTimer);
     if (tapRepeatInterval == 0 || rendering() || !currentScreen)
         return;
+    // A held tap that opened a menu must not go on tapping into it: the repeat would choose the
+    // item under the stylus (on an effect line, "Удалить") without the user asking.
+    if (currentPopup) {
+        stopTapRepetition();
+        return;
+    }
     if (tapRepeatInterval == 300)
         tapRepeatInterval = 100;
     else

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits.h>
@@ -19,18 +20,27 @@ namespace {
 
 constexpr const char* mimeType = "application/x-velmo-project";
 
-// Quoted for a desktop entry's Exec key: inside double quotes ", `, $ and \ are escaped.
+// One argument of a desktop entry's Exec key: double-quoted, with ", `, $ and \ escaped inside the
+// quotes and % doubled (field codes start with it); the value is a string, whose own escaping
+// then doubles every backslash.
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
+    std::string argument = "\"";
     for (char c : text) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
+            argument += '\\';
+        argument += c == '%' ? std::string("%%") : std::string(1, c);
     }
-    return out + "\"";
+    argument += '"';
+    std::string value;
+    for (char c : argument)
+        value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return value;
 }
 
 bool sameContent(const std::string& path, const std::string& content) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -1,0 +1,544 @@
+// The editor's structure and curve lines as the user works them on the window: the track header
+// (expand box, track menu), the effect line (its menu, the disabled mark), the form line (menu,
+// thumbnail, plot) and the text lines. Rows of the new project: 0 the header, 1 "Генератор",
+// 2 to 6 its parameters ("Форма" in row 4).
+
+#include "editorTestSupport.h"
+
+#include "effects/effectRepeat.h"
+#include "effects/effectWavFile.h"
+
+using namespace editorTesting;
+
+namespace {
+
+constexpr int32_t headerRow = 0, generatorRow = 1, formRow = 4;
+constexpr int32_t menuX = 200; // right of the expand box
+
+class editorLinesTest : public appTest {
+protected:
+    // Relabels the editor's first line so that a rebuild shows.
+    void markEditor() { editor()->lines.at(0)->text = "old editor"; }
+    bool rebuilt() const { return editor() && editor()->lines.at(0)->text != "old editor"; }
+
+    std::vector<uint8_t> typesOf(size_t trackIndex) const {
+        std::vector<uint8_t> types;
+        for (auto& effect : track(trackIndex).effects)
+            types.push_back(effect->typeCode);
+        return types;
+    }
+
+    // The line drawn alone at y 0 on a picture one line high.
+    bitmap drawn(scrLine& line) {
+        bitmap picture(clientWidth, row, rgb(1, 2, 3));
+        deviceContext dc(picture);
+        dc.selectBrush(lightGreyBrush());
+        dc.setBackgroundMode(backgroundMode::transparent);
+        line.draw(dc, 0);
+        return picture;
+    }
+};
+
+// ---- the header line
+
+TEST_F(editorLinesTest, aTapLeftOfTwoLineHeightsCollapsesAndExpandsTheTrackWithoutMarking) {
+    for (int32_t x : {0, 10, 71}) {
+        const std::string wav = pretendRendered();
+        tapRow(headerRow, x);
+        EXPECT_FALSE(track(0).expanded) << x;
+        EXPECT_EQ(editor()->lines.at(0)->groupMark, '+') << x;
+        EXPECT_EQ(editor()->visibleLines, std::vector<uint32_t>{0}) << x;
+        tapRow(headerRow, x);
+        EXPECT_TRUE(track(0).expanded) << x;
+        EXPECT_EQ(editor()->lines.at(0)->groupMark, '-') << x;
+        EXPECT_EQ(editor()->visibleLines.size(), 7u) << x;
+        EXPECT_FALSE(project().modified) << x;
+        EXPECT_TRUE(exists(wav)) << x;
+        EXPECT_EQ(currentPopup, nullptr) << x;
+    }
+}
+
+TEST_F(editorLinesTest, theExpandBoxShowsAPlusForACollapsedTrack) {
+    // On the small screen the plus adds the stroke from (15, 5) to (15, 12), the end excluded,
+    // across the minus at y 8.
+    setDisplayMetrics(240);
+    screenProjectEditor owner;
+    owner.width = 240;
+    headerLine header(&owner, "Дорожка 001", 0, &track(0));
+    auto paint = [&header](char mark) {
+        header.groupMark = mark;
+        bitmap picture(240, 18, rgb(1, 2, 3));
+        deviceContext dc(picture);
+        header.draw(dc, 0);
+        return picture;
+    };
+    const bitmap minus = paint('-'), plus = paint('+');
+    for (int32_t y = 0; y < 18; ++y) {
+        for (int32_t x = 0; x < 240; ++x) {
+            if (x == 15 && y >= 5 && y <= 11) {
+                EXPECT_EQ(plus.pixel(x, y), black) << x << "," << y;
+            } else {
+                EXPECT_EQ(plus.pixel(x, y), minus.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(minus.pixel(12, 8), black);
+    EXPECT_EQ(minus.pixel(18, 8), black);
+    setDisplayMetrics(480);
+}
+
+TEST_F(editorLinesTest, aTapFurtherRightOpensTheElevenItemTrackMenuBelowTheTap) {
+    tapRow(headerRow, 2 * row);
+    menuWindow* menu = popupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->items, "Создать дорожку\nУдалить дорожку\nГенератор\nWAV файл\nЗвукозапись\nШум\n"
+                              "Усилить\nУскорить\nРазворот\nПовторить\nЭквалайзер");
+    EXPECT_EQ(menu->itemCount, 11);
+    EXPECT_EQ(menu->x, 2 * row);
+    EXPECT_EQ(menu->y, row / 2);
+    EXPECT_TRUE(track(0).expanded);
+    EXPECT_FALSE(project().modified);
+}
+
+TEST_F(editorLinesTest, createTrackAppendsATrackAndMarksTheProject) {
+    const std::string wav = pretendRendered();
+    tapRow(headerRow, menuX);
+    choosePopupItem(0);
+    ASSERT_EQ(project().tracks.size(), 2u);
+    EXPECT_TRUE(track(1).effects.empty());
+    EXPECT_EQ(editor()->lines.at(7)->text, "Дорожка 002");
+    EXPECT_TRUE(project().modified);
+    EXPECT_TRUE(project().wavStale);
+    EXPECT_TRUE(exists(wav));
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
+TEST_F(editorLinesTest, theOnlyTrackCannotBeDeleted) {
+    const std::string wav = pretendRendered();
+    markEditor();
+    tapRow(headerRow, menuX);
+    choosePopupItem(1);
+    EXPECT_EQ(project().tracks.size(), 1u);
+    EXPECT_FALSE(rebuilt());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
+TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
+    reshape([](soundProject& p) {
+        p.tracks.push_back(std::make_unique<soundTrack>());
+        p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
+    });
+    // Rows 7 and 8: "Дорожка 002" and its noise.
+    tapRow(7, menuX);
+    choosePopupItem(1);
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+    EXPECT_EQ(trackCounter, 1);
+
+    reshape([](soundProject& p) {
+        p.tracks.push_back(std::make_unique<soundTrack>());
+        p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
+    });
+    tapRow(headerRow, menuX);
+    choosePopupItem(1);
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeNoise});
+    EXPECT_EQ(editor()->lines.at(0)->text, "Дорожка 002");
+}
+
+struct addCase {
+    int32_t item;
+    uint8_t type;
+    int32_t lengthMs;
+    int32_t periodMs; // repeats only
+};
+
+TEST_F(editorLinesTest, theTrackMenuAddsEachEffectWithTheTracksOutputLength) {
+    const std::vector<addCase> cases = {
+        {2, typeGenerate, 1234, 0}, {4, typeRecord, 1234, 0},       {5, typeNoise, 1234, 0},
+        {6, typeAmplify, 1234, 0},  {7, typeAcceleration, 1234, 0}, {8, typeReverse, 1234, 0},
+        {9, typeRepeat, 0, 1234},   {10, typeEqualizer, 1234, 0},
+    };
+    for (const auto& c : cases) {
+        reshape([](soundProject& p) {
+            p.tracks[0]->effects.resize(1); // the one added last time goes
+            p.tracks[0]->effects[0]->lengthMs = 1234;
+        });
+        const std::string wav = pretendRendered();
+        tapRow(headerRow, menuX);
+        choosePopupItem(c.item);
+        ASSERT_EQ(track(0).effects.size(), 2u) << c.item;
+        soundEffect& added = *track(0).effects[1];
+        EXPECT_EQ(added.typeCode, c.type) << c.item;
+        EXPECT_EQ(added.lengthMs, c.lengthMs) << c.item;
+        if (c.type == typeRepeat) {
+            EXPECT_EQ(static_cast<effectRepeat&>(added).periodMs, c.periodMs);
+        }
+        EXPECT_TRUE(project().modified) << c.item;
+        EXPECT_TRUE(project().wavStale) << c.item;
+        EXPECT_TRUE(exists(wav)) << c.item;
+        EXPECT_EQ(editor()->lines.at(7)->lineEffect(), &added) << c.item;
+    }
+}
+
+TEST_F(editorLinesTest, theOutputLengthFoldsOverEveryEffectDisabledOnesIncluded) {
+    reshape([](soundProject& p) {
+        auto& chain = p.tracks[0]->effects;
+        chain[0]->lengthMs = 1000;
+        chain[0]->enabled = false;
+        auto repeat = std::make_unique<effectRepeat>(500);
+        repeat->count = 3;
+        chain.push_back(std::move(repeat));
+    });
+    tapRow(headerRow, menuX);
+    choosePopupItem(6); // "Усилить"
+    ASSERT_EQ(track(0).effects.size(), 3u);
+    EXPECT_EQ(track(0).effects[2]->lengthMs, 2000);
+}
+
+TEST_F(editorLinesTest, addingAnEffectTurnsAnEndlessRepeatOfTheTrackIntoOne) {
+    reshape([](soundProject& p) {
+        auto repeat = std::make_unique<effectRepeat>(500);
+        repeat->count = 0;
+        p.tracks[0]->effects.push_back(std::move(repeat));
+    });
+    tapRow(headerRow, menuX);
+    choosePopupItem(8); // "Разворот"
+    ASSERT_EQ(track(0).effects.size(), 3u);
+    EXPECT_EQ(effectAt<effectRepeat>(0, 1).count, 1);
+    EXPECT_EQ(track(0).effects[2]->lengthMs, 3000);
+}
+
+TEST_F(editorLinesTest, aGeneratorOnAnEmptyTrackTakesItsDefaultLength) {
+    reshape([](soundProject& p) { p.tracks.push_back(std::make_unique<soundTrack>()); });
+    tapRow(7, menuX); // "Дорожка 002"
+    choosePopupItem(2);
+    ASSERT_EQ(track(1).effects.size(), 1u);
+    EXPECT_EQ(track(1).effects[0]->typeCode, typeGenerate);
+    EXPECT_EQ(track(1).effects[0]->lengthMs, 3000);
+}
+
+// A track long enough for the list to scroll: generator, amplify, acceleration, equalizer.
+void makeLongTrack(soundProject& p) {
+    auto& chain = p.tracks[0]->effects;
+    chain.push_back(createEffect(typeAmplify, 3000));
+    chain.push_back(createEffect(typeAcceleration, 3000));
+    chain.push_back(createEffect(typeEqualizer, 3000));
+}
+
+TEST_F(editorLinesTest, theRebuiltEditorShowsTheAddedEffectFirst) {
+    reshape(makeLongTrack);
+    tapRow(headerRow, menuX);
+    choosePopupItem(9); // "Повторить"
+    ASSERT_EQ(track(0).effects.size(), 5u);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->topLine, 21);
+    EXPECT_EQ(editor()->lines.at(21)->lineEffect(), track(0).effects[4].get());
+    EXPECT_EQ(editor()->lines.at(21)->text, "Повтор");
+}
+
+TEST_F(editorLinesTest, soundRecordingOnACollapsedTrackExpandsIt) {
+    reshape(makeLongTrack);
+    tapRow(headerRow, 10);
+    ASSERT_FALSE(track(0).expanded);
+    tapRow(headerRow, menuX);
+    choosePopupItem(4); // "Звукозапись"
+    EXPECT_TRUE(track(0).expanded);
+    ASSERT_EQ(track(0).effects.size(), 5u);
+    EXPECT_EQ(track(0).effects[4]->typeCode, typeRecord);
+    EXPECT_EQ(editor()->lines.at(0)->groupMark, '-');
+    EXPECT_EQ(editor()->topLine, 21);
+    EXPECT_EQ(editor()->lines.at(21)->text, "Звукозапись");
+    EXPECT_EQ(editor()->visibleLines.size(), 24u);
+}
+
+TEST_F(editorLinesTest, aWavFileWithoutWavFilesWarnsAddsNothingAndExpandsTheTrack) {
+    const std::string wav = pretendRendered();
+    tapRow(headerRow, 10);
+    markEditor();
+    tapRow(headerRow, menuX);
+    choosePopupItem(3); // "WAV файл"
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "В каталоге нет wav фалов!");
+    EXPECT_EQ(boxes()[0].icon, boxIcon::warning);
+    EXPECT_EQ(boxes()[0].buttons, boxButtons::ok);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+    EXPECT_TRUE(track(0).expanded);
+    EXPECT_FALSE(rebuilt());
+    EXPECT_EQ(editor()->lines.at(0)->groupMark, '-');
+    EXPECT_EQ(editor()->visibleLines.size(), 7u);
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
+}
+
+// ---- the effect line
+
+TEST_F(editorLinesTest, disablingAnEffectMarksTheProjectWithoutARebuild) {
+    const std::string wav = pretendRendered();
+    markEditor();
+    tapRow(generatorRow, menuX);
+    ASSERT_NE(popupMenu(), nullptr);
+    EXPECT_STREQ(popupMenu()->items, "Удалить\nОтключить\nСместить вверх\nСместить вниз");
+    EXPECT_EQ(popupMenu()->y, row + row / 2);
+    choosePopupItem(1);
+    EXPECT_FALSE(generator().enabled);
+    EXPECT_TRUE(project().modified);
+    EXPECT_FALSE(exists(wav)) << "a parameter change deletes the rendered file";
+    EXPECT_FALSE(rebuilt());
+    EXPECT_EQ(currentPopup, nullptr);
+
+    tapRow(generatorRow, 10); // anywhere on the line
+    ASSERT_NE(popupMenu(), nullptr);
+    EXPECT_STREQ(popupMenu()->items, "Удалить\nВключить\nСместить вверх\nСместить вниз");
+    choosePopupItem(1);
+    EXPECT_TRUE(generator().enabled);
+    EXPECT_FALSE(rebuilt());
+}
+
+TEST_F(editorLinesTest, aDisabledEffectsLineAddsTheDisabledMark) {
+    reshape([](soundProject& p) { p.tracks[0]->effects.push_back(createEffect(typeNoise, 0)); });
+    auto* noiseLine = dynamic_cast<effectLine*>(editor()->lines.at(7).get());
+    ASSERT_NE(noiseLine, nullptr);
+    ASSERT_EQ(noiseLine->text, "Зашумление");
+    const bitmap enabled = drawn(*noiseLine);
+    noiseLine->effect->enabled = false;
+    const bitmap disabled = drawn(*noiseLine);
+
+    // The same as an enabled line whose label carries the mark.
+    effectLine reference(editor(), "Зашумление (отключено)", &generator());
+    EXPECT_TRUE(disabled == drawn(reference));
+    EXPECT_FALSE(disabled == enabled);
+}
+
+struct effectMenuCase {
+    int32_t shownRow; // of the effect line: generator 1, amplify 7, noise 12
+    int32_t item;
+    std::vector<uint8_t> after;
+    bool changed;
+};
+
+TEST_F(editorLinesTest, theEffectMenuDeletesAndMovesEffects) {
+    const std::vector<uint8_t> start = {typeGenerate, typeAmplify, typeNoise};
+    const std::vector<effectMenuCase> cases = {
+        {1, 2, start, false},                                 // the first one up
+        {12, 3, start, false},                                // the last one down
+        {7, 2, {typeAmplify, typeGenerate, typeNoise}, true}, // up
+        {7, 3, {typeGenerate, typeNoise, typeAmplify}, true}, // down
+        {1, 0, {typeAmplify, typeNoise}, true},               // delete
+        {12, 0, {typeGenerate, typeAmplify}, true},           // delete the last
+    };
+    for (const auto& c : cases) {
+        reshape([](soundProject& p) {
+            p.tracks[0]->effects.clear();
+            p.tracks[0]->effects.push_back(createEffect(typeGenerate, 3000));
+            p.tracks[0]->effects.push_back(createEffect(typeAmplify, 3000));
+            p.tracks[0]->effects.push_back(createEffect(typeNoise, 3000));
+        });
+        const std::string wav = pretendRendered();
+        markEditor();
+        tapRow(c.shownRow, menuX);
+        choosePopupItem(c.item);
+        SCOPED_TRACE("row " + std::to_string(c.shownRow) + " item " + std::to_string(c.item));
+        EXPECT_EQ(typesOf(0), c.after);
+        EXPECT_EQ(rebuilt(), c.changed);
+        EXPECT_EQ(project().modified, c.changed);
+        EXPECT_EQ(project().wavStale, c.changed);
+        EXPECT_TRUE(exists(wav));
+        EXPECT_EQ(currentPopup, nullptr);
+    }
+}
+
+// ---- the form line
+
+TEST_F(editorLinesTest, theFormMenuReplacesTheCurveByAStandardShape) {
+    const std::vector<std::pair<int32_t, char>> cases = {{0, 's'}, {1, 'm'}, {2, 'p'}, {3, 'P'}};
+    for (const auto& [item, shape] : cases) {
+        reshape([](soundProject& p) {
+            dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).curve.fill(1000);
+        });
+        const std::string wav = pretendRendered();
+        tapRow(formRow, 300);
+        ASSERT_NE(popupMenu(), nullptr);
+        EXPECT_STREQ(popupMenu()->items, "Синусоида\nМеандр\nПила /\nПила \\\nДругая...");
+        choosePopupItem(item);
+        formCurve expected;
+        fillFormCurve(expected, shape);
+        EXPECT_TRUE(generator().curve == expected) << shape;
+        EXPECT_TRUE(project().modified) << shape;
+        EXPECT_FALSE(exists(wav)) << shape;
+        auto* line = dynamic_cast<formLine*>(editor()->lines.at(4).get());
+        ASSERT_NE(line, nullptr);
+        if (shape == 'm') {
+            // A low block, then a high block, each half of the plot.
+            for (size_t i = 0; i < 480; ++i)
+                ASSERT_EQ(line->thumbnail[i], i < 240 ? 2 : 34) << i;
+        }
+        if (shape == 'p') {
+            EXPECT_LT(line->thumbnail[0], line->thumbnail[479]);
+        }
+    }
+}
+
+TEST_F(editorLinesTest, anotherFormAndTheLabelDoNothingYet) {
+    const std::string wav = pretendRendered();
+    const formCurve before = generator().curve;
+    tapRow(formRow, 300);
+    choosePopupItem(4); // "Другая..."
+    EXPECT_TRUE(generator().curve == before);
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_TRUE(dynamic_cast<screenProjectEditor*>(currentScreen) != nullptr);
+
+    const int paintsBefore = win->paintCount();
+    for (int32_t x : {10, 224}) { // the label column ends where the plot column starts
+        tapRow(formRow, x);
+        EXPECT_EQ(currentPopup, nullptr) << x;
+    }
+    EXPECT_EQ(win->paintCount(), paintsBefore);
+    tapRow(formRow, 225);
+    EXPECT_NE(popupMenu(), nullptr);
+}
+
+struct thumbnailCase {
+    int32_t screenWidth; // 240: R = 18, 480: R = 36
+    int16_t value;
+    uint8_t thumbnail;
+};
+
+TEST_F(editorLinesTest, theThumbnailMapsTheCurveAroundTheLinesMiddle) {
+    const std::vector<thumbnailCase> cases = {
+        {240, 0, 9},  {240, 32767, 16}, {240, -32767, 2}, {240, 4370, 10},  {240, -4370, 8},
+        {480, 0, 18}, {480, 32767, 34}, {480, -32767, 2}, {480, -32768, 2},
+    };
+    for (const auto& c : cases) {
+        setDisplayMetrics(c.screenWidth);
+        screenProjectEditor owner;
+        formCurve curve;
+        curve.fill(c.value);
+        formLine line(&owner, &generator(), "Форма", &curve);
+        for (size_t i = 0; i < 480; ++i)
+            ASSERT_EQ(line.thumbnail[i], c.thumbnail) << c.screenWidth << " " << c.value << " column " << i;
+    }
+    setDisplayMetrics(480);
+}
+
+TEST_F(editorLinesTest, theThumbnailSamplesEveryColumnFromItsCurveIndex) {
+    formCurve curve;
+    curve.fill(0);
+    curve[1021] = 32767; // the last index a column reads
+    curve[1022] = curve[1023] = -32767;
+    curve[2] = 32767; // column 1 reads index 2
+    formLine line(editor(), &generator(), "Форма", &curve);
+    EXPECT_EQ(line.thumbnail[0], 18);
+    EXPECT_EQ(line.thumbnail[1], 34);
+    EXPECT_EQ(line.thumbnail[478], 18);
+    EXPECT_EQ(line.thumbnail[479], 34);
+}
+
+TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
+    // On the small screen (R = 18, w = 240, plot column from x 113 to 237): strokes from y 8 up
+    // to y 1, the end excluded; a zero curve draws nothing there.
+    setDisplayMetrics(240);
+    screenProjectEditor owner;
+    owner.width = 240;
+    formCurve zero, full;
+    zero.fill(0);
+    full.fill(32767);
+    formLine flat(&owner, &generator(), "Форма", &zero);
+    formLine high(&owner, &generator(), "Форма", &full);
+    auto paint = [](formLine& line) {
+        bitmap picture(240, 18, rgb(1, 2, 3));
+        deviceContext dc(picture);
+        line.draw(dc, 0);
+        return picture;
+    };
+    const bitmap a = paint(flat), b = paint(high);
+    for (int32_t y = 0; y < 18; ++y) {
+        for (int32_t x = 0; x < 240; ++x) {
+            const bool stroke = x >= 113 && x <= 237 && y >= 2 && y <= 8;
+            if (stroke) {
+                EXPECT_EQ(b.pixel(x, y), black) << x << "," << y;
+            } else {
+                EXPECT_EQ(b.pixel(x, y), a.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    setDisplayMetrics(480);
+}
+
+// ---- the text lines
+
+TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapOnItDoesNothingYet) {
+    reshape([](soundProject& p) {
+        p.tracks[0]->effects.push_back(std::make_unique<effectWavFile>(1000, std::string("drum")));
+    });
+    // Row 7 "WAV файл", row 8 "Файл".
+    auto* fileLine = dynamic_cast<wavFileLine*>(editor()->lines.at(8).get());
+    ASSERT_NE(fileLine, nullptr);
+    const bitmap named = drawn(*fileLine);
+    auto& wavEffect = effectAt<effectWavFile>(0, 1);
+    wavEffect.fileName.reset();
+    const bitmap unnamed = drawn(*fileLine);
+    const int32_t valueColumn = clientWidth - 8 * clientWidth / 15;
+    bool differsInValue = false, differsElsewhere = false;
+    for (int32_t y = 0; y < row; ++y)
+        for (int32_t x = 0; x < clientWidth; ++x)
+            if (named.pixel(x, y) != unnamed.pixel(x, y))
+                (x >= valueColumn ? differsInValue : differsElsewhere) = true;
+    EXPECT_TRUE(differsInValue);
+    EXPECT_FALSE(differsElsewhere);
+
+    wavEffect.fileName = "drum";
+    markEditor();
+    for (int32_t x : {labelX, valueX, plusX}) {
+        tapRow(8, x);
+        EXPECT_EQ(win->focusedEditBox(), nullptr);
+        EXPECT_EQ(currentEditOwner, nullptr);
+        EXPECT_FALSE(rebuilt());
+        EXPECT_EQ(wavEffect.fileName, "drum");
+        EXPECT_FALSE(project().modified);
+    }
+}
+
+struct textCase {
+    std::optional<std::string> initial;
+    std::optional<std::string> typed;
+    std::string stored;
+};
+
+TEST_F(editorLinesTest, aTextLineEditsItsTextInPlaceAndAlwaysMarks) {
+    const std::vector<textCase> cases = {
+        {std::nullopt, std::nullopt, ""},
+        {"abc", std::nullopt, "abc"},
+        {"abc", "Звук", "Звук"},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> text = c.initial;
+        editor()->lines.push_back(std::make_unique<textLine>(editor(), "Текст", &text));
+        repaint();
+        win->advanceTime(0); // row 7
+        const std::string wav = pretendRendered();
+        tapRow(7, valueX);
+        editBox* box = win->focusedEditBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.initial.value_or(""));
+        // x = w - S - 5, the line's top, width S + 7, height R - 1.
+        EXPECT_EQ(box->bounds(), rect::at(219, 7 * row, 263, 35));
+        if (c.typed) {
+            win->injectText(*c.typed);
+            win->advanceTime(0);
+        }
+        tapRow(3, labelX); // ends the edit
+        EXPECT_EQ(text, c.stored);
+        EXPECT_EQ(currentEditOwner, nullptr);
+        EXPECT_TRUE(project().modified);
+        EXPECT_FALSE(exists(wav));
+        editor()->lines.pop_back();
+    }
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#pragma once
+// Shared fixture of the editor and application tests: the program started as the user starts it,
+// on a headless 480 x 640 window (client 480 x 536, lines 36 pixels high) with a scratch project
+// folder, and helpers that act as the user: taps on rows, held buttons, pop-up menu choices.
+
+#include "editor/formLine.h"
+#include "editor/numberLine.h"
+#include "editor/screenProjectEditor.h"
+#include "editor/structureLines.h"
+#include "editor/textLine.h"
+#include "effects/effectGenerate.h"
+#include "engine/projectFile.h"
+#include "engine/renderServices.h"
+#include "engine/soundProject.h"
+#include "platform/soundPlayer.h"
+#include "platform/window.h"
+#include "platform/windowHeadless.h"
+#include "shell/appSettings.h"
+#include "shell/application.h"
+#include "testSupport.h"
+#include "ui/activeWindow.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editorTesting {
+
+inline constexpr int32_t row = 36; // the line height of the 480-pixel screen
+inline constexpr int32_t clientWidth = 480;
+inline constexpr int32_t clientHeight = 536;
+
+// Where a number line's parts are on the 480-pixel editor without a scroll bar: the increment
+// button (x > w - R), the decrement button, the value column (the edit box) and the label.
+inline constexpr int32_t plusX = 470;
+inline constexpr int32_t minusX = 430;
+inline constexpr int32_t valueX = 300;
+inline constexpr int32_t labelX = 50;
+
+// The middle of a row of the list as shown.
+inline int32_t rowY(int32_t shownRow) {
+    return shownRow * row + row / 2;
+}
+
+// A screen that is not the editor, recording what reaches it.
+class recordingScreen : public screen {
+public:
+    void paint(deviceContext&, int32_t w, int32_t h) override {
+        width = static_cast<uint16_t>(w);
+        height = static_cast<uint16_t>(h);
+    }
+    void tap(uint16_t x, uint16_t y) override { taps.push_back({x, y}); }
+    void move(uint16_t x, uint16_t y) override { moves.push_back({x, y}); }
+    void key(int k) override { keys.push_back(k); }
+
+    std::vector<point> taps, moves;
+    std::vector<int> keys;
+};
+
+// The program on a headless window, started with a new project.
+class appTest : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        savedLineHeight = lineHeight;
+        savedLarge = largeScreen;
+        setDisplayMetrics(480);
+        trackCounter = 0;
+        tapRepeatCount = 0;
+        currentProject = nullptr;
+        currentScreen = nullptr;
+        currentPopup = nullptr;
+        currentEditOwner = nullptr;
+        mainWindow = nullptr;
+        player = soundPlayer::createHeadless();
+        windowOwner = window::createHeadless(windowConfig{}, app);
+        win = static_cast<headlessWindow*>(windowOwner.get());
+        app.start(*win, startCommandLine, *player);
+        win->advanceTime(0); // the first paint lays the lines out
+    }
+
+    void TearDown() override {
+        app.finish();
+        delete currentProject;
+        currentProject = nullptr;
+        currentScreen = nullptr;
+        currentEditOwner = nullptr;
+        windowOwner.reset();
+        if (currentPopup) {
+            std::unique_ptr<activeWindow> left(currentPopup);
+        }
+        mainWindow = nullptr;
+        tapRepeatCount = 0;
+        trackCounter = 0;
+        setDesktopOpenRecorder(nullptr);
+        lineHeight = savedLineHeight;
+        largeScreen = savedLarge;
+        engineTest::TearDown();
+    }
+
+    // A tap as the user makes it, dispatched and painted after.
+    void tap(int32_t x, int32_t y) {
+        win->injectStylusDown(x, y);
+        win->injectStylusUp(x, y);
+        win->advanceTime(0);
+    }
+    void tapRow(int32_t shownRow, int32_t x) { tap(x, rowY(shownRow)); }
+
+    screenProjectEditor* editor() const { return dynamic_cast<screenProjectEditor*>(currentScreen); }
+    menuWindow* popupMenu() const { return dynamic_cast<menuWindow*>(currentPopup); }
+
+    // Taps an item of the open (painted) pop-up menu.
+    void choosePopupItem(int32_t index) {
+        menuWindow* menu = popupMenu();
+        ASSERT_NE(menu, nullptr);
+        tap(menu->x + 5, menu->y + index * row + row / 2);
+    }
+
+    soundProject& project() const { return *currentProject; }
+    soundTrack& track(size_t i) const { return *currentProject->tracks.at(i); }
+    template <class effect> effect& effectAt(size_t trackIndex, size_t position) const {
+        return dynamic_cast<effect&>(*track(trackIndex).effects.at(position));
+    }
+    effectGenerate& generator() const { return effectAt<effectGenerate>(0, 0); }
+
+    // Changes the current project as a loaded file would have it and shows it in a new editor.
+    void reshape(const std::function<void(soundProject&)>& change) {
+        change(*currentProject);
+        rebuildProjectEditor();
+        repaint();
+        win->advanceTime(0);
+    }
+
+    // The project as just rendered: its WAV file on disk and valid.
+    std::string pretendRendered() {
+        std::string wav = projectWavPath(*currentProject);
+        writeFile(currentProject->name + ".wav", {'R', 'I', 'F', 'F'});
+        currentProject->wavStale = false;
+        currentProject->modified = false;
+        return wav;
+    }
+    bool exists(const std::string& file) const { return std::filesystem::exists(file); }
+
+    const std::vector<headlessWindow::shownBox>& boxes() const { return win->shownBoxes(); }
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (auto& box : boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    std::string startCommandLine; // set before SetUp to start with a project file
+    application app;
+    std::unique_ptr<soundPlayer> player;
+    std::unique_ptr<window> windowOwner;
+    headlessWindow* win = nullptr;
+
+private:
+    uint16_t savedLineHeight = 18;
+    bool savedLarge = false;
+};
+
+// Puts a recording screen in the editor's place for the scope and the editor back afterwards.
+class screenSwap {
+public:
+    explicit screenSwap(recordingScreen& replacement) : kept(currentScreen) { currentScreen = &replacement; }
+    ~screenSwap() { currentScreen = kept; }
+    screenSwap(const screenSwap&) = delete;
+    screenSwap& operator=(const screenSwap&) = delete;
+
+private:
+    screen* kept;
+};
+
+} // namespace editorTesting

@@ -1,0 +1,450 @@
+// The project editor built from a project: which lines each track and effect gets, in which
+// order, pointing at which fields; and the five structural operations, each of which rebuilds the
+// editor and marks the project (modified and stale, its WAV file left on disk).
+
+#include "editorTestSupport.h"
+
+#include "effects/effectAcceleraton.h"
+#include "effects/effectAmplify.h"
+#include "effects/effectEqualizer.h"
+#include "effects/effectNoise.h"
+#include "effects/effectRecord.h"
+#include "effects/effectRepeat.h"
+#include "effects/effectReverse.h"
+#include "effects/effectWavFile.h"
+#include "ui/skin.h"
+
+using namespace editorTesting;
+
+namespace {
+
+// A project and its editor made current, without a window.
+class structureTest : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        savedLineHeight = lineHeight;
+        savedLarge = largeScreen;
+        setDisplayMetrics(480);
+        trackCounter = 0;
+        mainWindow = nullptr;
+        currentPopup = nullptr;
+        currentEditOwner = nullptr;
+        currentScreen = nullptr;
+        project = std::make_unique<soundProject>();
+        project->name = "проба";
+        currentProject = project.get();
+    }
+
+    void TearDown() override {
+        delete currentScreen;
+        currentScreen = nullptr;
+        currentProject = nullptr;
+        project.reset();
+        trackCounter = 0;
+        lineHeight = savedLineHeight;
+        largeScreen = savedLarge;
+        engineTest::TearDown();
+    }
+
+    soundTrack& addTrackWith(std::initializer_list<uint8_t> types, uint32_t lengthMs = 1000) {
+        auto track = std::make_unique<soundTrack>();
+        for (uint8_t type : types)
+            track->effects.push_back(createEffect(type, lengthMs));
+        project->tracks.push_back(std::move(track));
+        return *project->tracks.back();
+    }
+
+    // The editor of the project as the current screen, its first line relabelled so that a
+    // rebuild shows.
+    void showEditor() {
+        delete currentScreen;
+        currentScreen = makeProjectEditor(*project).release();
+        editor()->lines.at(0)->text = "old editor";
+    }
+    screenProjectEditor* editor() const { return dynamic_cast<screenProjectEditor*>(currentScreen); }
+    bool rebuilt() const { return editor() && editor()->lines.at(0)->text != "old editor"; }
+
+    // The project as just rendered, its WAV file on disk.
+    std::string rendered() {
+        std::string wav = writeFile(project->name + ".wav", {1, 2, 3});
+        project->modified = false;
+        project->wavStale = false;
+        return wav;
+    }
+
+    static bool exists(const std::string& file) { return std::filesystem::exists(file); }
+
+    std::vector<uint8_t> typesOf(size_t trackIndex) const {
+        std::vector<uint8_t> types;
+        for (auto& effect : project->tracks.at(trackIndex)->effects)
+            types.push_back(effect->typeCode);
+        return types;
+    }
+
+    std::unique_ptr<soundProject> project;
+
+private:
+    uint16_t savedLineHeight = 18;
+    bool savedLarge = false;
+};
+
+// ---- the lines of each effect type
+
+enum class lineClass { number, form, wavFile };
+
+struct parameterLine {
+    const char* label;
+    lineClass cls;
+    numberKind kind; // number lines only
+    std::function<const void*(soundEffect&)> field;
+};
+
+struct typeCase {
+    uint8_t type;
+    const char* label;
+    std::vector<parameterLine> parameters;
+};
+
+template <class effect, class value> std::function<const void*(soundEffect&)> field(value effect::*member) {
+    return [member](soundEffect& e) -> const void* { return &(static_cast<effect&>(e).*member); };
+}
+
+const std::vector<typeCase>& lineTable() {
+    static const std::vector<typeCase> table = {
+        {typeGenerate,
+         "Генератор",
+         {{"Частота", lineClass::number, kindFrequency, field(&effectGenerate::frequencyHz)},
+          {"Сила", lineClass::number, kindPercent, field(&effectGenerate::strength)},
+          {"Форма", lineClass::form, kindTime, field(&effectGenerate::curve)},
+          {"Начало", lineClass::number, kindTime, field(&effectGenerate::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeAmplify,
+         "Усиление",
+         {{"Сила", lineClass::number, kindPercent, field(&effectAmplify::strength)},
+          {"Форма", lineClass::form, kindTime, field(&effectAmplify::curve)},
+          {"Начало", lineClass::number, kindTime, field(&effectAmplify::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeAcceleration,
+         "Ускорение",
+         {{"Сила", lineClass::number, kindPercent, field(&effectAcceleraton::strength)},
+          {"Форма", lineClass::form, kindTime, field(&effectAcceleraton::curve)},
+          {"Начало", lineClass::number, kindTime, field(&effectAcceleraton::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeRepeat,
+         "Повтор",
+         {{"Количество", lineClass::number, kindCount, field(&effectRepeat::count)},
+          {"Период", lineClass::number, kindTime, field(&effectRepeat::periodMs)},
+          {"Сила", lineClass::number, kindPercent, field(&effectRepeat::strength)}}},
+        {typeNoise,
+         "Зашумление",
+         {{"Сила", lineClass::number, kindPercent, field(&effectNoise::strength)},
+          {"Начало", lineClass::number, kindTime, field(&effectNoise::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeReverse,
+         "Разворот",
+         {{"Начало", lineClass::number, kindTime, field(&effectReverse::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeWavFile,
+         "WAV файл",
+         {{"Файл", lineClass::wavFile, kindTime, field(&effectWavFile::fileName)},
+          {"Начало", lineClass::number, kindTime, field(&effectWavFile::startMs)},
+          {"Начало в файле", lineClass::number, kindTime, field(&effectWavFile::fileStartMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeRecord,
+         "Звукозапись",
+         {{"Начало", lineClass::number, kindTime, field(&effectRecord::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+        {typeEqualizer,
+         "Эквалайзер",
+         {{"Форма", lineClass::form, kindTime, field(&effectEqualizer::curve)},
+          {"Начало", lineClass::number, kindTime, field(&effectEqualizer::startMs)},
+          {"Длина", lineClass::number, kindTime, field(&soundEffect::lengthMs)}}},
+    };
+    return table;
+}
+
+TEST_F(structureTest, eachEffectTypeGetsItsLineAndParameterLinesInOrder) {
+    for (const auto& c : lineTable())
+        addTrackWith({c.type});
+    auto built = makeProjectEditor(*project);
+
+    size_t expectedCount = 0;
+    for (const auto& c : lineTable())
+        expectedCount += 2 + c.parameters.size();
+    ASSERT_EQ(built->lines.size(), expectedCount);
+
+    size_t index = 0;
+    for (size_t t = 0; t < lineTable().size(); ++t) {
+        const typeCase& c = lineTable()[t];
+        soundEffect& effect = *project->tracks[t]->effects[0];
+        SCOPED_TRACE(c.label);
+        EXPECT_NE(dynamic_cast<headerLine*>(built->lines[index++].get()), nullptr);
+
+        scrLine& head = *built->lines[index++];
+        auto* asEffect = dynamic_cast<effectLine*>(&head);
+        ASSERT_NE(asEffect, nullptr);
+        EXPECT_EQ(head.text, c.label);
+        EXPECT_TRUE(head.isEffectLine);
+        EXPECT_EQ(head.groupMark, ' ');
+        EXPECT_EQ(head.lineEffect(), &effect);
+        EXPECT_EQ(head.owner, built.get());
+
+        for (const auto& p : c.parameters) {
+            scrLine& line = *built->lines[index++];
+            SCOPED_TRACE(p.label);
+            EXPECT_EQ(line.text, p.label);
+            EXPECT_EQ(line.groupMark, ' ');
+            EXPECT_FALSE(line.isEffectLine);
+            EXPECT_EQ(line.owner, built.get());
+            switch (p.cls) {
+            case lineClass::number: {
+                auto* number = dynamic_cast<numberLine*>(&line);
+                ASSERT_NE(number, nullptr);
+                EXPECT_EQ(number->kind, p.kind);
+                EXPECT_EQ(static_cast<const void*>(number->value), p.field(effect));
+                break;
+            }
+            case lineClass::form: {
+                auto* form = dynamic_cast<formLine*>(&line);
+                ASSERT_NE(form, nullptr);
+                EXPECT_EQ(static_cast<const void*>(form->curve), p.field(effect));
+                EXPECT_EQ(form->effect, &effect);
+                break;
+            }
+            case lineClass::wavFile: {
+                auto* file = dynamic_cast<wavFileLine*>(&line);
+                ASSERT_NE(file, nullptr);
+                EXPECT_EQ(static_cast<const void*>(file->value), p.field(effect));
+                EXPECT_EQ(static_cast<soundEffect*>(file->effect), &effect);
+                break;
+            }
+            }
+        }
+    }
+}
+
+TEST_F(structureTest, anEffectOfAnUnknownTypeGetsNoLineAndTheChainGoesOn) {
+    for (uint8_t odd : {uint8_t(9), uint8_t(127), uint8_t(200), uint8_t(255)}) {
+        project->tracks.clear();
+        trackCounter = 0;
+        soundTrack& track = addTrackWith({typeGenerate});
+        track.effects.push_back(createEffect(typeReverse, 0));
+        track.effects.back()->typeCode = odd;
+        track.effects.push_back(createEffect(typeNoise, 0));
+        auto built = makeProjectEditor(*project);
+        // Header, the generator and its five, the noise and its three.
+        ASSERT_EQ(built->lines.size(), 1u + 6u + 4u) << int(odd);
+        EXPECT_EQ(built->lines[7]->text, "Зашумление") << int(odd);
+        EXPECT_EQ(built->lines[7]->lineEffect(), track.effects[2].get()) << int(odd);
+    }
+}
+
+TEST_F(structureTest, headersNameTheTrackNumberWithThreeDigits) {
+    struct headerCase {
+        uint8_t number;
+        bool expanded;
+        const char* label;
+        char mark;
+    };
+    const std::vector<headerCase> cases = {
+        {1, true, "Дорожка 001", '-'},
+        {42, false, "Дорожка 042", '+'},
+        {255, true, "Дорожка 255", '-'},
+        {0, false, "Дорожка 000", '+'},
+    };
+    for (const auto& c : cases) {
+        soundTrack& track = addTrackWith({});
+        track.number = c.number;
+        track.expanded = c.expanded;
+    }
+    auto built = makeProjectEditor(*project);
+    ASSERT_EQ(built->lines.size(), cases.size()); // empty tracks: headers only
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto* header = dynamic_cast<headerLine*>(built->lines[i].get());
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->text, cases[i].label);
+        EXPECT_EQ(header->groupMark, cases[i].mark);
+        EXPECT_FALSE(header->isEffectLine);
+        EXPECT_EQ(header->trackIndex, int(i));
+        EXPECT_EQ(header->track, project->tracks[i].get());
+    }
+    EXPECT_EQ(built->topLine, 0);
+    EXPECT_EQ(built->rowHeight, lineHeight);
+}
+
+TEST_F(structureTest, anEmptyProjectGivesAnEmptyEditor) {
+    EXPECT_TRUE(makeProjectEditor(*project)->lines.empty());
+}
+
+TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
+    struct fontCase {
+        int32_t screenWidth;
+        uint32_t skin;
+        int32_t height;
+        bool smooth;
+    };
+    const uint32_t savedSkin = appSettings.skin;
+    for (const auto& c : std::vector<fontCase>{
+             {240, 0, 14, false}, {240, 1, 14, true}, {480, 0, 28, false}, {480, 3, 28, true}}) {
+        setDisplayMetrics(c.screenWidth);
+        appSettings.skin = c.skin;
+        auto built = makeProjectEditor(*project);
+        for (auto& [f, weight] : {std::pair{built->boldFont, 700}, std::pair{built->normalFont, 400}}) {
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->spec().face, "Tahoma");
+            EXPECT_EQ(f->spec().pixelHeight, c.height) << c.screenWidth;
+            EXPECT_EQ(f->spec().weight, weight);
+            EXPECT_EQ(f->spec().antialiased, c.smooth) << "skin " << c.skin;
+        }
+        EXPECT_EQ(dynamic_cast<skinStandart*>(built->activeSkin.get()) != nullptr, c.skin == 0);
+    }
+    appSettings.skin = savedSkin;
+}
+
+// ---- the structural operations
+
+TEST_F(structureTest, addTrackAppendsANewlyNumberedEmptyExpandedTrack) {
+    addTrackWith({typeGenerate});
+    showEditor();
+    const std::string wav = rendered();
+    addTrack(*project, std::make_unique<soundTrack>());
+    ASSERT_EQ(project->tracks.size(), 2u);
+    EXPECT_EQ(project->tracks[1]->number, 2);
+    EXPECT_TRUE(project->tracks[1]->effects.empty());
+    EXPECT_TRUE(project->tracks[1]->expanded);
+    ASSERT_TRUE(rebuilt());
+    ASSERT_EQ(editor()->lines.size(), 8u);
+    EXPECT_EQ(editor()->lines[7]->text, "Дорожка 002");
+    EXPECT_TRUE(project->modified);
+    EXPECT_TRUE(project->wavStale);
+    EXPECT_TRUE(exists(wav)) << "structural changes leave the WAV file to the next rendering";
+}
+
+TEST_F(structureTest, deleteTrackGivesBackTheHighestNumberOnly) {
+    addTrackWith({typeGenerate});
+    addTrackWith({typeNoise});
+    addTrackWith({typeRecord});
+    showEditor();
+    deleteTrack(*project, 2);
+    EXPECT_EQ(trackCounter, 2);
+    ASSERT_TRUE(rebuilt());
+    showEditor();
+    deleteTrack(*project, 0);
+    EXPECT_EQ(trackCounter, 2) << "track 1 was not the last numbered";
+    ASSERT_EQ(project->tracks.size(), 1u);
+    EXPECT_EQ(project->tracks[0]->number, 2);
+    ASSERT_TRUE(rebuilt());
+    auto* header = dynamic_cast<headerLine*>(editor()->lines.at(0).get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text, "Дорожка 002");
+    EXPECT_EQ(header->trackIndex, 0);
+    EXPECT_EQ(editor()->lines.at(1)->text, "Зашумление");
+}
+
+TEST_F(structureTest, addEffectAppendsToTheChainOfThatTrackOnly) {
+    addTrackWith({typeGenerate});
+    addTrackWith({typeNoise});
+    showEditor();
+    auto amplify = createEffect(typeAmplify, 500);
+    const soundEffect* added = amplify.get();
+    addEffect(*project, 0, std::move(amplify));
+    EXPECT_EQ(typesOf(0), (std::vector<uint8_t>{typeGenerate, typeAmplify}));
+    EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeNoise}));
+    EXPECT_EQ(project->tracks[0]->effects[1].get(), added);
+    ASSERT_TRUE(rebuilt());
+    EXPECT_EQ(editor()->lines.at(7)->lineEffect(), added);
+    EXPECT_EQ(editor()->topLine, 0);
+}
+
+TEST_F(structureTest, deleteEffectFindsTheEffectInAnyTrack) {
+    addTrackWith({typeGenerate});
+    addTrackWith({typeNoise, typeReverse, typeAmplify});
+    showEditor();
+    const soundEffect* reverse = project->tracks[1]->effects[1].get();
+    EXPECT_TRUE(deleteEffect(*project, reverse));
+    EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeNoise, typeAmplify}));
+    EXPECT_TRUE(rebuilt());
+}
+
+TEST_F(structureTest, deleteEffectOfAnotherProjectChangesNothing) {
+    addTrackWith({typeGenerate});
+    showEditor();
+    const std::string wav = rendered();
+    auto stranger = createEffect(typeGenerate, 0);
+    EXPECT_FALSE(deleteEffect(*project, stranger.get()));
+    EXPECT_EQ(typesOf(0), (std::vector<uint8_t>{typeGenerate}));
+    EXPECT_FALSE(rebuilt());
+    EXPECT_FALSE(project->modified);
+    EXPECT_FALSE(project->wavStale);
+    EXPECT_TRUE(exists(wav));
+}
+
+struct moveCase {
+    size_t position;
+    bool up;
+    bool moved;
+    std::vector<uint8_t> after;
+};
+
+TEST_F(structureTest, moveEffectExchangesNeighboursWithinTheChain) {
+    const std::vector<uint8_t> start = {typeGenerate, typeAmplify, typeNoise};
+    const std::vector<moveCase> cases = {
+        {0, true, false, start},
+        {2, false, false, start},
+        {1, true, true, {typeAmplify, typeGenerate, typeNoise}},
+        {1, false, true, {typeGenerate, typeNoise, typeAmplify}},
+        {0, false, true, {typeAmplify, typeGenerate, typeNoise}},
+        {2, true, true, {typeGenerate, typeNoise, typeAmplify}},
+    };
+    for (const auto& c : cases) {
+        project->tracks.clear();
+        trackCounter = 0;
+        addTrackWith({typeGenerate, typeAmplify, typeNoise});
+        addTrackWith({typeRecord}); // effects never move into another track
+        showEditor();
+        const std::string wav = rendered();
+        const soundEffect* moving = project->tracks[0]->effects[c.position].get();
+        SCOPED_TRACE(std::to_string(c.position) + (c.up ? " up" : " down"));
+        EXPECT_EQ(moveEffect(*project, moving, c.up), c.moved);
+        EXPECT_EQ(typesOf(0), c.after);
+        EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeRecord}));
+        EXPECT_EQ(rebuilt(), c.moved);
+        EXPECT_EQ(project->modified, c.moved);
+        EXPECT_EQ(project->wavStale, c.moved);
+        EXPECT_TRUE(exists(wav));
+        if (c.moved) {
+            EXPECT_EQ(project->tracks[0]->effects[c.up ? c.position - 1 : c.position + 1].get(), moving);
+        }
+    }
+}
+
+TEST_F(structureTest, everyOperationMarksTheProjectAndKeepsItsWavFile) {
+    struct operation {
+        const char* name;
+        std::function<void(soundProject&)> run;
+    };
+    const std::vector<operation> operations = {
+        {"add track", [](soundProject& p) { addTrack(p, std::make_unique<soundTrack>()); }},
+        {"delete track", [](soundProject& p) { deleteTrack(p, 1); }},
+        {"add effect", [](soundProject& p) { addEffect(p, 1, createEffect(typeReverse, 0)); }},
+        {"delete effect", [](soundProject& p) { deleteEffect(p, p.tracks[0]->effects[1].get()); }},
+        {"move effect", [](soundProject& p) { moveEffect(p, p.tracks[0]->effects[1].get(), true); }},
+    };
+    for (const auto& op : operations) {
+        project->tracks.clear();
+        trackCounter = 0;
+        addTrackWith({typeGenerate, typeAmplify});
+        addTrackWith({typeNoise});
+        showEditor();
+        const std::string wav = rendered();
+        op.run(*project);
+        EXPECT_TRUE(project->modified) << op.name;
+        EXPECT_TRUE(project->wavStale) << op.name;
+        EXPECT_TRUE(exists(wav)) << op.name;
+        EXPECT_TRUE(rebuilt()) << op.name;
+        EXPECT_EQ(editor()->topLine, 0) << op.name;
+    }
+}
+
+} // namespace

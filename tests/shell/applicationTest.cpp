@@ -1,0 +1,935 @@
+// The program's frame as the user meets it on the window: held taps repeating on the editor, the
+// swallowed first move, the soft keys and menu commands (PLAY, save, save as, new, sample rates,
+// skins, exit, help, About), the radio marks, the guard that keeps a running rendering's project
+// intact, the text dialog, and the hosts through which the engine reaches the window.
+
+#include "../editor/editorTestSupport.h"
+
+#include "effects/effectRepeat.h"
+#include "engine/wavFile.h"
+#include "shell/aboutDialog.h"
+#include "shell/guiHosts.h"
+#include "ui/askText.h"
+#include "ui/skin.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace editorTesting;
+
+namespace {
+
+constexpr int32_t generatorRow = 1, frequencyRow = 2, startRow = 5, lengthRow = 6;
+constexpr int32_t menuX = 200; // where a tap on an effect line opens its menu
+
+// The right soft key ("МЕНЮ") in client coordinates: below the client area.
+constexpr int32_t rightKeyX = 360, rightKeyY = clientHeight + 26;
+
+class applicationTest : public appTest {
+protected:
+    void markEditor() { editor()->lines.at(0)->text = "old editor"; }
+    bool rebuilt() const { return editor() && editor()->lines.at(0)->text != "old editor"; }
+
+    std::string projectFile(const std::string& name) const { return path(name + ".vlm"); }
+    size_t filesInFolder() const {
+        size_t n = 0;
+        for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder))
+            ++n;
+        return n;
+    }
+
+    // Starts the program again with another command line.
+    void restart(const std::string& commandLine) {
+        app.finish();
+        delete currentProject;
+        currentProject = nullptr;
+        trackCounter = 0;
+        app.start(*win, commandLine, *player);
+        win->advanceTime(0);
+    }
+
+    // A "Сохранить как..." that answers the dialog with what the script does.
+    void saveAs(const std::function<void(askTextDialog&)>& script) {
+        win->scriptDialogs([script](modalDialog& dialog) {
+            auto* ask = dynamic_cast<askTextDialog*>(&dialog);
+            ASSERT_NE(ask, nullptr);
+            script(*ask);
+        });
+        win->chooseMenuCommand(commandSaveAs);
+    }
+
+    // Opens the soft-key menu and chooses its item below the highlight moved down steps times,
+    // all queued as the user's input for later dispatch.
+    void queueMenuChoice(int steps) {
+        win->injectStylusDown(rightKeyX, rightKeyY);
+        win->injectStylusUp(rightKeyX, rightKeyY);
+        for (int i = 0; i < steps; ++i)
+            win->injectKey(keyDown);
+        win->injectKey(keyReturn);
+    }
+    void queueTap(int32_t x, int32_t y) {
+        win->injectStylusDown(x, y);
+        win->injectStylusUp(x, y);
+    }
+
+    static void makeOld(const std::string& file) {
+        utimbuf old{978307200, 978307200}; // 2001-01-01
+        utime(file.c_str(), &old);
+    }
+    static time_t modificationTime(const std::string& file) {
+        struct stat s {};
+        stat(file.c_str(), &s);
+        return s.st_mtime;
+    }
+};
+
+// ---- tap repetition and moves
+
+TEST_F(applicationTest, aHeldTapOnTheEditorRepeatsAt300MsThenEvery100) {
+    struct moment {
+        uint32_t at;
+        int32_t taps; // the start time counts the taps: one millisecond each
+        int32_t repeatCount;
+        int32_t interval;
+    };
+    const std::vector<moment> expected = {
+        {0, 1, 0, 300},   {299, 1, 0, 300}, {300, 2, 0, 100},
+        {399, 2, 0, 100}, {400, 3, 1, 100}, {500, 4, 2, 100},
+    };
+    win->injectStylusDown(plusX, rowY(startRow));
+    uint32_t now = 0;
+    for (const auto& m : expected) {
+        win->advanceTime(m.at - now);
+        now = m.at;
+        EXPECT_EQ(generator().startMs, m.taps) << m.at << " ms";
+        EXPECT_EQ(tapRepeatCount, m.repeatCount) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatInterval, m.interval) << m.at << " ms";
+    }
+    win->injectStylusUp(plusX, rowY(startRow));
+    win->advanceTime(1000);
+    EXPECT_EQ(generator().startMs, 4);
+    EXPECT_EQ(tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatInterval, 0);
+}
+
+TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
+    // Held on the lower half of the effect line, the repeats would land on the menu's first item,
+    // "Удалить", which the menu placed under the stylus.
+    const int32_t y = generatorRow * row + row - 3;
+    win->injectStylusDown(menuX, y);
+    win->advanceTime(600);
+    EXPECT_NE(popupMenu(), nullptr);
+    ASSERT_EQ(currentProject->tracks[0]->effects.size(), 1u);
+    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_FALSE(currentProject->modified);
+    win->injectStylusUp(menuX, y);
+    win->advanceTime(0);
+}
+
+TEST_F(applicationTest, losingTheFocusStopsTheRepetition) {
+    win->injectStylusDown(plusX, rowY(startRow));
+    win->advanceTime(450);
+    ASSERT_EQ(generator().startMs, 3);
+    win->injectFocusLoss();
+    win->advanceTime(1000);
+    EXPECT_EQ(generator().startMs, 3);
+    EXPECT_EQ(tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatInterval, 0);
+}
+
+TEST_F(applicationTest, onAnotherScreenAHeldTapTapsOnce) {
+    recordingScreen other;
+    screenSwap swap(other);
+    win->injectStylusDown(100, 200);
+    win->advanceTime(1000);
+    win->injectStylusUp(100, 200);
+    win->advanceTime(0);
+    ASSERT_EQ(other.taps.size(), 1u);
+    EXPECT_EQ(other.taps[0].x, 100);
+    EXPECT_EQ(other.taps[0].y, 200);
+}
+
+TEST_F(applicationTest, theFirstMoveAfterAStylusDownIsSwallowed) {
+    recordingScreen other;
+    screenSwap swap(other);
+    win->injectStylusDown(10, 10);
+    for (int32_t v : {20, 30, 40})
+        win->injectStylusMove(v, v);
+    win->injectStylusUp(40, 40);
+    win->injectStylusDown(50, 50);
+    win->injectStylusMove(60, 60);
+    win->injectStylusMove(70, 70);
+    win->injectStylusUp(70, 70);
+    win->advanceTime(0);
+    ASSERT_EQ(other.moves.size(), 3u);
+    EXPECT_EQ(other.moves[0].x, 30);
+    EXPECT_EQ(other.moves[1].x, 40);
+    EXPECT_EQ(other.moves[2].x, 70);
+    EXPECT_EQ(app.lastTapX, 70);
+}
+
+TEST_F(applicationTest, theRepetitionFollowsTheStylusFromItsSecondMove) {
+    win->injectStylusDown(plusX, rowY(startRow));
+    win->injectStylusMove(plusX, rowY(lengthRow)); // swallowed: the repeat stays on "Начало"
+    win->advanceTime(300);
+    EXPECT_EQ(generator().startMs, 2);
+    EXPECT_EQ(generator().lengthMs, 3000);
+    win->injectStylusMove(plusX, rowY(lengthRow));
+    win->advanceTime(100);
+    EXPECT_EQ(generator().startMs, 2);
+    EXPECT_EQ(generator().lengthMs, 3001);
+    win->injectStylusUp(plusX, rowY(lengthRow));
+    win->advanceTime(0);
+}
+
+TEST_F(applicationTest, whileARenderingRunsInputAndCommandsAreIgnored) {
+    recordingScreen other;
+    {
+        screenSwap swap(other);
+        renderTrackIndex = 0;
+        queueTap(10, 10); // no progress window is open
+        win->injectStylusDown(20, 20);
+        win->injectStylusMove(30, 30);
+        win->injectStylusMove(40, 40);
+        win->injectStylusUp(40, 40);
+        win->injectKey(keyUp);
+        win->advanceTime(500);
+        app.command(commandNew);
+        app.command(commandRate44100);
+        app.command(commandSkinStandart);
+        EXPECT_FALSE(app.closeRequested());
+        renderTrackIndex = -1;
+    }
+    EXPECT_TRUE(other.taps.empty());
+    EXPECT_TRUE(other.moves.empty());
+    EXPECT_TRUE(other.keys.empty());
+    {
+        screenSwap swap(other);
+        win->injectKey(keyUp);
+        win->advanceTime(0);
+    }
+    EXPECT_EQ(other.keys, std::vector<int>{keyUp}) << "outside a rendering keys reach the screen";
+    EXPECT_EQ(appSettings.sampleRate, 22050u);
+    EXPECT_EQ(appSettings.skin, 1u);
+    EXPECT_TRUE(app.exitWhenRendered) << "a close asked for during a rendering waits for its end";
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_NE(currentProject, nullptr);
+    EXPECT_EQ(project().tracks.size(), 1u);
+}
+
+TEST_F(applicationTest, aRepeatTickDuringARenderingTapsNothing) {
+    win->injectStylusDown(plusX, rowY(startRow));
+    win->advanceTime(0);
+    ASSERT_EQ(generator().startMs, 1);
+    renderTrackIndex = 0;
+    win->advanceTime(600);
+    renderTrackIndex = -1;
+    EXPECT_EQ(generator().startMs, 1);
+    win->injectStylusUp(plusX, rowY(startRow));
+    win->advanceTime(0);
+}
+
+// ---- PLAY
+
+TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
+    const int playsBefore = headlessPlayerRecord().playCount;
+    win->pressLeftSoftKey();
+    const std::string wav = path("Новый звук.wav");
+    uint32_t rate = 0, durationMs = 0;
+    ASSERT_TRUE(wavFile::probe(wav, rate, durationMs));
+    EXPECT_EQ(rate, 22050u);
+    EXPECT_EQ(durationMs, 3000u);
+    EXPECT_EQ(headlessPlayerRecord().lastPath, wav);
+    EXPECT_FALSE(headlessPlayerRecord().lastLoop);
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_FALSE(project().wavStale);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(currentPopup, nullptr) << "the progress window closes";
+
+    // Unchanged, the project plays its file at once.
+    makeOld(wav);
+    win->pressLeftSoftKey();
+    EXPECT_EQ(modificationTime(wav), 978307200);
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2);
+}
+
+TEST_F(applicationTest, playLoopsAnEndlessRepeatAndASecondPlayStopsIt) {
+    reshape([](soundProject& p) {
+        p.tracks[0]->effects[0]->lengthMs = 200;
+        auto repeat = std::make_unique<effectRepeat>(100);
+        repeat->count = 0;
+        p.tracks[0]->effects.push_back(std::move(repeat));
+    });
+    win->pressLeftSoftKey();
+    EXPECT_TRUE(headlessPlayerRecord().lastLoop);
+    EXPECT_TRUE(headlessPlayerRecord().isPlaying);
+    const int stopsBefore = headlessPlayerRecord().stopCount;
+    win->pressLeftSoftKey();
+    EXPECT_EQ(headlessPlayerRecord().stopCount, stopsBefore + 1);
+    EXPECT_FALSE(headlessPlayerRecord().isPlaying);
+}
+
+TEST_F(applicationTest, aFailedRenderingEndsWithTheGeneralMessage) {
+    reshape([](soundProject& p) { p.tracks[0]->effects[0] = createEffect(typeAmplify, 1000); });
+    const int playsBefore = headlessPlayerRecord().playCount;
+    win->pressLeftSoftKey();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].text, "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!");
+    EXPECT_EQ(boxes()[1].text, "Ошибка при расчете звука!");
+    EXPECT_EQ(boxes()[1].icon, boxIcon::error);
+    EXPECT_EQ(boxes()[1].caption, "Velmo Sound Tool");
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_FALSE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(renderTrackIndex, -1);
+}
+
+TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
+    tapRow(frequencyRow, valueX);
+    win->injectText("500");
+    win->pressLeftSoftKey();
+    EXPECT_EQ(generator().frequencyHz, 500);
+    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(win->focusedEditBox(), nullptr);
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+}
+
+TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
+    // Every menu holds the shared menu font; a menu left unreferenced keeps holding it.
+    const std::shared_ptr<font> menuFont = createFont({"Tahoma", 28, 700, true});
+    const long holdersBefore = menuFont.use_count();
+    tapRow(0, menuX);
+    ASSERT_NE(popupMenu(), nullptr);
+    ASSERT_EQ(menuFont.use_count(), holdersBefore + 1);
+    win->pressLeftSoftKey();
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(menuFont.use_count(), holdersBefore) << "the menu was not deleted";
+    EXPECT_TRUE(boxes().empty());
+}
+
+// ---- the rendering guard
+
+TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothing) {
+    markEditor();
+    soundProject* const rendered = currentProject;
+    const int playsBefore = headlessPlayerRecord().playCount;
+    // Queued now, dispatched while the progress text is shown: the menu's "Создать новый", a tap
+    // (closing the progress window), then what would delete the generator through its menu.
+    queueMenuChoice(5);
+    queueTap(menuX, rowY(generatorRow));
+    queueTap(menuX, rowY(generatorRow));
+    queueTap(menuX + 5, rowY(generatorRow) + row);
+    win->injectKey(keyDown);
+    app.command(commandPlay);
+
+    EXPECT_EQ(currentProject, rendered);
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(track(0).effects.size(), 1u);
+    EXPECT_FALSE(rebuilt());
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Расчет звука отменен."});
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_FALSE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(renderTrackIndex, -1);
+
+    // Still working afterwards.
+    win->pressLeftSoftKey();
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+}
+
+TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
+    generator().startMs = 5;
+    project().modified = true;
+    soundProject* const rendered = currentProject;
+    queueMenuChoice(5); // "Создать новый"
+    app.command(commandPlay);
+    win->advanceTime(0); // nothing of it is left for later
+    EXPECT_EQ(currentProject, rendered);
+    EXPECT_EQ(generator().startMs, 5);
+    EXPECT_TRUE(boxes().empty()) << "no save question";
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(headlessOpenMenus(*win), 0);
+}
+
+TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
+    const int playsBefore = headlessPlayerRecord().playCount;
+    queueMenuChoice(1); // "Выход"
+    app.command(commandPlay);
+    EXPECT_EQ(currentProject, nullptr) << "the window closed";
+    EXPECT_FALSE(app.exitWhenRendered);
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+}
+
+TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
+    struct recordingOwner : menuOwner {
+        void menuItemChosen(uint32_t) override {}
+    } owner;
+    screenRenderHost host(*player);
+    host.openProgress();
+    ASSERT_NE(progressWindow::live, nullptr);
+    EXPECT_TRUE(host.popupOpen());
+    host.setProgressText("Выполняется расчет звука...");
+    EXPECT_EQ(progressWindow::live->text, "Выполняется расчет звука...");
+    delete currentPopup; // the user's tap closed it
+    EXPECT_FALSE(host.popupOpen());
+    {
+        menuWindow menu("Один\nДва", 10, 10, &owner);
+        EXPECT_FALSE(host.popupOpen()) << "a menu does not resume a cancelled rendering";
+        host.closeProgress();
+        EXPECT_EQ(currentPopup, &menu) << "closing the progress leaves another pop-up alone";
+    }
+    host.openProgress();
+    host.closeProgress();
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(progressWindow::live, nullptr);
+}
+
+// ---- save, save as, new
+
+TEST_F(applicationTest, saveWritesTheProjectFile) {
+    project().modified = true;
+    win->chooseMenuCommand(commandSave);
+    uint32_t tracks = 0, effects = 0;
+    ASSERT_TRUE(probeProjectFile(projectFile("Новый звук"), tracks, effects));
+    EXPECT_EQ(tracks, 1u);
+    EXPECT_EQ(effects, 1u);
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, aFailedSaveSaysSo) {
+    appSettings.prjPath = path("missing") + "/";
+    project().modified = true;
+    win->chooseMenuCommand(commandSave);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Ошибка при сохранении файла!");
+    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+    EXPECT_TRUE(project().modified);
+}
+
+TEST_F(applicationTest, saveAsAsksForTheNewNameAndSavesASecondFile) {
+    win->chooseMenuCommand(commandSave);
+    saveAs([](askTextDialog& d) {
+        EXPECT_EQ(d.title, "Введите новое имя");
+        EXPECT_FALSE(d.help.has_value());
+        EXPECT_EQ(d.field, U"Новый звук");
+        EXPECT_TRUE(d.selected);
+        EXPECT_EQ(d.maximumLength, 32u);
+        d.type("Второй");
+        d.confirm();
+    });
+    EXPECT_EQ(project().name, "Второй");
+    EXPECT_TRUE(exists(projectFile("Второй")));
+    EXPECT_TRUE(exists(projectFile("Новый звук")));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(headlessUnfinishedDialogs(*win), 0);
+}
+
+TEST_F(applicationTest, saveAsRefusesNamesThatAreNoPlainFileName) {
+    for (const std::string name : {"", ".", "..", "a/b", "/"}) {
+        const size_t filesBefore = filesInFolder();
+        const size_t boxesBefore = boxes().size();
+        saveAs([&name](askTextDialog& d) {
+            d.keyDown(keyBackspace); // clears the selected old name
+            d.type(name);
+            d.confirm();
+        });
+        EXPECT_EQ(project().name, "Новый звук") << "'" << name << "'";
+        EXPECT_EQ(filesInFolder(), filesBefore) << "'" << name << "'";
+        ASSERT_EQ(boxes().size(), boxesBefore + 1) << "'" << name << "'";
+        EXPECT_EQ(boxes().back().text, "Ошибка при сохранении файла!");
+        EXPECT_EQ(boxes().back().icon, boxIcon::error);
+    }
+}
+
+TEST_F(applicationTest, saveAsKeepsTheNewNameWhenTheFileCannotBeWritten) {
+    appSettings.prjPath = path("missing") + "/";
+    saveAs([](askTextDialog& d) {
+        d.type("Третий");
+        d.confirm();
+    });
+    EXPECT_EQ(project().name, "Третий");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Ошибка при сохранении файла!");
+    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+}
+
+TEST_F(applicationTest, cancellingSaveAsChangesAndSavesNothing) {
+    project().modified = true;
+    saveAs([](askTextDialog& d) {
+        d.type("Другое");
+        d.cancel();
+    });
+    EXPECT_EQ(project().name, "Новый звук");
+    EXPECT_EQ(filesInFolder(), 0u);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(project().modified);
+}
+
+TEST_F(applicationTest, saveAsCommitsAnOpenEditBeforeSaving) {
+    tapRow(lengthRow, valueX);
+    win->injectText("1500");
+    win->advanceTime(0);
+    saveAs([](askTextDialog& d) {
+        d.type("Длинный");
+        d.confirm();
+    });
+    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(win->focusedEditBox(), nullptr);
+    soundProject loaded;
+    ASSERT_TRUE(loadProject(loaded, "Длинный"));
+    ASSERT_EQ(loaded.tracks.size(), 1u);
+    EXPECT_EQ(loaded.tracks[0]->effects.at(0)->lengthMs, 1500);
+}
+
+TEST_F(applicationTest, createNewAsksToSaveAModifiedProjectFirst) {
+    for (boxAnswer answer : {boxAnswer::yes, boxAnswer::no}) {
+        tapRow(startRow, plusX);
+        ASSERT_TRUE(project().modified);
+        const size_t boxesBefore = boxes().size();
+        win->scriptAnswer(answer);
+        win->chooseMenuCommand(commandNew);
+        ASSERT_EQ(boxes().size(), boxesBefore + 1);
+        const auto& question = boxes().back();
+        EXPECT_EQ(question.text, "Изменения не были сохранены, сохранить?");
+        EXPECT_EQ(question.caption, "Новый звук");
+        EXPECT_EQ(question.icon, boxIcon::warning);
+        EXPECT_EQ(question.buttons, boxButtons::yesNo);
+        EXPECT_TRUE(question.foreground);
+        EXPECT_EQ(exists(projectFile("Новый звук")), answer == boxAnswer::yes);
+        std::filesystem::remove(projectFile("Новый звук"));
+
+        // A fresh project in a fresh editor.
+        EXPECT_EQ(project().name, "Новый звук");
+        EXPECT_FALSE(project().modified);
+        ASSERT_EQ(project().tracks.size(), 1u);
+        EXPECT_EQ(generator().startMs, 0);
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->lines.size(), 7u);
+        EXPECT_EQ(editor()->lines[0]->text, "Дорожка 001");
+    }
+}
+
+TEST_F(applicationTest, createNewAsksNothingForAnUnchangedProject) {
+    generator().startMs = 9; // not through the editor: the project stays unmodified
+    win->chooseMenuCommand(commandNew);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(generator().startMs, 0);
+}
+
+// ---- settings
+
+TEST_F(applicationTest, aSampleRateCommandSetsTheRateMarksTheProjectAndDeletesItsWav) {
+    const std::vector<std::pair<int, uint32_t>> cases = {
+        {commandRate44100, 44100}, {commandRate11025, 11025}, {commandRate22050, 22050}};
+    for (const auto& [command, rate] : cases) {
+        win->pressLeftSoftKey();
+        const std::string wav = path("Новый звук.wav");
+        ASSERT_TRUE(exists(wav));
+        ASSERT_FALSE(project().wavStale);
+        project().modified = false;
+        win->chooseMenuCommand(command);
+        EXPECT_EQ(appSettings.sampleRate, rate);
+        EXPECT_TRUE(project().modified) << rate;
+        EXPECT_TRUE(project().wavStale) << rate;
+        EXPECT_FALSE(exists(wav)) << rate;
+        win->pressLeftSoftKey();
+        uint32_t written = 0, durationMs = 0;
+        ASSERT_TRUE(wavFile::probe(wav, written, durationMs));
+        EXPECT_EQ(written, rate);
+    }
+}
+
+struct markCase {
+    uint32_t sampleRate;
+    uint32_t skin;
+    int markedRate; // 0: none
+    int markedSkin;
+};
+
+TEST_F(applicationTest, theMenuMarksTheCurrentSampleRateAndSkin) {
+    const std::vector<markCase> cases = {
+        {22050, 1, commandRate22050, 32799},
+        {11025, 0, commandRate11025, 32798},
+        {44100, 3, commandRate44100, 32801},
+        {8000, 2, 0, 32800},
+        {48000, 9, 0, 0},
+    };
+    for (const auto& c : cases) {
+        appSettings.sampleRate = c.sampleRate;
+        appSettings.skin = c.skin;
+        menu m = mainSoftKeyBar().rightMenu;
+        m.find(commandRate11025)->radioMark = true; // a stale mark
+        m.find(commandSkinBlue)->radioMark = true;
+        app.menuOpening(m);
+        for (int command = commandRate11025; command <= commandRate44100; ++command)
+            EXPECT_EQ(m.find(command)->radioMark, command == c.markedRate) << c.sampleRate << " " << command;
+        for (int command = commandSkinStandart; command <= commandSkinBlue; ++command)
+            EXPECT_EQ(m.find(command)->radioMark, command == c.markedSkin) << c.skin << " " << command;
+    }
+}
+
+TEST_F(applicationTest, theMarksShowInTheSoftKeyMenuWhenItOpens) {
+    win->chooseMenuCommand(commandRate44100); // marked as the menu opened: 22050
+    menu shown = win->currentSoftKeyBar().rightMenu;
+    EXPECT_TRUE(shown.find(commandRate22050)->radioMark);
+    win->chooseMenuCommand(commandSave);
+    shown = win->currentSoftKeyBar().rightMenu;
+    EXPECT_TRUE(shown.find(commandRate44100)->radioMark);
+    EXPECT_FALSE(shown.find(commandRate22050)->radioMark);
+    EXPECT_TRUE(shown.find(32799)->radioMark);
+}
+
+TEST_F(applicationTest, onAnotherScreenTheMarksAreLeftAlone) {
+    recordingScreen other;
+    screenSwap swap(other);
+    menu m = mainSoftKeyBar().rightMenu;
+    m.find(commandRate11025)->radioMark = true;
+    app.menuOpening(m);
+    EXPECT_TRUE(m.find(commandRate11025)->radioMark);
+    EXPECT_FALSE(m.find(commandRate22050)->radioMark);
+}
+
+TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
+    const std::string wav = pretendRendered();
+    generator().startMs = 77;
+    markEditor();
+    win->chooseMenuCommand(commandSkinStandart);
+    EXPECT_EQ(appSettings.skin, 0u);
+    ASSERT_TRUE(rebuilt());
+    EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
+    EXPECT_FALSE(editor()->boldFont->spec().antialiased);
+    EXPECT_EQ(generator().startMs, 77);
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
+
+    markEditor();
+    win->chooseMenuCommand(32800); // "Red"
+    EXPECT_EQ(appSettings.skin, 2u);
+    ASSERT_TRUE(rebuilt());
+    EXPECT_NE(dynamic_cast<skinPictute*>(editor()->activeSkin.get()), nullptr);
+}
+
+TEST_F(applicationTest, withoutAProjectASkinCommandOnlyChangesTheSetting) {
+    std::unique_ptr<soundProject> away(currentProject);
+    currentProject = nullptr;
+    markEditor();
+    app.command(commandSkinBlue);
+    app.command(commandRate44100);
+    EXPECT_EQ(appSettings.skin, 3u);
+    EXPECT_EQ(appSettings.sampleRate, 44100u);
+    EXPECT_FALSE(rebuilt());
+    currentProject = away.release();
+}
+
+// ---- an open edit box when a command replaces the editor
+
+TEST_F(applicationTest, commandsThatReplaceTheEditorEndAnOpenEditFirst) {
+    struct replacing {
+        const char* name;
+        int command;
+    };
+    for (const auto& c : std::vector<replacing>{{"skin", 32799}, {"new", commandNew}}) {
+        tapRow(frequencyRow, valueX);
+        ASSERT_NE(currentEditOwner, nullptr) << c.name;
+        win->injectText("250");
+        win->scriptAnswer(boxAnswer::no);
+        const int32_t* frequency = &generator().frequencyHz;
+        const bool keepsProject = c.command != commandNew;
+        win->chooseMenuCommand(c.command);
+        EXPECT_EQ(currentEditOwner, nullptr) << c.name;
+        EXPECT_EQ(win->focusedEditBox(), nullptr) << c.name;
+        if (keepsProject) {
+            EXPECT_EQ(*frequency, 250) << c.name;
+        }
+        // The rebuilt editor works: a tap steps the shown frequency.
+        const int32_t before = generator().frequencyHz;
+        tapRow(frequencyRow, plusX);
+        EXPECT_EQ(generator().frequencyHz, before + 1) << c.name;
+    }
+    // "Создать новый" asked about the typed frequency before replacing the project.
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Изменения не были сохранены, сохранить?"});
+}
+
+TEST_F(applicationTest, finishingWithAnOpenEditEndsIt) {
+    tapRow(lengthRow, valueX);
+    win->injectText("42");
+    win->advanceTime(0);
+    app.finish();
+    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(currentScreen, nullptr);
+    ASSERT_NE(currentProject, nullptr);
+    EXPECT_EQ(generator().lengthMs, 42);
+}
+
+// ---- exit, help, About and the rest of the menu
+
+TEST_F(applicationTest, exitAsksToSaveAModifiedProjectAndCloses) {
+    struct exitCase {
+        bool modified;
+        boxAnswer answer;
+        bool asks;
+        bool saved;
+    };
+    for (const auto& c : std::vector<exitCase>{{false, boxAnswer::yes, false, false},
+                                               {true, boxAnswer::no, true, false},
+                                               {true, boxAnswer::yes, true, true}}) {
+        restart("");
+        std::filesystem::remove(projectFile("Новый звук"));
+        project().modified = c.modified;
+        const size_t boxesBefore = boxes().size();
+        win->scriptAnswer(c.answer);
+        win->chooseMenuCommand(commandExit);
+        EXPECT_EQ(currentProject, nullptr);
+        EXPECT_EQ(boxes().size(), boxesBefore + (c.asks ? 1 : 0));
+        EXPECT_EQ(exists(projectFile("Новый звук")), c.saved);
+        EXPECT_EQ(win->run(), 0);
+        windowOwner = window::createHeadless(windowConfig{}, app); // a live window for the next start
+        win = static_cast<headlessWindow*>(windowOwner.get());
+    }
+}
+
+// The real window, with SDL's dummy video driver when no display is chosen: its message boxes
+// run their own loop, and a box asked for once the window is gone answers No unseen.
+class realWindowTest : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        if (!std::getenv("SDL_VIDEODRIVER")) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            choseDriver = true;
+        }
+        savedLineHeight = lineHeight;
+        setDisplayMetrics(480);
+        trackCounter = 0;
+    }
+    void TearDown() override {
+        if (choseDriver)
+            unsetenv("SDL_VIDEODRIVER");
+        setDisplayMetrics(savedLineHeight == 36 ? 480 : 240);
+        trackCounter = 0;
+        engineTest::TearDown();
+    }
+    bool choseDriver = false;
+    uint16_t savedLineHeight = 18;
+};
+
+TEST_F(realWindowTest, exitAsksToSaveAModifiedProjectWhileTheWindowStillShowsBoxes) {
+    application app;
+    std::unique_ptr<window> w = window::createReal(windowConfig{}, app);
+    if (!w)
+        GTEST_SKIP() << "SDL cannot open a window here";
+    auto player = soundPlayer::createHeadless();
+    app.start(*w, "", *player);
+    w->pumpMessages();
+    currentProject->modified = true;
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN; // answers the question with its first button, Yes
+    SDL_PushEvent(&enter);
+    app.command(commandExit);
+    EXPECT_EQ(currentProject, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path("Новый звук.vlm"))) << "the save question never showed";
+    app.finish();
+    delete currentProject;
+    currentProject = nullptr;
+    w.reset();
+}
+
+TEST_F(applicationTest, exitWithAnOpenEditSavesTheTypedValue) {
+    tapRow(lengthRow, valueX);
+    win->injectText("2500");
+    win->advanceTime(0);
+    win->scriptAnswer(boxAnswer::yes);
+    win->chooseMenuCommand(commandExit);
+    EXPECT_EQ(currentProject, nullptr);
+    EXPECT_EQ(currentEditOwner, nullptr);
+    soundProject loaded;
+    ASSERT_TRUE(loadProject(loaded, "Новый звук"));
+    EXPECT_EQ(loaded.tracks.at(0)->effects.at(0)->lengthMs, 2500);
+}
+
+TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
+    std::vector<std::string> opened;
+    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
+    win->chooseMenuCommand(commandHelp);
+    EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"});
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
+    std::vector<std::string> opened;
+    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
+    bool stillOpen = false;
+    win->scriptDialogs([&](modalDialog& dialog) {
+        auto* about = dynamic_cast<aboutDialog*>(&dialog);
+        ASSERT_NE(about, nullptr);
+        about->openHomePage();
+        stillOpen = !dialog.finished;
+        win->injectKey(keyReturn);
+    });
+    win->chooseMenuCommand(commandAbout);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/projects/show?p=velmo&for=pda&ver=17"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
+    EXPECT_EQ(headlessUnfinishedDialogs(*win), 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, commandsStillToComeShowAnInformationOnly) {
+    for (int command : {commandOpen, commandSpectrum, commandCleanUp}) {
+        const size_t boxesBefore = boxes().size();
+        soundProject* const before = currentProject;
+        markEditor();
+        win->chooseMenuCommand(command);
+        ASSERT_EQ(boxes().size(), boxesBefore + 1) << command;
+        EXPECT_EQ(boxes().back().icon, boxIcon::information) << command;
+        EXPECT_EQ(boxes().back().buttons, boxButtons::ok) << command;
+        EXPECT_EQ(currentProject, before) << command;
+        EXPECT_FALSE(rebuilt()) << command;
+    }
+}
+
+// ---- the command line
+
+TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
+    soundProject saved;
+    newProject(saved);
+    saved.name = "a";
+    saved.tracks.push_back(std::make_unique<soundTrack>());
+    saved.tracks[0]->number = 1;
+    saved.tracks[1]->number = 2;
+    ASSERT_TRUE(saveProject(saved));
+    const std::string file = projectFile("a");
+
+    struct startCase {
+        std::string commandLine;
+        std::string name;
+        size_t tracks;
+    };
+    const std::vector<startCase> cases = {
+        {"", "Новый звук", 1},
+        {"abc", "Новый звук", 1}, // shorter than 4 characters
+        {"\"" + file + "\"", "a", 2},
+        {"\"" + file + "\" --more", "a", 2},
+        {file, "a", 2},
+    };
+    for (const auto& c : cases) {
+        restart(c.commandLine);
+        ASSERT_NE(currentProject, nullptr) << c.commandLine;
+        EXPECT_EQ(project().name, c.name) << c.commandLine;
+        EXPECT_EQ(project().tracks.size(), c.tracks) << c.commandLine;
+        ASSERT_NE(editor(), nullptr) << c.commandLine;
+        EXPECT_EQ(editor()->lines.at(0)->text, "Дорожка 001") << c.commandLine;
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, aCommandLineFileThatCannotBeReadLeavesAnEditorAllTheSame) {
+    restart(path("missing.vlm"));
+    ASSERT_NE(currentProject, nullptr);
+    EXPECT_EQ(project().name, "missing");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(editor()->lines.empty());
+}
+
+// ---- the message host
+
+TEST_F(applicationTest, messagesGoToTheWindowsBoxes) {
+    struct messageCase {
+        messageIcon icon;
+        boxIcon shown;
+        messageButtons buttons;
+        std::optional<boxAnswer> scripted;
+        messageAnswer answer;
+    };
+    const std::vector<messageCase> cases = {
+        {messageIcon::error, boxIcon::error, messageButtons::ok, std::nullopt, messageAnswer::ok},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, boxAnswer::yes, messageAnswer::yes},
+        {messageIcon::information, boxIcon::information, messageButtons::yesNo, boxAnswer::no,
+         messageAnswer::no},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, std::nullopt, messageAnswer::no},
+    };
+    for (const auto& c : cases) {
+        if (c.scripted)
+            win->scriptAnswer(*c.scripted);
+        EXPECT_EQ(showMessage("Текст", c.icon, c.buttons), c.answer);
+        ASSERT_FALSE(boxes().empty());
+        EXPECT_EQ(boxes().back().text, "Текст");
+        EXPECT_EQ(boxes().back().caption, "Velmo Sound Tool");
+        EXPECT_EQ(boxes().back().icon, c.shown);
+        EXPECT_EQ(boxes().back().buttons,
+                  c.buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok);
+        EXPECT_FALSE(boxes().back().foreground);
+    }
+    showMessageTitled("Вопрос", "Заголовок", messageIcon::warning, messageButtons::yesNo, true);
+    EXPECT_EQ(boxes().back().caption, "Заголовок");
+    EXPECT_TRUE(boxes().back().foreground);
+}
+
+// ---- the text dialog
+
+struct askCase {
+    const char* what;
+    std::optional<std::string> initial;
+    size_t maximum;
+    std::function<void(headlessWindow&)> user;
+    std::optional<std::string> answer;
+};
+
+TEST_F(applicationTest, askTextReturnsWhatWasConfirmed) {
+    auto typing = [](std::string text) {
+        return [text](headlessWindow& w) {
+            w.injectText(text);
+            w.injectKey(keyReturn);
+        };
+    };
+    const std::vector<askCase> cases = {
+        {"OK on an empty field", std::nullopt, 32, [](headlessWindow& w) { w.injectKey(keyReturn); },
+         std::string()},
+        {"typing stops at the maximum", std::nullopt, 5, typing("abcdefgh"), "abcde"},
+        {"the maximum counts characters", std::nullopt, 3, typing("абвгд"), "абв"},
+        {"a long initial text", "abcdefghij", 4, [](headlessWindow& w) { w.injectKey(keyReturn); }, "abcde"},
+        {"the first key replaces the initial text", "старое", 32, typing("н"), "н"},
+        {"later keys add", "старое", 32,
+         [](headlessWindow& w) {
+             w.injectText("но");
+             w.injectText("вое");
+             w.injectKey(keyReturn);
+         },
+         "новое"},
+        {"backspace clears the selected text", "abc", 32,
+         [](headlessWindow& w) {
+             w.injectKey(keyBackspace);
+             w.injectKey(keyReturn);
+         },
+         std::string()},
+        {"cancel", "abc", 32,
+         [](headlessWindow& w) {
+             w.injectText("x");
+             w.injectKey(keyEscape);
+         },
+         std::nullopt},
+        {"a dialog nobody ends", "abc", 32, [](headlessWindow&) {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        win->scriptDialogs([this, &c](modalDialog& dialog) {
+            auto* ask = dynamic_cast<askTextDialog*>(&dialog);
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->title, "Заголовок");
+            EXPECT_EQ(ask->help, "Помощь");
+            c.user(*win);
+        });
+        EXPECT_EQ(askText(*win, "Заголовок", std::string("Помощь"), c.initial, c.maximum), c.answer)
+            << c.what;
+    }
+}
+
+} // namespace
