@@ -45,13 +45,15 @@ singleInstance::singleInstance(const std::string& name) {
     socket = -1;
     if (error != EADDRINUSE)
         return;
-    int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The name is taken, and an abstract name goes with its process: the program runs. Ask it to
+    // come forward without waiting on it (it may be busy and its queue full).
+    other = true;
+    int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (client < 0)
         return;
     if (connect(client, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-        other = true;
         const char request = 'F';
-        [[maybe_unused]] ssize_t sent = send(client, &request, 1, MSG_NOSIGNAL);
+        [[maybe_unused]] ssize_t sent = send(client, &request, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     close(client);
 }
