@@ -91,10 +91,16 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
     host.closeProgress();
     host.repaint();
 
-    // The largest magnitude is exact in float; only the scaling needs double.
-    float largest = 0.0f;
-    for (float v : mix)
-        largest = std::max(largest, std::fabs(v));
+    // The largest magnitude is exact in float; only the scaling needs double. Four running
+    // maxima let the loop use vector instructions.
+    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    size_t i = 0;
+    for (; i + 4 <= mix.size(); i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = std::max(lanes[lane], std::fabs(mix[i + size_t(lane)]));
+    for (; i < mix.size(); ++i)
+        lanes[0] = std::max(lanes[0], std::fabs(mix[i]));
+    float largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
     double peak = largest;
     double scale = peak > loudestPeak ? loudestPeak / peak : 1.0;
 
