@@ -6,11 +6,13 @@
 #include "effects/effectNoise.h"
 #include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
+#include "engine/rendering.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
 #include "shell/appSettings.h"
 #include "testSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +392,39 @@ TEST_F(renderWavEffectTest, clipMissingFromTheWavFolderFailsTheRendering) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, renderFailed + "\n");
     EXPECT_FALSE(std::filesystem::exists(path("withClip.wav")));
+}
+
+TEST_F(renderWavEffectTest, everyEffectButTheRecordingRendersAsInTheProgram) {
+    writeClip(folder.string());
+    // Sources first and later in the chain, and every transforming effect after them.
+    std::string chain = saveProjectFile("everyEffect", [](auto& effects) {
+        effects.push_back(std::make_unique<effectWavFile>(200, "clip"));
+        effects.push_back(std::make_unique<effectNoise>(300));
+        effects.push_back(std::make_unique<effectGenerate>(1000));
+        effects.push_back(std::make_unique<effectAmplify>(1000));
+        effects.push_back(createEffect(typeAcceleration, 1000));
+        effects.push_back(createEffect(typeReverse, 400));
+        effects.push_back(createEffect(typeRepeat, 250));
+        effects.push_back(createEffect(typeEqualizer, 800));
+    });
+    runResult r = run({"render", chain});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // The same project rendered here, with the noise file the program reads beside itself.
+    std::string programFolder = std::filesystem::path(VELMO_EXECUTABLE).parent_path().string();
+    noiseFilePathOverride = programFolder + "/noise.pcm";
+    noiseSamplesRead = 0;
+    soundProject project;
+    ASSERT_TRUE(loadProject(project, chain));
+    ASSERT_EQ(renderProject(project, path("here.wav")), renderOutcome::written);
+    noiseFilePathOverride.clear();
+
+    wavContent rendered = readWav(path("everyEffect.wav")), expected = readWav(path("here.wav"));
+    EXPECT_GT(rendered.samples.size(), 22050u); // the repeat's second copy lies beyond the second
+    EXPECT_EQ(rendered.samples, expected.samples);
+    EXPECT_NE(std::count(rendered.samples.begin(), rendered.samples.end(), int16_t(0)),
+              std::ptrdiff_t(rendered.samples.size()));
 }
 
 TEST_F(renderCommandTest, outputThatCannotBeWrittenExitsOne) {
