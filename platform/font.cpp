@@ -1,5 +1,5 @@
 // Fonts: faces found with fontconfig, scaled and rendered with FreeType, glyph images cached per
-// font, fonts shared between equal specs; a built-in box font when no face can be loaded at all.
+// font, fonts shared between equal requests; a built-in box font when no face can be loaded at all.
 
 #include "platform/font.h"
 #include "platform/utf8.h"
@@ -232,7 +232,7 @@ private:
 class freeTypeFont final : public font {
 public:
     // Null when the file cannot be opened or scaled.
-    static std::shared_ptr<font> open(const fontSpec& spec, int32_t pixelHeight, const faceFile& file) {
+    static std::shared_ptr<font> open(const fontSpec& wanted, int32_t pixelHeight, const faceFile& file) {
         auto lib = library();
         if (!lib->handle)
             return nullptr;
@@ -268,7 +268,7 @@ public:
         int32_t ascent =
             std::clamp(int32_t(std::lround(faceAscent * pixelsPerUnit)), int32_t(1), pixelHeight);
 
-        auto made = std::shared_ptr<freeTypeFont>(new freeTypeFont(spec, std::move(lib), std::move(face)));
+        auto made = std::shared_ptr<freeTypeFont>(new freeTypeFont(wanted, std::move(lib), std::move(face)));
         made->ascentPixels = ascent;
         made->descentPixels = pixelHeight - ascent;
         made->embolden = file.embolden;
@@ -277,7 +277,7 @@ public:
         return made;
     }
 
-    const fontSpec& spec() const override { return specified; }
+    const fontSpec& request() const override { return specified; }
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
 
@@ -295,8 +295,8 @@ public:
     }
 
 private:
-    freeTypeFont(const fontSpec& spec, std::shared_ptr<freeTypeLibrary> lib, faceHandle f)
-        : specified(spec), lib(std::move(lib)), face(std::move(f)) {}
+    freeTypeFont(const fontSpec& wanted, std::shared_ptr<freeTypeLibrary> lib, faceHandle f)
+        : specified(wanted), lib(std::move(lib)), face(std::move(f)) {}
 
     void chooseRendering() {
         // Outlines only: the bitmaps embedded in fonts-wine's Tahoma are the same in both weights,
@@ -388,7 +388,7 @@ private:
 // letter's size, so layouts keep their proportions.
 class boxFont final : public font {
 public:
-    boxFont(const fontSpec& spec, int32_t pixelHeight) : specified(spec) {
+    boxFont(const fontSpec& wanted, int32_t pixelHeight) : specified(wanted) {
         ascentPixels = std::max(1, (pixelHeight * 4 + 2) / 5);
         descentPixels = pixelHeight - ascentPixels;
         box.width = std::max(1, pixelHeight * 2 / 5);
@@ -396,7 +396,7 @@ public:
         box.top = box.height;
         box.left = std::max(1, pixelHeight / 16);
         box.advance = box.left + box.width + std::max(1, pixelHeight / 10);
-        int32_t line = isBold(spec.weight) && box.width > 4 && box.height > 4 ? 2 : 1;
+        int32_t line = isBold(wanted.weight) && box.width > 4 && box.height > 4 ? 2 : 1;
         pixels.assign(size_t(box.width) * size_t(box.height), 0);
         for (int32_t y = 0; y < box.height; ++y)
             for (int32_t x = 0; x < box.width; ++x)
@@ -406,7 +406,7 @@ public:
         space.advance = box.advance;
     }
 
-    const fontSpec& spec() const override { return specified; }
+    const fontSpec& request() const override { return specified; }
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
     const glyphImage& glyph(char32_t character) override {
@@ -436,23 +436,23 @@ int32_t usableHeight(int32_t pixelHeight) {
 
 // Not in font.h: the tests reach the stand-in directly, as no face being loadable cannot be
 // arranged from outside.
-std::shared_ptr<font> createBoxFont(const fontSpec& spec) {
-    return std::make_shared<boxFont>(spec, usableHeight(spec.pixelHeight));
+std::shared_ptr<font> createBoxFont(const fontSpec& wanted) {
+    return std::make_shared<boxFont>(wanted, usableHeight(wanted.pixelHeight));
 }
 
-std::shared_ptr<font> createFont(const fontSpec& spec) {
+std::shared_ptr<font> createFont(const fontSpec& wanted) {
     std::lock_guard lock(fontMutex());
-    // Fonts live as long as the program: it asks for a handful of specs, again with every screen.
+    // Fonts live as long as the program: it asks for a handful of requests, again with every screen.
     static std::map<std::tuple<std::string, int32_t, int32_t, bool>, std::shared_ptr<font>> fonts;
-    auto key = std::make_tuple(spec.face, spec.pixelHeight, spec.weight, spec.antialiased);
+    auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, wanted.antialiased);
     if (auto known = fonts.find(key); known != fonts.end())
         return known->second;
 
     std::shared_ptr<font> made;
-    if (auto file = resolveFace(spec.face, spec.weight))
-        made = freeTypeFont::open(spec, usableHeight(spec.pixelHeight), *file);
+    if (auto file = resolveFace(wanted.face, wanted.weight))
+        made = freeTypeFont::open(wanted, usableHeight(wanted.pixelHeight), *file);
     if (!made)
-        made = std::make_shared<boxFont>(spec, usableHeight(spec.pixelHeight));
+        made = std::make_shared<boxFont>(wanted, usableHeight(wanted.pixelHeight));
     fonts.emplace(key, made);
     return made;
 }

@@ -29,7 +29,7 @@ struct glyphImage {
 class font {
 public:
     virtual ~font() = default;
-    virtual const fontSpec& spec() const = 0;
+    virtual const fontSpec& request() const = 0;
     virtual int32_t ascent() const = 0;  // pixels above the baseline
     virtual int32_t descent() const = 0; // pixels below it (positive)
     int32_t cellHeight() const { return ascent() + descent(); }
@@ -40,9 +40,9 @@ public:
     virtual int32_t lineWidth(std::string_view utf8) = 0;
 };
 
-// The font of the spec; fonts are shared, so equal specs give the same object. Never null: when
+// The font asked for; fonts are shared, so equal requests give the same object. Never null: when
 // no face can be loaded at all, a built-in fallback draws boxes.
-std::shared_ptr<font> createFont(const fontSpec& spec);
+std::shared_ptr<font> createFont(const fontSpec& wanted);
 
 // The path of the face file chosen for a family and weight (for the record and for tests).
 std::string fontFilePath(const std::string& family, int32_t weight);

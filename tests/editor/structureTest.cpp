@@ -292,10 +292,10 @@ TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
         auto built = makeProjectEditor(*project);
         for (auto& [f, weight] : {std::pair{built->boldFont, 700}, std::pair{built->normalFont, 400}}) {
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->spec().face, "Tahoma");
-            EXPECT_EQ(f->spec().pixelHeight, c.height) << c.screenWidth;
-            EXPECT_EQ(f->spec().weight, weight);
-            EXPECT_EQ(f->spec().antialiased, c.smooth) << "skin " << c.skin;
+            EXPECT_EQ(f->request().face, "Tahoma");
+            EXPECT_EQ(f->request().pixelHeight, c.height) << c.screenWidth;
+            EXPECT_EQ(f->request().weight, weight);
+            EXPECT_EQ(f->request().antialiased, c.smooth) << "skin " << c.skin;
         }
         EXPECT_EQ(dynamic_cast<skinStandart*>(built->activeSkin.get()) != nullptr, c.skin == 0);
     }

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 // The stand-in of font.cpp for when no face loads at all.
-std::shared_ptr<font> createBoxFont(const fontSpec& spec);
+std::shared_ptr<font> createBoxFont(const fontSpec& wanted);
 
 namespace {
 
@@ -227,13 +227,13 @@ TEST(fontRenderingTest, lineWidthDecodesUtf8) {
 }
 
 TEST(fontSharingTest, equalSpecsShareOneFont) {
-    fontSpec spec = tahoma(14, 700, true);
-    auto first = createFont(spec);
-    EXPECT_EQ(createFont(spec), first);
-    EXPECT_EQ(first->spec().face, "Tahoma");
-    EXPECT_EQ(first->spec().pixelHeight, 14);
-    EXPECT_EQ(first->spec().weight, 700);
-    EXPECT_TRUE(first->spec().antialiased);
+    fontSpec wanted = tahoma(14, 700, true);
+    auto first = createFont(wanted);
+    EXPECT_EQ(createFont(wanted), first);
+    EXPECT_EQ(first->request().face, "Tahoma");
+    EXPECT_EQ(first->request().pixelHeight, 14);
+    EXPECT_EQ(first->request().weight, 700);
+    EXPECT_TRUE(first->request().antialiased);
 
     fontSpec others[] = {
         {"DejaVu Sans", 14, 700, true}, tahoma(15, 700, true), tahoma(14, 400, true), tahoma(14, 700, false)};

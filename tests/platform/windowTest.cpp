@@ -98,10 +98,10 @@ TEST_F(windowTest, paintContextComesPreparedOnTheClientPicture) {
         EXPECT_EQ(dc.currentPen().c, black);
         EXPECT_EQ(dc.currentBackgroundMode(), backgroundMode::transparent);
         ASSERT_NE(dc.currentFont(), nullptr);
-        EXPECT_EQ(dc.currentFont()->spec().face, "Tahoma");
-        EXPECT_EQ(dc.currentFont()->spec().pixelHeight, 13);
-        EXPECT_EQ(dc.currentFont()->spec().weight, 400);
-        EXPECT_FALSE(dc.currentFont()->spec().antialiased);
+        EXPECT_EQ(dc.currentFont()->request().face, "Tahoma");
+        EXPECT_EQ(dc.currentFont()->request().pixelHeight, 13);
+        EXPECT_EQ(dc.currentFont()->request().weight, 400);
+        EXPECT_FALSE(dc.currentFont()->request().antialiased);
         // A handler leaving other things selected does not change the next paint's start.
         dc.selectBrush(blackBrush());
         dc.setBackgroundMode(backgroundMode::opaque);

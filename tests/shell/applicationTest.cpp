@@ -602,7 +602,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
     EXPECT_EQ(appSettings.skin, 0u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
-    EXPECT_FALSE(editor()->boldFont->spec().antialiased);
+    EXPECT_FALSE(editor()->boldFont->request().antialiased);
     EXPECT_EQ(generator().startMs, 77);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));

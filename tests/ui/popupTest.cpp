@@ -95,10 +95,10 @@ TEST_F(popupTest, menuIsAsWideAsItsWidestItemPlusSevenInItsBoldFont) {
         recordingOwner owner;
         menuWindow menu(sevenItems, 0, 0, &owner);
         ASSERT_NE(menu.menuFont, nullptr);
-        EXPECT_EQ(menu.menuFont->spec().face, "Tahoma");
-        EXPECT_EQ(menu.menuFont->spec().pixelHeight, scaled(14, 28));
-        EXPECT_EQ(menu.menuFont->spec().weight, 700);
-        EXPECT_TRUE(menu.menuFont->spec().antialiased);
+        EXPECT_EQ(menu.menuFont->request().face, "Tahoma");
+        EXPECT_EQ(menu.menuFont->request().pixelHeight, scaled(14, 28));
+        EXPECT_EQ(menu.menuFont->request().weight, 700);
+        EXPECT_TRUE(menu.menuFont->request().antialiased);
 
         bitmap scratch(10, 10);
         deviceContext measure(scratch);
@@ -256,8 +256,8 @@ TEST_F(popupTest, progressWindowIsCentredOnTheUsableWidthAndTheHeight) {
         EXPECT_EQ(progress.width, c.width);
         EXPECT_EQ(progress.height, c.height);
         ASSERT_NE(progress.progressFont, nullptr);
-        EXPECT_EQ(progress.progressFont->spec().pixelHeight, scaled(10, 20));
-        EXPECT_EQ(progress.progressFont->spec().weight, 400);
+        EXPECT_EQ(progress.progressFont->request().pixelHeight, scaled(10, 20));
+        EXPECT_EQ(progress.progressFont->request().weight, 400);
     }
 }
 
