@@ -368,15 +368,6 @@ TEST_F(equalizerTest, windowInSamplesFollowsTheSampleRate) {
     EXPECT_EQ(sound[2204], original[2204]);
 }
 
-TEST_F(equalizerTest, reportsItsNameToTheProgressWindow) {
-    host.openProgress();
-    renderTrackIndex = 0;
-    effectEqualizer eq(10);
-    sampleBuffer sound = testSound(2048);
-    ASSERT_TRUE(eq.process(sound));
-    EXPECT_EQ(host.progressText, "Выполняется расчет звука...\nДорожка: 001\nЭффект: Эквалайзер");
-}
-
 TEST(equalizerEffectTest, constructorDefaults) {
     effectEqualizer eq(0);
     EXPECT_EQ(eq.typeCode, 8);

@@ -239,15 +239,6 @@ TEST_F(wavSourceTest, bufferThatCannotGrowReportsOutOfMemory) {
     EXPECT_EQ(sound, sampleBuffer(10, 3.0f));
 }
 
-TEST_F(wavSourceTest, reportsItsNameToTheProgressWindow) {
-    host.openProgress();
-    renderTrackIndex = 1;
-    effectWavFile effect(100, "tone");
-    sampleBuffer sound;
-    ASSERT_TRUE(effect.process(sound));
-    EXPECT_EQ(host.progressText, "Выполняется расчет звука...\nДорожка: 002\nЭффект: WAV файл");
-}
-
 TEST(wavSourceEffectTest, constructorDefaults) {
     effectWavFile unnamed(0);
     EXPECT_EQ(unnamed.typeCode, 6);
@@ -591,16 +582,6 @@ TEST_F(noiseSourceTest, bufferThatCannotGrowReportsOutOfMemory) {
     EXPECT_EQ(noiseSamplesRead, 0u);
 }
 
-TEST_F(noiseSourceTest, reportsItsNameToTheProgressWindow) {
-    writeNoise(knownNoise(100));
-    host.openProgress();
-    renderTrackIndex = 0;
-    effectNoise noise(10);
-    sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
-    EXPECT_EQ(host.progressText, "Выполняется расчет звука...\nДорожка: 001\nЭффект: Зашумление");
-}
-
 TEST(noiseEffectTest, constructorDefaults) {
     effectNoise noise(0);
     EXPECT_EQ(noise.typeCode, 4);
@@ -657,15 +638,6 @@ TEST_F(recordSourceTest, withoutCaptureDeviceFailsWithBothMessages) {
     EXPECT_EQ(sound, sampleBuffer(100, 2.0f));
     EXPECT_FALSE(paramsCorrected);
     EXPECT_EQ(record.startMs, -10);
-}
-
-TEST_F(recordSourceTest, reportsItsNameToTheProgressWindow) {
-    host.openProgress();
-    renderTrackIndex = 0;
-    effectRecord record(0);
-    sampleBuffer sound;
-    EXPECT_FALSE(record.process(sound));
-    EXPECT_EQ(host.progressText, "Выполняется расчет звука...\nДорожка: 001\nЭффект: Звукозапись");
 }
 
 TEST(recordEffectTest, defaultsAndPayload) {

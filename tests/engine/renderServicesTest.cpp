@@ -44,6 +44,26 @@ TEST_F(renderServicesTest, clampSetsNegativeParametersToZeroAndNotesIt) {
     }
 }
 
+TEST_F(renderServicesTest, everyEffectShowsItsNameWhenItStarts) {
+    // Repeats of count 0 report nothing; the rest report before any failure of their own.
+    const std::vector<std::pair<uint8_t, const char*>> effects = {
+        {typeGenerate, "Генератор"}, {typeAmplify, "Усиление"},   {typeAcceleration, "Ускорение"},
+        {typeRepeat, "Повтор"},      {typeNoise, "Зашумление"},   {typeReverse, "Разворот"},
+        {typeWavFile, "WAV файл"},   {typeRecord, "Звукозапись"}, {typeEqualizer, "Эквалайзер"},
+    };
+    host.openProgress();
+    renderTrackIndex = 1;
+    for (const auto& [type, name] : effects) {
+        host.progressText.clear();
+        auto effect = createEffect(type, 100);
+        sampleBuffer sound(2048, 1.0f);
+        effect->process(sound);
+        EXPECT_EQ(host.progressText,
+                  std::string("Выполняется расчет звука...\nДорожка: 002\nЭффект: ") + name)
+            << int(type);
+    }
+}
+
 TEST_F(renderServicesTest, clampNeverClearsAnEarlierCorrection) {
     paramsCorrected = true;
     int32_t first = 10, second = 20;
