@@ -21,7 +21,7 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     dc.drawText("Velmo Sound Tool", rect::at(margin, top, width - 2 * margin, line),
                 textSingleLine | textVCentre);
     dc.selectFont(frame.textFont);
-    dc.drawText("Синтез коротких звуков: дорожки, эффекты,\nрасчет и проигрывание.\n\nВерсия 1.7",
+    dc.drawText("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия 1.7",
                 rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
     dc.selectFont(previous);
     homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + scaled(4, 8));
