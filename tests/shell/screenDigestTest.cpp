@@ -1,0 +1,183 @@
+// The program's picture on both screen sizes and every skin, against digests recorded when the
+// picture was known to be right: the editor of a project with every effect, scrolled, with an
+// effect's menu and the track menu open. A change of wiring must not move a single pixel.
+
+#include "effects/effectAcceleraton.h"
+#include "effects/effectAmplify.h"
+#include "effects/effectEqualizer.h"
+#include "effects/effectGenerate.h"
+#include "effects/effectNoise.h"
+#include "effects/effectRecord.h"
+#include "effects/effectRepeat.h"
+#include "effects/effectReverse.h"
+#include "effects/effectWavFile.h"
+#include "engine/projectFile.h"
+#include "engine/soundProject.h"
+#include "platform/soundPlayer.h"
+#include "platform/window.h"
+#include "shell/appSettings.h"
+#include "shell/application.h"
+#include "testSupport.h"
+#include "ui/activeWindow.h"
+#include "ui/appState.h"
+#include "ui/displayMetrics.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint64_t pictureDigest(const bitmap& picture) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x) {
+            colour c = picture.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                h ^= (c >> shift) & 0xFF;
+                h *= 1099511628211ull;
+            }
+        }
+    return h;
+}
+
+struct screenCase {
+    int32_t width;
+    uint32_t skin;
+};
+
+void PrintTo(const screenCase& c, std::ostream* os) {
+    *os << c.width << " pixels, skin " << c.skin;
+}
+
+// Recorded digests by "width/skin/step".
+const std::map<std::string, uint64_t> expectedDigests = {
+    {"240/0/lineMenu", 0xa95a8fd9ad2a9d3eull}, {"240/0/opened", 0x9c890f71ecfa04aeull},
+    {"240/0/pageDown", 0x97cb639df14b970eull}, {"240/0/trackMenu", 0xa822a9dd1868999dull},
+    {"240/1/lineMenu", 0x75c5504a0b939e51ull}, {"240/1/opened", 0x2743c9ec8598c891ull},
+    {"240/1/pageDown", 0x46927c029edf4278ull}, {"240/1/trackMenu", 0x321f3b1c9fbc8ae1ull},
+    {"240/2/lineMenu", 0x1d1a70b14dc2ef50ull}, {"240/2/opened", 0xb020fa3d9e62b3b1ull},
+    {"240/2/pageDown", 0xe7288084f67e2eebull}, {"240/2/trackMenu", 0xe8e79aa456d8ecafull},
+    {"240/3/lineMenu", 0x43a7b77cbd1e76b7ull}, {"240/3/opened", 0x4c1dc8c1f2c0c4e7ull},
+    {"240/3/pageDown", 0x12260c09eea3cbb3ull}, {"240/3/trackMenu", 0xd9c85b0d7fc16c09ull},
+    {"480/0/lineMenu", 0xac8da0c2801d707cull}, {"480/0/opened", 0xcbd53b9ac31250e5ull},
+    {"480/0/pageDown", 0x853c1b443772bf8cull}, {"480/0/trackMenu", 0x20bbfcb6bd9e01f0ull},
+    {"480/1/lineMenu", 0xb7c636b39a380c54ull}, {"480/1/opened", 0x3661c20c28ee40d1ull},
+    {"480/1/pageDown", 0xdbadaedad125adf3ull}, {"480/1/trackMenu", 0x1a145d1228f2fc09ull},
+    {"480/2/lineMenu", 0x6a7a10056eb12179ull}, {"480/2/opened", 0x00d10862bef14defull},
+    {"480/2/pageDown", 0xf3b76bbc5d5c111dull}, {"480/2/trackMenu", 0x9a50f8198270a9b5ull},
+    {"480/3/lineMenu", 0x38eee56be91708b5ull}, {"480/3/opened", 0x927c02d8f82b551bull},
+    {"480/3/pageDown", 0x2becc694b614aa40ull}, {"480/3/trackMenu", 0x7870a3ce723da7caull},
+};
+
+class screenDigestTest : public engineTest, public ::testing::WithParamInterface<screenCase> {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        savedLineHeight = lineHeight;
+        setDisplayMetrics(GetParam().width);
+        appSettings.skin = GetParam().skin;
+        trackCounter = 0;
+        writeProject();
+        player = soundPlayer::createHeadless();
+        windowConfig config;
+        config.screenWidth = GetParam().width;
+        config.screenHeight = GetParam().width * 4 / 3;
+        windowOwner = window::createHeadless(config, app);
+        win = static_cast<headlessWindow*>(windowOwner.get());
+        app.start(*win, path("every.vlm"), *player);
+        win->advanceTime(0);
+    }
+
+    void TearDown() override {
+        app.finish();
+        delete currentProject;
+        currentProject = nullptr;
+        currentScreen = nullptr;
+        currentEditOwner = nullptr;
+        windowOwner.reset();
+        if (currentPopup) {
+            std::unique_ptr<activeWindow> left(currentPopup);
+        }
+        mainWindow = nullptr;
+        trackCounter = 0;
+        setDisplayMetrics(savedLineHeight == 36 ? 480 : 240);
+        engineTest::TearDown();
+    }
+
+    void writeProject() {
+        soundProject p;
+        p.name = "every";
+        for (int t = 0; t < 2; ++t) {
+            p.tracks.push_back(std::make_unique<soundTrack>());
+            auto& chain = p.tracks.back()->effects;
+            chain.push_back(std::make_unique<effectGenerate>(1000));
+            chain.push_back(std::make_unique<effectWavFile>(500, "clip"));
+            chain.push_back(std::make_unique<effectRecord>(500));
+            chain.push_back(std::make_unique<effectNoise>(500));
+            chain.push_back(std::make_unique<effectAmplify>(500));
+            chain.push_back(std::make_unique<effectAcceleraton>(500));
+            chain.push_back(std::make_unique<effectReverse>(500));
+            chain.push_back(std::make_unique<effectRepeat>(500));
+            chain.push_back(std::make_unique<effectEqualizer>(500));
+            chain[3]->enabled = false;
+        }
+        ASSERT_TRUE(saveProject(p));
+    }
+
+    void tap(int32_t x, int32_t y) {
+        win->injectStylusDown(x, y);
+        win->injectStylusUp(x, y);
+        win->advanceTime(0);
+    }
+
+    void expectPicture(const std::string& step) {
+        win->advanceTime(0);
+        std::string key =
+            std::to_string(GetParam().width) + "/" + std::to_string(GetParam().skin) + "/" + step;
+        uint64_t actual = pictureDigest(win->screenPicture());
+        char line[120];
+        std::snprintf(line, sizeof line, "{\"%s\", 0x%016" PRIx64 "ull},", key.c_str(), actual);
+        auto expected = expectedDigests.find(key);
+        ASSERT_NE(expected, expectedDigests.end()) << "no digest recorded: " << line;
+        EXPECT_EQ(actual, expected->second) << line;
+    }
+
+    application app;
+    std::unique_ptr<soundPlayer> player;
+    std::unique_ptr<window> windowOwner;
+    headlessWindow* win = nullptr;
+    uint16_t savedLineHeight = 18;
+};
+
+TEST_P(screenDigestTest, pictureMatchesTheRecordedDigest) {
+    const int32_t w = GetParam().width, row = GetParam().width > 360 ? 36 : 18;
+    expectPicture("opened");
+    // The scroll bar's lower track: a page down.
+    tap(w - row / 2, row * 4);
+    expectPicture("pageDown");
+    // The menu of the effect line shown first now, then closed by a tap beside it.
+    tap(w / 2, row / 2);
+    expectPicture("lineMenu");
+    tap(2, row * 10);
+    // Back to the top and the first track's menu.
+    tap(w - row / 2, row / 2);
+    tap(w - row / 2, row / 2);
+    tap(w - row / 2, row * 2);
+    tap(w - 2 * row, row / 2);
+    expectPicture("trackMenu");
+}
+
+INSTANTIATE_TEST_SUITE_P(screens, screenDigestTest,
+                         ::testing::Values(screenCase{480, 0}, screenCase{480, 1}, screenCase{480, 2},
+                                           screenCase{480, 3}, screenCase{240, 0}, screenCase{240, 1},
+                                           screenCase{240, 2}, screenCase{240, 3}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "skin" +
+                                    std::to_string(info.param.skin);
+                         });
+
+} // namespace
