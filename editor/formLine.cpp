@@ -1,11 +1,8 @@
 #include "editor/formLine.h"
 
+#include "editor/editorContext.h"
 #include "editor/parameterLine.h"
-#include "engine/renderServices.h"
-#include "engine/soundProject.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
 formLine::formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label,
@@ -42,8 +39,8 @@ void formLine::tap(int32_t x) {
     const int32_t w = owner->usableWidth(), s = valueColumnWidth(w);
     if (w - x >= s)
         return;
-    new menuWindow(formMenuItems, x, y + owner->rowHeight / 2, this); // owned through currentPopup
-    repaint();
+    owner->openPopup(std::make_unique<menuWindow>(*owner, formMenuItems, x, y + owner->rowHeight / 2, this));
+    owner->ui.repaint();
 }
 
 void formLine::menuItemChosen(uint32_t index) {
@@ -55,7 +52,6 @@ void formLine::menuItemChosen(uint32_t index) {
         // Drawing a curve freehand needs the form editor, which is not part of the program yet.
         return;
     }
-    if (currentProject)
-        markChanged(*currentProject);
-    repaint();
+    editorOf(*this).projectChanged();
+    owner->ui.repaint();
 }

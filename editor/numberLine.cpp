@@ -1,13 +1,9 @@
 #include "editor/numberLine.h"
 
+#include "editor/editorContext.h"
 #include "editor/parameterLine.h"
-#include "engine/renderServices.h"
-#include "engine/soundProject.h"
 #include "platform/window.h"
-#include "shell/appSettings.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
 #include <cctype>
@@ -33,11 +29,6 @@ int32_t saturate(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
-}
-
-void markProject() {
-    if (currentProject)
-        markChanged(*currentProject);
 }
 
 } // namespace
@@ -68,10 +59,10 @@ std::string formatNumber(numberKind kind, int32_t value) {
     return text;
 }
 
-int32_t clampValue(numberKind kind, int32_t value) {
+int32_t clampValue(numberKind kind, int32_t value, uint32_t sampleRate) {
     switch (kind) {
     case kindFrequency: {
-        auto highest = static_cast<int64_t>(appSettings.sampleRate / 2);
+        auto highest = static_cast<int64_t>(sampleRate / 2);
         if (value < 1)
             return 1;
         return value > highest ? saturate(highest) : value;
@@ -156,12 +147,17 @@ numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, nu
 
 numberLine::~numberLine() {
     // The editor can go away with the box still open; the box goes with it.
-    if (currentEditOwner == this)
-        currentEditOwner = nullptr;
+    if (owner->ui.currentEditOwner == this)
+        owner->ui.currentEditOwner = nullptr;
+}
+
+void numberLine::markProject() {
+    editorOf(*this).projectChanged();
 }
 
 void numberLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight, s = valueColumnWidth(w);
+    const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight,
+                  s = valueColumnWidth(w);
     deviceContext& dc = beginParameterLine(*this, target, lineY, w - s - 5);
     if (kind == kindFrequency)
         owner->activeSkin->drawMenuIcon(dc, w - s - l - 5, 2);
@@ -172,14 +168,15 @@ void numberLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void numberLine::stepValue(int32_t step) {
-    if (tapRepeatCount > 50)
+    editorContext& editor = editorOf(*this);
+    if (editor.tapRepeatCount > 50)
         step *= 50;
-    else if (tapRepeatCount > 10)
+    else if (editor.tapRepeatCount > 10)
         step *= 5;
-    *value = clampValue(kind, saturate(int64_t(*value) + step));
+    *value = clampValue(kind, saturate(int64_t(*value) + step), editor.sampleRate());
     markProject();
     // Only this line changes: draw it straight onto the window, so held buttons repeat smoothly.
-    if (mainWindow) {
+    if (window* mainWindow = editor.mainWindow) {
         deviceContext& dc = mainWindow->beginDirectDrawing();
         dc.selectBrush(lightGreyBrush());
         dc.setBackgroundMode(backgroundMode::transparent);
@@ -196,6 +193,7 @@ void numberLine::tap(int32_t x) {
     } else if (d == 1) {
         stepValue(-1);
     } else if (w - x < s) {
+        window* mainWindow = owner->ui.mainWindow;
         if (!mainWindow)
             return;
         char initial[32];
@@ -204,12 +202,12 @@ void numberLine::tap(int32_t x) {
             mainWindow->createEditBox(rect::at(w - s - 5, y, s - 2 * r + 7, r - 1), owner->boldFont, initial);
         edit->focus();
         edit->selectAll();
-        currentEditOwner = this;
-        endTapRepetition();
+        owner->ui.currentEditOwner = this;
+        owner->ui.endTapRepetition();
     } else if (kind == kindFrequency) {
         notes = buildNoteMenu(*value);
-        new menuWindow(notes.items.c_str(), x, y, this); // owned through currentPopup
-        repaint();
+        owner->openPopup(std::make_unique<menuWindow>(*owner, notes.items.c_str(), x, y, this));
+        owner->ui.repaint();
     }
 }
 
@@ -218,20 +216,20 @@ void numberLine::endEdit() {
     if (typed.size() > 127)
         typed.resize(127);
     edit.reset();
-    currentEditOwner = nullptr;
-    repaint();
+    owner->ui.currentEditOwner = nullptr;
+    owner->ui.repaint();
     int32_t entered = parseNumber(typed);
     if (entered == *value)
         return;
-    *value = clampValue(kind, entered);
+    *value = clampValue(kind, entered, editorOf(*this).sampleRate());
     markProject();
 }
 
 void numberLine::menuItemChosen(uint32_t index) {
     int32_t chosen = index < notes.frequencies.size() ? notes.frequencies[index] : *value;
     if (chosen != *value) {
-        *value = clampValue(kind, chosen);
+        *value = clampValue(kind, chosen, editorOf(*this).sampleRate());
         markProject();
     }
-    repaint();
+    owner->ui.repaint();
 }

@@ -2,6 +2,7 @@
 // A line that shows and edits one integer parameter: arrow buttons that step it (faster while
 // held), an in-place edit box for typing it, and on frequency lines a menu of musical notes.
 
+#include "effects/effectTable.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -11,17 +12,11 @@
 
 class editBox;
 
-enum numberKind : char {
-    kindFrequency = 'f', // Hz, 1 to half the sample rate
-    kindPercent = 'v',   // %, -1000 to 1000
-    kindTime = 't',      // ms, 0 and up
-    kindCount = 'c',     // repetitions, 0 (endless) and up
-};
-
 // The value as the line shows it: "1000 Гц", "100 %", "3,000 c", "2" or "∞".
 std::string formatNumber(numberKind kind, int32_t value);
-// Raises the value to its kind's lower bound or lowers it to the upper bound.
-int32_t clampValue(numberKind kind, int32_t value);
+// Raises the value to its kind's lower bound or lowers it to the upper bound (frequencies: half
+// the sample rate).
+int32_t clampValue(numberKind kind, int32_t value, uint32_t sampleRate);
 // Converts typed text as a decimal number: leading blanks skipped, optional sign, stops at the
 // first non-digit, no digits give 0.
 int32_t parseNumber(const std::string& text);
@@ -52,4 +47,7 @@ public:
     int32_t* value;
     std::unique_ptr<editBox> edit;
     noteMenu notes;
+
+private:
+    void markProject();
 };

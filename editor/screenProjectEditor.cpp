@@ -4,30 +4,26 @@
 #include "editor/numberLine.h"
 #include "editor/structureLines.h"
 #include "editor/textLine.h"
-#include "effects/effectAcceleraton.h"
-#include "effects/effectAmplify.h"
-#include "effects/effectEqualizer.h"
-#include "effects/effectGenerate.h"
-#include "effects/effectNoise.h"
-#include "effects/effectRecord.h"
-#include "effects/effectRepeat.h"
-#include "effects/effectReverse.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 
 #include <cstdio>
 
-screenProjectEditor::screenProjectEditor() {
+screenProjectEditor::screenProjectEditor(editorContext& editor)
+    : screenWithLinesAndScrolling(editor), editor(editor) {
     // The drawn Standart skin keeps its text crisp; the picture skins smooth it.
-    bool smooth = appSettings.skin != 0;
-    boldFont = createFont({"Tahoma", scaled(14, 28), 700, smooth});
-    normalFont = createFont({"Tahoma", scaled(14, 28), 400, smooth});
+    bool smooth = editor.skinSetting != 0;
+    const displayMetrics& m = editor.metrics;
+    boldFont = createFont({"Tahoma", m.scaled(14, 28), 700, smooth});
+    normalFont = createFont({"Tahoma", m.scaled(14, 28), 400, smooth});
 }
 
 screenProjectEditor::~screenProjectEditor() = default;
+
+editorContext& editorOf(const scrLine& line) {
+    return static_cast<editorContext&>(line.owner->ui);
+}
 
 namespace {
 
@@ -38,73 +34,21 @@ public:
     template <class line, class... arguments> void add(arguments&&... args) {
         editor.lines.push_back(std::make_unique<line>(&editor, std::forward<arguments>(args)...));
     }
-    void number(const char* label, numberKind kind, int32_t& field) { add<numberLine>(label, kind, &field); }
-    void form(soundEffect& effect, formCurve& curve) { add<formLine>(&effect, "Форма", &curve); }
 
     void effectLines(soundEffect& effect) {
         add<effectLine>(effect.displayName(), &effect);
-        switch (effect.typeCode) {
-        case typeGenerate: {
-            auto& e = static_cast<effectGenerate&>(effect);
-            number("Частота", kindFrequency, e.frequencyHz);
-            number("Сила", kindPercent, e.strength);
-            form(e, e.curve);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeAmplify:
-        case typeAcceleration: {
-            auto& e = static_cast<envelopeEffect&>(effect);
-            number("Сила", kindPercent, e.strength);
-            form(e, e.curve);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeRepeat: {
-            auto& e = static_cast<effectRepeat&>(effect);
-            number("Количество", kindCount, e.count);
-            number("Период", kindTime, e.periodMs);
-            number("Сила", kindPercent, e.strength);
-            break;
-        }
-        case typeNoise: {
-            auto& e = static_cast<effectNoise&>(effect);
-            number("Сила", kindPercent, e.strength);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeReverse: {
-            auto& e = static_cast<effectReverse&>(effect);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeWavFile: {
-            auto& e = static_cast<effectWavFile&>(effect);
-            add<wavFileLine>("Файл", &e.fileName, &e);
-            number("Начало", kindTime, e.startMs);
-            number("Начало в файле", kindTime, e.fileStartMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeRecord: {
-            auto& e = static_cast<effectRecord&>(effect);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        case typeEqualizer: {
-            auto& e = static_cast<effectEqualizer&>(effect);
-            form(e, e.curve);
-            number("Начало", kindTime, e.startMs);
-            number("Длина", kindTime, e.lengthMs);
-            break;
-        }
-        default:
-            break;
+        for (const effectParameter& p : effectParameters(effect)) {
+            switch (p.kind) {
+            case effectParameter::shape::number:
+                add<numberLine>(p.label, p.unit, p.number);
+                break;
+            case effectParameter::shape::curve:
+                add<formLine>(&effect, p.label, p.curve);
+                break;
+            case effectParameter::shape::wavFile:
+                add<wavFileLine>(p.label, p.file, static_cast<effectWavFile*>(&effect));
+                break;
+            }
         }
     }
 
@@ -112,11 +56,11 @@ private:
     screenProjectEditor& editor;
 };
 
-void commonTail(soundProject& project) {
-    rebuildProjectEditor();
+void commonTail(editorContext& editor, soundProject& project, const soundEffect* shown = nullptr) {
+    editor.requestRebuild(shown);
     project.modified = true;
     project.wavStale = true;
-    repaint();
+    editor.repaint();
 }
 
 // The chain holding the effect and its position there.
@@ -131,8 +75,8 @@ std::pair<std::vector<std::unique_ptr<soundEffect>>*, size_t> findEffect(soundPr
 
 } // namespace
 
-std::unique_ptr<screenProjectEditor> makeProjectEditor(soundProject& project) {
-    auto editor = std::make_unique<screenProjectEditor>();
+std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& context, soundProject& project) {
+    auto editor = std::make_unique<screenProjectEditor>(context);
     lineBuilder build(*editor);
     for (size_t i = 0; i < project.tracks.size(); ++i) {
         soundTrack& track = *project.tracks[i];
@@ -146,48 +90,43 @@ std::unique_ptr<screenProjectEditor> makeProjectEditor(soundProject& project) {
     return editor;
 }
 
-void rebuildProjectEditor() {
-    if (!currentProject)
-        return;
-    // The old editor goes first, with the line and the menu that asked for this.
-    delete currentScreen;
-    currentScreen = makeProjectEditor(*currentProject).release();
-}
-
-void addTrack(soundProject& project, std::unique_ptr<soundTrack> track) {
+void addTrack(editorContext& editor, soundProject& project, std::unique_ptr<soundTrack> track) {
     project.tracks.push_back(std::move(track));
-    commonTail(project);
+    commonTail(editor, project);
 }
 
-void deleteTrack(soundProject& project, int trackIndex) {
+void deleteTrack(editorContext& editor, soundProject& project, int trackIndex) {
     if (trackIndex < 0 || size_t(trackIndex) >= project.tracks.size())
         return;
     project.tracks[size_t(trackIndex)].reset();
     project.tracks.erase(project.tracks.begin() + trackIndex);
-    commonTail(project);
+    commonTail(editor, project);
 }
 
-void addEffect(soundProject& project, int trackIndex, std::unique_ptr<soundEffect> effect) {
+void addEffect(editorContext& editor, soundProject& project, int trackIndex,
+               std::unique_ptr<soundEffect> effect) {
     if (trackIndex < 0 || size_t(trackIndex) >= project.tracks.size())
         return;
+    const soundEffect* added = effect.get();
     project.tracks[size_t(trackIndex)]->effects.push_back(std::move(effect));
-    commonTail(project);
+    commonTail(editor, project, added);
 }
 
-bool deleteEffect(soundProject& project, const soundEffect* effect) {
+bool deleteEffect(editorContext& editor, soundProject& project, const soundEffect* effect) {
     auto [chain, j] = findEffect(project, effect);
     if (!chain)
         return false;
     chain->erase(chain->begin() + long(j));
-    commonTail(project);
+    commonTail(editor, project);
     return true;
 }
 
-bool moveEffect(soundProject& project, const soundEffect* effect, bool up) {
+bool moveEffect(editorContext& editor, soundProject& project, const soundEffect* effect, direction way) {
     auto [chain, j] = findEffect(project, effect);
+    bool up = way == direction::up;
     if (!chain || (up && j == 0) || (!up && j + 1 >= chain->size()))
         return false;
     std::swap((*chain)[j], (*chain)[up ? j - 1 : j + 1]);
-    commonTail(project);
+    commonTail(editor, project);
     return true;
 }

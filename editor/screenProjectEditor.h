@@ -3,6 +3,7 @@
 // effect line per effect and a line per editable parameter under it. Every structural change
 // builds a new editor from the project instead of patching the list.
 
+#include "editor/editorContext.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <memory>
@@ -13,21 +14,22 @@ class soundEffect;
 
 class screenProjectEditor : public screenWithLinesAndScrolling {
 public:
-    screenProjectEditor();
+    explicit screenProjectEditor(editorContext& editor);
     ~screenProjectEditor() override;
+
+    editorContext& editor;
 };
 
 // A new editor of the project, scrolled to the top; the caller installs it.
-std::unique_ptr<screenProjectEditor> makeProjectEditor(soundProject& project);
+std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& editor, soundProject& project);
 
-// The structural operations. Each ends by replacing currentScreen with a new editor of
-// currentProject and marking the project modified and stale (its WAV file stays on disk).
-void addTrack(soundProject& project, std::unique_ptr<soundTrack> track);
-void deleteTrack(soundProject& project, int trackIndex);
-void addEffect(soundProject& project, int trackIndex, std::unique_ptr<soundEffect> effect);
-bool deleteEffect(soundProject& project, const soundEffect* effect);
-bool moveEffect(soundProject& project, const soundEffect* effect, bool up);
+enum class direction { up, down };
 
-// Replaces the current screen by a new editor of the current project (also used after a skin
-// change).
-void rebuildProjectEditor();
+// The structural operations. Each asks for a new editor of the project and marks the project
+// modified and stale (its WAV file stays on disk).
+void addTrack(editorContext& editor, soundProject& project, std::unique_ptr<soundTrack> track);
+void deleteTrack(editorContext& editor, soundProject& project, int trackIndex);
+void addEffect(editorContext& editor, soundProject& project, int trackIndex,
+               std::unique_ptr<soundEffect> effect);
+bool deleteEffect(editorContext& editor, soundProject& project, const soundEffect* effect);
+bool moveEffect(editorContext& editor, soundProject& project, const soundEffect* effect, direction way);

@@ -1,21 +1,29 @@
 #include "editor/structureLines.h"
 
 #include "editor/screenProjectEditor.h"
+#include "effects/effectTable.h"
 #include "engine/messages.h"
-#include "engine/renderServices.h"
+#include "engine/projectContext.h"
 #include "engine/soundProject.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
 namespace {
 
-// Track menu items 2 to 10 and the effects they add.
-constexpr uint8_t addedType[] = {typeGenerate,     typeWavFile, typeRecord, typeNoise,    typeAmplify,
-                                 typeAcceleration, typeReverse, typeRepeat, typeEqualizer};
+// The track menu's items before its effect items.
+constexpr uint32_t firstEffectItem = 2;
 
 } // namespace
+
+const std::string& trackMenuItems() {
+    static const std::string items = [] {
+        std::string text = "Создать дорожку\nУдалить дорожку";
+        for (const effectKind* kind : effectsInMenuOrder())
+            text += std::string("\n") + kind->menuItem;
+        return text;
+    }();
+    return items;
+}
 
 headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex,
                        soundTrack* track)
@@ -24,7 +32,7 @@ headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, in
 }
 
 void headerLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight;
+    const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
     owner->activeSkin->drawLineBar(dc, w, r, false);
     y = static_cast<int16_t>(lineY);
@@ -34,7 +42,7 @@ void headerLine::draw(deviceContext& target, int32_t lineY) {
     // The expand box: a minus for an expanded track, a plus for a collapsed one.
     brush previousBrush = dc.selectBrush(nullBrush());
     pen previousPen = dc.currentPen();
-    if (largeScreen) {
+    if (owner->ui.metrics.largeScreen) {
         dc.selectPen(pen::solid(black, 2));
         dc.rectangle({20, 6, 42, 28});
         dc.moveTo(24, 17);
@@ -60,46 +68,47 @@ void headerLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void headerLine::tap(int32_t x) {
-    if (x < 2 * lineHeight) {
+    if (x < 2 * owner->ui.metrics.lineHeight) {
         track->expanded = !track->expanded;
         groupMark = track->expanded ? '-' : '+';
-        repaint();
+        owner->ui.repaint();
         return;
     }
-    new menuWindow(trackMenuItems, x, y + owner->rowHeight / 2, this); // owned through currentPopup
-    repaint();
+    owner->openPopup(
+        std::make_unique<menuWindow>(*owner, trackMenuItems().c_str(), x, y + owner->rowHeight / 2, this));
+    owner->ui.repaint();
 }
 
 void headerLine::menuItemChosen(uint32_t index) {
-    if (!currentProject)
+    editorContext& editor = editorOf(*this);
+    soundProject* open = editor.project();
+    if (!open)
         return;
-    soundProject& project = *currentProject;
+    soundProject& project = *open;
     const uint32_t lengthMs = track->outputLength();
     if (index == 0) {
-        addTrack(project, std::make_unique<soundTrack>());
-        return; // this line is gone with the rebuilt editor
+        addTrack(editor, project, std::make_unique<soundTrack>(editor.projects().numbers));
+        return;
     }
     if (index == 1) {
         if (project.tracks.size() >= 2)
-            deleteTrack(project, trackIndex);
+            deleteTrack(editor, project, trackIndex);
         return;
     }
-    if (index < 2 || index > 10)
+    std::vector<const effectKind*> kinds = effectsInMenuOrder();
+    if (index < firstEffectItem || index - firstEffectItem >= kinds.size())
         return;
-    uint8_t type = addedType[index - 2];
+    uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
     if (type == typeWavFile) {
         // Choosing the file needs the WAV browser, which finds nothing to offer here yet.
-        showMessage("В каталоге нет wav фалов!", messageIcon::warning);
+        editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
     }
     auto effect = createEffect(type, lengthMs);
-    soundEffect* added = effect.get();
     track->expanded = true;
-    addEffect(project, trackIndex, std::move(effect));
-    if (auto* editor = dynamic_cast<screenWithLinesAndScrolling*>(currentScreen))
-        editor->showEffectLine(added);
+    addEffect(editor, project, trackIndex, std::move(effect));
 }
 
 effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)
@@ -108,7 +117,7 @@ effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, so
 }
 
 void effectLine::draw(deviceContext& target, int32_t lineY) {
-    const int32_t w = owner->usableWidth(), l = lineHeight, r = owner->rowHeight;
+    const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
     owner->activeSkin->drawLineBar(dc, w, r, false);
     std::string shown = text + (effect->enabled ? "" : " (отключено)");
@@ -122,26 +131,29 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
 void effectLine::tap(int32_t x) {
     menuText = effect->enabled ? "Удалить\nОтключить\nСместить вверх\nСместить вниз"
                                : "Удалить\nВключить\nСместить вверх\nСместить вниз";
-    new menuWindow(menuText.c_str(), x, y + owner->rowHeight / 2, this); // owned through currentPopup
-    repaint();
+    owner->openPopup(
+        std::make_unique<menuWindow>(*owner, menuText.c_str(), x, y + owner->rowHeight / 2, this));
+    owner->ui.repaint();
 }
 
 void effectLine::menuItemChosen(uint32_t index) {
-    if (!currentProject)
+    editorContext& editor = editorOf(*this);
+    soundProject* project = editor.project();
+    if (!project)
         return;
     switch (index) {
     case 0:
-        deleteEffect(*currentProject, effect);
+        deleteEffect(editor, *project, effect);
         break;
     case 1:
         effect->enabled = !effect->enabled;
-        markChanged(*currentProject);
+        editor.projectChanged();
         break;
     case 2:
-        moveEffect(*currentProject, effect, true);
+        moveEffect(editor, *project, effect, direction::up);
         break;
     case 3:
-        moveEffect(*currentProject, effect, false);
+        moveEffect(editor, *project, effect, direction::down);
         break;
     default:
         break;

@@ -35,6 +35,5 @@ public:
     std::string menuText; // outlives the menu it feeds
 };
 
-inline constexpr const char* trackMenuItems =
-    "Создать дорожку\nУдалить дорожку\nГенератор\nWAV файл\nЗвукозапись\nШум\n"
-    "Усилить\nУскорить\nРазворот\nПовторить\nЭквалайзер";
+// "Создать дорожку", "Удалить дорожку" and the effect items of the effect table, one a line.
+const std::string& trackMenuItems();

@@ -1,19 +1,16 @@
 #include "editor/textLine.h"
 
+#include "editor/editorContext.h"
 #include "editor/parameterLine.h"
-#include "engine/renderServices.h"
-#include "engine/soundProject.h"
 #include "platform/window.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
 textLine::textLine(screenWithLinesAndScrolling* owner, std::string label, std::optional<std::string>* value)
     : scrLine(owner, std::move(label)), value(value) {}
 
 textLine::~textLine() {
-    if (currentEditOwner == this)
-        currentEditOwner = nullptr;
+    if (owner->ui.currentEditOwner == this)
+        owner->ui.currentEditOwner = nullptr;
 }
 
 void textLine::draw(deviceContext& target, int32_t lineY) {
@@ -25,6 +22,7 @@ void textLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void textLine::tap(int32_t) {
+    window* mainWindow = owner->ui.mainWindow;
     if (!mainWindow)
         return;
     if (!*value)
@@ -33,18 +31,17 @@ void textLine::tap(int32_t) {
     edit = mainWindow->createEditBox(rect::at(w - s - 5, y, s + 7, r - 1), owner->boldFont, **value);
     edit->focus();
     edit->selectAll();
-    currentEditOwner = this;
-    endTapRepetition();
+    owner->ui.currentEditOwner = this;
+    owner->ui.endTapRepetition();
 }
 
 void textLine::endEdit() {
     *value = edit ? edit->text() : std::string();
     edit.reset();
-    currentEditOwner = nullptr;
-    repaint();
+    owner->ui.currentEditOwner = nullptr;
+    owner->ui.repaint();
     // Marked even when the text stayed the same.
-    if (currentProject)
-        markChanged(*currentProject);
+    editorOf(*this).projectChanged();
 }
 
 void wavFileLine::tap(int32_t) {

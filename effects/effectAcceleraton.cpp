@@ -1,14 +1,11 @@
 #include "effects/effectAcceleraton.h"
 
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
 #include <new>
 
-bool effectAcceleraton::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     auto startSample = static_cast<int32_t>(msToSamples(static_cast<uint32_t>(startMs), rate));
     auto endSample = static_cast<int32_t>(windowEnd(startMs, lengthMs, rate));
     const size_t count = buffer.size();
@@ -30,7 +27,7 @@ bool effectAcceleraton::process(sampleBuffer& buffer) {
             double f = x - double(k);
             if (output.size() == output.capacity() &&
                 (output.size() >= UINT32_MAX ||
-                 uint64_t(output.size()) * 2 * sizeof(float) > availablePhysicalMemory()))
+                 uint64_t(output.size()) * 2 * sizeof(float) > context.freeMemory()))
                 throw std::bad_alloc();
             output.push_back(static_cast<float>((1 - f) * at(k) + f * at(k + 1)));
             if (!(x < double(count)))
@@ -39,7 +36,7 @@ bool effectAcceleraton::process(sampleBuffer& buffer) {
     } catch (const std::bad_alloc&) {
         buffer.clear();
         buffer.shrink_to_fit();
-        return reportOutOfMemory();
+        return context.reportOutOfMemory();
     }
     output.shrink_to_fit();
     buffer.swap(output);

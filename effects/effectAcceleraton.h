@@ -8,5 +8,6 @@ class effectAcceleraton : public envelopeEffect {
 public:
     explicit effectAcceleraton(uint32_t lengthMs) : envelopeEffect(typeAcceleration, lengthMs, 25) {}
 
-    bool process(sampleBuffer& buffer) override;
+private:
+    bool process(sampleBuffer& buffer, renderContext& context) override;
 };

@@ -1,14 +1,10 @@
 #include "effects/effectAmplify.h"
 
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
-bool effectAmplify::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    clampNonNegative(startMs, lengthMs);
-
+bool effectAmplify::process(sampleBuffer& buffer, renderContext& context) {
     double k = strength * (0.01 / 32768);
-    uint32_t rate = appSettings.sampleRate;
+    uint32_t rate = context.sampleRate;
     auto startSample = static_cast<int32_t>(msToSamples(static_cast<uint32_t>(startMs), rate));
     auto endSample = static_cast<int32_t>(windowEnd(startMs, lengthMs, rate));
     size_t count = buffer.size();

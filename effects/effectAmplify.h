@@ -8,5 +8,9 @@ class effectAmplify : public envelopeEffect {
 public:
     explicit effectAmplify(uint32_t lengthMs) : envelopeEffect(typeAmplify, lengthMs, 50) {}
 
-    bool process(sampleBuffer& buffer) override;
+protected:
+    windowFields correctedFields() override { return {&startMs, &lengthMs}; }
+
+private:
+    bool process(sampleBuffer& buffer, renderContext& context) override;
 };

@@ -1,15 +1,15 @@
 #include "effects/effectEqualizer.h"
 
 #include "effects/complexFft.h"
+#include "effects/effectTable.h"
 #include "engine/binaryIo.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-effectEqualizer::effectEqualizer(uint32_t lengthMs) : soundEffect(typeEqualizer, false, lengthMs) {
+effectEqualizer::effectEqualizer(uint32_t lengthMs) : soundEffect(effectIdentityOf(typeEqualizer), lengthMs) {
     fillFormCurve(curve, 'l');
 }
 
@@ -67,13 +67,8 @@ void filterWindow(float* s, size_t n, const formCurve& curve) {
 
 } // namespace
 
-bool effectEqualizer::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    if (buffer.size() < size_t(equalizerBlock))
-        return false;
-    clampNonNegative(startMs, lengthMs);
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     uint64_t count = buffer.size();
     uint64_t a = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t length = msToSamples(static_cast<uint32_t>(lengthMs), rate);

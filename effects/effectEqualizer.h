@@ -17,11 +17,20 @@ class effectEqualizer : public soundEffect {
 public:
     explicit effectEqualizer(uint32_t lengthMs);
 
-    bool process(sampleBuffer& buffer) override;
     bool save(std::FILE* file) const override;
     bool load(std::FILE* file) override;
 
     int32_t startMs = 0;
     int32_t strength = 100; // stored, not used by the filter
     formCurve curve;
+
+protected:
+    windowFields correctedFields() override { return {&startMs, &lengthMs}; }
+    // The filter needs at least one block of sound.
+    bool accepts(const sampleBuffer& buffer) const override {
+        return buffer.size() >= size_t(equalizerBlock);
+    }
+
+private:
+    bool process(sampleBuffer& buffer, renderContext& context) override;
 };

@@ -1,32 +1,29 @@
 #include "effects/effectGenerate.h"
 
+#include "effects/effectTable.h"
 #include "engine/binaryIo.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
 effectGenerate::effectGenerate(uint32_t lengthMs)
-    : soundEffect(typeGenerate, true, lengthMs ? lengthMs : 3000) {
+    : soundEffect(effectIdentityOf(typeGenerate), lengthMs ? lengthMs : 3000) {
     fillFormCurve(curve, 's');
 }
 
-bool effectGenerate::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    clampNonNegative(startMs, lengthMs);
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectGenerate::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     if (static_cast<uint32_t>(frequencyHz) > rate / 2) {
         frequencyHz = static_cast<int32_t>(rate / 2);
-        paramsCorrected = true;
+        context.paramsCorrected = true;
     }
     if (frequencyHz < 1) {
         frequencyHz = 1;
-        paramsCorrected = true;
+        context.paramsCorrected = true;
     }
 
     uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint32_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!growBuffer(buffer, endSample))
-        return reportOutOfMemory();
+    if (!context.grow(buffer, endSample))
+        return context.reportOutOfMemory();
 
     double step = double(frequencyHz) / double(rate) * 1024.0;
     auto gain = static_cast<float>(strength * 0.01);

@@ -9,7 +9,6 @@ class effectGenerate : public soundEffect {
 public:
     explicit effectGenerate(uint32_t lengthMs);
 
-    bool process(sampleBuffer& buffer) override;
     bool save(std::FILE* file) const override;
     bool load(std::FILE* file) override;
 
@@ -17,4 +16,10 @@ public:
     int32_t strength = 100;
     formCurve curve;
     int32_t startMs = 0;
+
+protected:
+    windowFields correctedFields() override { return {&startMs, &lengthMs}; }
+
+private:
+    bool process(sampleBuffer& buffer, renderContext& context) override;
 };

@@ -2,24 +2,13 @@
 
 #include "engine/binaryIo.h"
 #include "engine/messages.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
-
-bool noiseWarningShown = false;
-uint32_t noiseSamplesRead = 0;
-std::string noiseFilePathOverride;
-
-std::string noiseFilePath() {
-    return noiseFilePathOverride.empty() ? programFolder() + "/noise.pcm" : noiseFilePathOverride;
-}
+#include "engine/renderContext.h"
 
 namespace {
 
 // The pseudo-random noise counts on values of 0 to 32767, which the C library's rand() gives only
-// on some systems: a generator of that range of our own, never seeded, the same on every run.
-uint32_t randomState = 1;
-
-int randomValue() {
+// on some systems: a generator of that range of our own.
+int randomValue(uint32_t& randomState) {
     randomState = randomState * 214013u + 2531011u;
     return static_cast<int>((randomState >> 16) & 0x7FFF);
 }
@@ -64,20 +53,18 @@ private:
 
 } // namespace
 
-bool effectNoise::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    clampNonNegative(startMs, lengthMs);
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint32_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!growBuffer(buffer, endSample))
-        return reportOutOfMemory();
+    if (!context.grow(buffer, endSample))
+        return context.reportOutOfMemory();
 
-    std::FILE* file = std::fopen(noiseFilePath().c_str(), "rb");
-    if (!file && !noiseWarningShown) {
-        showMessage("Can't open noise.pcm!", messageIcon::warning);
-        noiseWarningShown = true;
+    std::FILE* file = std::fopen(context.noiseFile.c_str(), "rb");
+    noiseState& noise = context.noise;
+    if (!file && !noise.warningShown) {
+        context.showMessage("Can't open noise.pcm!", messageIcon::warning);
+        noise.warningShown = true;
     }
 
     float* samples = buffer.data();
@@ -85,20 +72,20 @@ bool effectNoise::process(sampleBuffer& buffer) {
         noiseReader reader(file);
         int16_t v = 0;
         for (uint32_t i = startSample; i < endSample; ++i) {
-            ++noiseSamplesRead;
+            ++noise.samplesRead;
             reader.next(v); // a failed read repeats the last sample
             // The product wraps in 32 bits, as the stored strength may be any value.
             auto product = static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(strength));
             samples[i] = float(product) * 0.01f + samples[i];
-            if (noiseSamplesRead > noiseRewindAfter) {
+            if (noise.samplesRead > noiseRewindAfter) {
                 reader.rewind();
-                noiseSamplesRead = 0;
+                noise.samplesRead = 0;
             }
         }
         std::fclose(file);
     } else {
         for (uint32_t i = startSample; i < endSample; ++i) {
-            int32_t v = ((randomValue() - 16383) * 65536) / 32767;
+            int32_t v = ((randomValue(noise.randomState) - 16383) * 65536) / 32767;
             samples[i] = (float(v) * float(strength)) * 0.01f + samples[i];
         }
     }

@@ -1,15 +1,13 @@
 #include "effects/effectRecord.h"
 
 #include "effects/effectReverse.h"
-#include "engine/messages.h"
-#include "engine/renderServices.h"
+#include "engine/renderContext.h"
 
-bool effectRecord::process(sampleBuffer&) {
-    reportProgress(displayName());
+bool effectRecord::process(sampleBuffer&, renderContext& context) {
     // No capture device is wired to the engine yet: the user sees what a machine without a
     // microphone shows, and the rendering fails.
-    showMessage("Устройство записи звука не найдено (waveInOpen)", messageIcon::information);
-    showMessage("error starting recorder", messageIcon::error);
+    context.showMessage("Устройство записи звука не найдено (waveInOpen)", messageIcon::information);
+    context.showMessage("error starting recorder", messageIcon::error);
     return false;
 }
 

@@ -1,25 +1,20 @@
 #include "effects/effectRepeat.h"
 
 #include "engine/binaryIo.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
 #include <cmath>
 
-bool effectRepeat::process(sampleBuffer& buffer) {
-    if (count < 1)
-        return true;
-    reportProgress(displayName());
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     auto copies = static_cast<uint32_t>(count);
     auto oldCount = static_cast<uint32_t>(buffer.size());
     uint32_t newCount = oldCount + ((copies - 1) * static_cast<uint32_t>(periodMs) * rate) / 1000;
     uint32_t period = msToSamples(static_cast<uint32_t>(periodMs), rate);
 
     sampleBuffer result;
-    if (!allocateBuffer(result, newCount))
-        return reportOutOfMemory();
+    if (!context.allocate(result, newCount))
+        return context.reportOutOfMemory();
 
     const float* old = buffer.data();
     float* out = result.data();
@@ -66,8 +61,7 @@ bool effectRepeat::load(std::FILE* file) {
     return readI32(file, count) && readI32(file, periodMs) && readI32(file, strength);
 }
 
-uint32_t effectRepeat::outputLength(uint32_t inputMs) {
-    if (count < 1)
-        count = 1;
-    return inputMs + static_cast<uint32_t>(periodMs) * (static_cast<uint32_t>(count) - 1);
+uint32_t effectRepeat::outputLength(uint32_t inputMs) const {
+    uint32_t copies = count < 1 ? 1 : static_cast<uint32_t>(count);
+    return inputMs + static_cast<uint32_t>(periodMs) * (copies - 1);
 }

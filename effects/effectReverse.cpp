@@ -1,8 +1,7 @@
 #include "effects/effectReverse.h"
 
 #include "engine/binaryIo.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 
 #include <algorithm>
 
@@ -14,11 +13,8 @@ bool loadWindow(std::FILE* file, int32_t& startMs, int32_t& lengthMs) {
     return readI32(file, startMs) && readI32(file, lengthMs);
 }
 
-bool effectReverse::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    clampNonNegative(startMs, lengthMs);
-
-    uint32_t rate = appSettings.sampleRate;
+bool effectReverse::process(sampleBuffer& buffer, renderContext& context) {
+    uint32_t rate = context.sampleRate;
     auto count = static_cast<uint32_t>(buffer.size());
     uint32_t end = std::min(windowEnd(startMs, lengthMs, rate), count);
     uint32_t begin = std::min(end - 1, msToSamples(static_cast<uint32_t>(startMs), rate));

@@ -1,11 +1,9 @@
 #include "effects/effectWavFile.h"
 
 #include "engine/binaryIo.h"
-#include "engine/messages.h"
-#include "engine/renderServices.h"
+#include "engine/renderContext.h"
 #include "engine/unicode.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 
 namespace {
 
@@ -20,32 +18,29 @@ bool isPlainFileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-bool effectWavFile::process(sampleBuffer& buffer) {
-    reportProgress(displayName());
-    clampNonNegative(startMs, lengthMs);
-    clampNonNegative(fileStartMs, lengthMs);
-
+bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
     if (!fileName) {
-        showMessage("WAV файл не выбран!", messageIcon::error);
+        context.showMessage("WAV файл не выбран!", messageIcon::error);
         return false;
     }
     // A name from a project file must not lead out of the WAV folder.
     if (!isPlainFileName(*fileName)) {
-        showMessage("Недопустимое имя WAV файла!", messageIcon::error);
+        context.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
         return false;
     }
 
-    uint32_t rate = appSettings.sampleRate;
+    uint32_t rate = context.sampleRate;
     std::vector<int16_t> loaded;
     uint32_t loadedCount = 0;
-    if (!wavFile::load(appSettings.wavPath + *fileName + ".wav", rate, loaded, loadedCount,
-                       static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs)))
+    if (!wavFile::load(context.wavPath + *fileName + ".wav", rate, loaded, loadedCount,
+                       static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs), context.out,
+                       context.memory))
         return false;
 
     uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint32_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!growBuffer(buffer, endSample))
-        return reportOutOfMemory();
+    if (!context.grow(buffer, endSample))
+        return context.reportOutOfMemory();
 
     float* samples = buffer.data();
     size_t j = 0;

@@ -2,6 +2,7 @@
 // The WAV-file source: places lengthMs of the WAV folder's file fileName (from fileStartMs into
 // it) at startMs in the track, resampled to the project's rate. A longer sound keeps its length.
 
+#include "effects/effectTable.h"
 #include "engine/soundEffect.h"
 
 #include <optional>
@@ -10,9 +11,9 @@
 class effectWavFile : public soundEffect {
 public:
     explicit effectWavFile(uint32_t lengthMs, std::optional<std::string> fileName = std::nullopt)
-        : soundEffect(typeWavFile, true, lengthMs ? lengthMs : 3000), fileName(std::move(fileName)) {}
+        : soundEffect(effectIdentityOf(typeWavFile), lengthMs ? lengthMs : 3000),
+          fileName(std::move(fileName)) {}
 
-    bool process(sampleBuffer& buffer) override;
     bool save(std::FILE* file) const override;
     bool load(std::FILE* file) override;
 
@@ -20,6 +21,12 @@ public:
     int32_t fileStartMs = 0;
     // Without folder and without ".wav"; absent until the user chose a file.
     std::optional<std::string> fileName;
+
+protected:
+    windowFields correctedFields() override { return {&startMs, &lengthMs, &fileStartMs}; }
+
+private:
+    bool process(sampleBuffer& buffer, renderContext& context) override;
 };
 
 // Whether a file name stays inside its folder: not empty, not "." or "..", without '/'.

@@ -1,9 +1,10 @@
 #include "effects/envelopeEffect.h"
 
+#include "effects/effectTable.h"
 #include "engine/binaryIo.h"
 
-envelopeEffect::envelopeEffect(uint8_t typeCode, uint32_t lengthMs, int32_t strength)
-    : soundEffect(typeCode, false, lengthMs), strength(strength) {
+envelopeEffect::envelopeEffect(effectTypeCode typeCode, uint32_t lengthMs, int32_t strength)
+    : soundEffect(effectIdentityOf(typeCode), lengthMs), strength(strength) {
     fillFormCurve(curve, 'p');
 }
 

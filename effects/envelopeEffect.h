@@ -15,5 +15,5 @@ public:
     int32_t startMs = 0;
 
 protected:
-    envelopeEffect(uint8_t typeCode, uint32_t lengthMs, int32_t strength);
+    envelopeEffect(effectTypeCode typeCode, uint32_t lengthMs, int32_t strength);
 };

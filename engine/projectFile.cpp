@@ -2,8 +2,8 @@
 
 #include "engine/binaryIo.h"
 #include "engine/messages.h"
+#include "engine/projectContext.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,12 +74,31 @@ bool fileExists(const std::string& path) {
 
 } // namespace
 
-std::string projectFilePath(const soundProject& project) {
-    return appSettings.prjPath + project.name + ".vlm";
+void newProject(soundProject& project, const projectContext& context) {
+    project.name = newProjectName;
+    auto track = std::make_unique<soundTrack>(context.numbers);
+    track->effects.push_back(context.createEffect(typeGenerate, 0));
+    project.tracks.push_back(std::move(track));
 }
 
-bool saveProject(soundProject& project) {
-    std::string path = projectFilePath(project);
+std::string projectFilePath(const soundProject& project, const projectContext& context) {
+    return context.prjPath + project.name + ".vlm";
+}
+
+std::string projectWavPath(const soundProject& project, const projectContext& context) {
+    return context.wavPath + project.name + ".wav";
+}
+
+void markChanged(soundProject& project, const projectContext& context) {
+    project.modified = true;
+    if (!project.wavStale) {
+        std::remove(projectWavPath(project, context).c_str());
+        project.wavStale = true;
+    }
+}
+
+bool saveProject(soundProject& project, const projectContext& context) {
+    std::string path = projectFilePath(project, context);
     std::string temporary;
     std::FILE* file = createTemporary(path, temporary);
     if (!file)
@@ -96,7 +115,7 @@ bool saveProject(soundProject& project) {
     return true;
 }
 
-bool loadProject(soundProject& project, const std::string& nameOrPath) {
+bool loadProject(soundProject& project, const std::string& nameOrPath, const projectContext& context) {
     std::string path;
     auto slash = nameOrPath.rfind('/');
     if (slash != std::string::npos) {
@@ -105,17 +124,17 @@ bool loadProject(soundProject& project, const std::string& nameOrPath) {
         auto dot = fileName.rfind('.');
         project.name = dot == std::string::npos ? fileName : fileName.substr(0, dot);
     } else {
-        path = appSettings.prjPath + nameOrPath + ".vlm";
+        path = context.prjPath + nameOrPath + ".vlm";
         project.name = nameOrPath;
     }
 
     fileCloser file{std::fopen(path.c_str(), "rb")};
     if (!file.file) {
-        showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+        context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
         return false;
     }
-    auto formatError = [] {
-        showMessage("Ошибка формата файла!", messageIcon::error);
+    auto formatError = [&context] {
+        context.out.showMessage("Ошибка формата файла!", messageIcon::error);
         return false;
     };
 
@@ -127,8 +146,8 @@ bool loadProject(soundProject& project, const std::string& nameOrPath) {
     if (!readU8(file.file, version))
         return formatError();
     if (version != projectVersion &&
-        showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
-                    messageButtons::yesNo) != messageAnswer::yes)
+        context.out.showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
+                                messageButtons::yesNo) != messageAnswer::yes)
         return false;
 
     uint32_t trackCount = 0, effectTotal = 0;
@@ -137,7 +156,7 @@ bool loadProject(soundProject& project, const std::string& nameOrPath) {
         return formatError();
 
     for (uint32_t t = 0; t < trackCount; ++t) {
-        auto track = std::make_unique<soundTrack>();
+        auto track = std::make_unique<soundTrack>(context.numbers);
         uint32_t effectCount = 0;
         if (!readU8(file.file, track->number) || !readU32(file.file, effectCount) ||
             effectCount > bytesLeft(file.file) / smallestEffectRecord)
@@ -147,11 +166,11 @@ bool loadProject(soundProject& project, const std::string& nameOrPath) {
             if (!readU8(file.file, tag))
                 return formatError();
             uint8_t typeCode = tag & 0x7F;
-            auto effect = createEffect(typeCode, 0);
+            auto effect = context.createEffect(typeCode, 0);
             if (!effect)
                 return formatError();
             if (!effect->load(file.file)) {
-                showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+                context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
                 return false;
             }
             effect->enabled = (tag & 0x80) != 0;
@@ -176,11 +195,12 @@ bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& e
            readU32(file.file, trackCount) && readU32(file.file, effectCount);
 }
 
-void closeProject(soundProject& project) {
+void closeProject(soundProject& project, const projectContext& context) {
     if (project.modified &&
-        showMessageTitled("Изменения не были сохранены, сохранить?", project.name, messageIcon::warning,
-                          messageButtons::yesNo, true) == messageAnswer::yes &&
-        !saveProject(project))
-        showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        context.out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
+                                      messageIcon::warning, messageButtons::yesNo,
+                                      true) == messageAnswer::yes &&
+        !saveProject(project, context))
+        context.out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
     destroyProject(project);
 }

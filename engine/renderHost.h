@@ -45,7 +45,3 @@ public:
     bool playedLooping = false;
     bool playing = false;
 };
-
-// The host rendering uses; nullptr restores the built-in headless one.
-void setRenderHost(renderHost* host);
-renderHost& currentRenderHost();

@@ -1,41 +1,35 @@
 #include "engine/rendering.h"
 
-#include "effects/effectRepeat.h"
-#include "engine/messages.h"
-#include "engine/renderHost.h"
-#include "engine/renderServices.h"
+#include "engine/renderContext.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 
 #include <algorithm>
 #include <cmath>
-
-bool loopPlayback = false;
 
 namespace {
 
 constexpr double loudestPeak = 32500.0;
 
 // Ends a rendering that stopped before its end.
-void abandon(renderHost& host) {
-    host.closeProgress();
-    host.repaint();
-    renderTrackIndex = -1;
+void abandon(renderContext& context) {
+    context.host.closeProgress();
+    context.host.repaint();
+    context.renderTrackIndex = -1;
 }
 
 bool endsInEndlessRepeat(const soundProject& project) {
     bool loop = false;
     for (auto& track : project.tracks)
         for (auto& effect : track->effects)
-            loop = effect->typeCode == typeRepeat && static_cast<const effectRepeat&>(*effect).count < 1;
+            loop = effect->loopsPlayback();
     return loop;
 }
 
 } // namespace
 
-bool runTrackChain(soundTrack& track, sampleBuffer& buffer) {
-    const renderHost& host = currentRenderHost();
+bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& context) {
+    const renderHost& host = context.host;
     bool seenSource = false;
     for (auto& effect : track.effects) {
         if (!host.popupOpen())
@@ -45,36 +39,36 @@ bool runTrackChain(soundTrack& track, sampleBuffer& buffer) {
         if (effect->isSource) {
             seenSource = true;
         } else if (!seenSource) {
-            showMessage("Первым эффектом должен быть генератор, звукозапись, wav файл или шум!",
-                        messageIcon::error);
+            context.showMessage("Первым эффектом должен быть генератор, звукозапись, wav файл или шум!",
+                                messageIcon::error);
             return false;
         }
-        if (!effect->process(buffer))
+        if (!effect->run(buffer, context))
             return false;
     }
     return true;
 }
 
-renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
-    renderHost& host = currentRenderHost();
-    paramsCorrected = false;
+renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context) {
+    renderHost& host = context.host;
+    context.paramsCorrected = false;
     host.openProgress();
 
     sampleBuffer mix;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
-        renderTrackIndex = static_cast<int32_t>(t);
+        context.renderTrackIndex = static_cast<int32_t>(t);
         sampleBuffer track;
-        if (!runTrackChain(*project.tracks[t], track)) {
-            abandon(host);
+        if (!runTrackChain(*project.tracks[t], track, context)) {
+            abandon(context);
             return renderOutcome::failed;
         }
         if (mix.empty()) {
             mix.swap(track); // the same as adding it to silence
             continue;
         }
-        if (!growBuffer(mix, static_cast<uint32_t>(track.size()))) {
-            abandon(host);
-            reportOutOfMemory();
+        if (!context.grow(mix, static_cast<uint32_t>(track.size()))) {
+            abandon(context);
+            context.reportOutOfMemory();
             return renderOutcome::failed;
         }
         float* m = mix.data();
@@ -82,10 +76,10 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
         for (size_t i = 0, n = track.size(); i < n; ++i)
             m[i] = s[i] + m[i];
     }
-    renderTrackIndex = -1;
+    context.renderTrackIndex = -1;
 
     if (!host.popupOpen()) {
-        showMessage("Расчет звука отменен.", messageIcon::warning);
+        context.showMessage("Расчет звука отменен.", messageIcon::warning);
         return renderOutcome::cancelled;
     }
     host.closeProgress();
@@ -105,36 +99,36 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath) {
     double scale = peak > loudestPeak ? loudestPeak / peak : 1.0;
 
     renderOutcome outcome = renderOutcome::written;
-    if (wavFile::write(wavPath, mix.data(), appSettings.sampleRate, static_cast<uint32_t>(mix.size()), scale)) {
+    if (wavFile::write(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()), scale)) {
         project.wavStale = false;
     } else {
-        showMessage("Ошибка при создании звукового файла", messageIcon::error);
+        context.showMessage("Ошибка при создании звукового файла", messageIcon::error);
         outcome = renderOutcome::writeFailed;
     }
 
     // The corrected values stay in the effects and the sound just written was made from them, so
     // the project counts as modified while its WAV file stays valid.
-    if (paramsCorrected) {
+    if (context.paramsCorrected) {
         project.modified = true;
-        showMessage("Значения некоторых параметров были автоматически откорректированы.",
-                    messageIcon::warning);
+        context.showMessage("Значения некоторых параметров были автоматически откорректированы.",
+                            messageIcon::warning);
         host.repaint();
     }
     return outcome;
 }
 
-bool renderAndPlay(soundProject& project) {
-    renderHost& host = currentRenderHost();
-    std::string wavPath = projectWavPath(project);
+bool renderAndPlay(soundProject& project, renderContext& context) {
+    renderHost& host = context.host;
+    std::string wavPath = context.wavPath + project.name + ".wav";
     host.commitOpenEdit();
 
-    if (!project.wavStale && loopPlayback) {
-        loopPlayback = false;
+    if (!project.wavStale && context.loopPlayback) {
+        context.loopPlayback = false;
         host.stopSound();
         return true;
     }
     if (project.wavStale) {
-        switch (renderProject(project, wavPath)) {
+        switch (renderProject(project, wavPath, context)) {
         case renderOutcome::failed:
             return false;
         case renderOutcome::cancelled:
@@ -144,7 +138,7 @@ bool renderAndPlay(soundProject& project) {
             break;
         }
     }
-    loopPlayback = endsInEndlessRepeat(project);
-    host.play(wavPath, loopPlayback);
+    context.loopPlayback = endsInEndlessRepeat(project);
+    host.play(wavPath, context.loopPlayback);
     return true;
 }

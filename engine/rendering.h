@@ -6,15 +6,13 @@
 
 #include <string>
 
+class renderContext;
 class soundProject;
 class soundTrack;
 
-// The sound now handed to the player was started looping.
-extern bool loopPlayback;
-
 // Runs the track's enabled effects on the buffer, as long as the progress window stays open.
 // True with the window gone means the user cancelled.
-bool runTrackChain(soundTrack& track, sampleBuffer& buffer);
+bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& context);
 
 enum class renderOutcome {
     failed,      // a track failed, after a message about the cause
@@ -24,8 +22,8 @@ enum class renderOutcome {
 };
 
 // Renders the project into the WAV file at wavPath, under the progress window.
-renderOutcome renderProject(soundProject& project, const std::string& wavPath);
+renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context);
 
-// PLAY: renders when the WAV file is stale, then plays it; toggles a looping sound off.
-// False when the rendering failed.
-bool renderAndPlay(soundProject& project);
+// PLAY: renders into the context's WAV folder when the WAV file is stale, then plays it; toggles a
+// looping sound off. False when the rendering failed.
+bool renderAndPlay(soundProject& project, renderContext& context);

@@ -1,7 +1,5 @@
 #include "engine/sampleBuffer.h"
 
-#include "engine/renderServices.h"
-
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -10,8 +8,8 @@ namespace {
 
 // Linux promises memory it may not have; the device refused an allocation that physical memory
 // could not hold, so do the same before asking for it.
-bool fitsInMemory(uint64_t samples) {
-    return samples * sizeof(float) <= availablePhysicalMemory();
+bool fitsInMemory(uint64_t samples, memoryProbe freeMemory) {
+    return samples * sizeof(float) <= freeMemory();
 }
 
 // Sounds of seconds take megabytes; asking for huge pages before the memory is first touched saves
@@ -30,10 +28,10 @@ void reserveLarge(sampleBuffer& buffer, uint32_t count) {
 
 } // namespace
 
-bool growBuffer(sampleBuffer& buffer, uint32_t count) {
+bool growBuffer(sampleBuffer& buffer, uint32_t count, memoryProbe freeMemory) {
     if (count <= buffer.size())
         return true;
-    if (!fitsInMemory(count - buffer.size()))
+    if (!fitsInMemory(count - buffer.size(), freeMemory))
         return false;
     try {
         reserveLarge(buffer, count);
@@ -46,8 +44,8 @@ bool growBuffer(sampleBuffer& buffer, uint32_t count) {
     return true;
 }
 
-bool allocateBuffer(sampleBuffer& buffer, uint32_t count) {
-    if (!fitsInMemory(count))
+bool allocateBuffer(sampleBuffer& buffer, uint32_t count, memoryProbe freeMemory) {
+    if (!fitsInMemory(count, freeMemory))
         return false;
     try {
         sampleBuffer fresh;

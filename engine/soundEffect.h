@@ -1,11 +1,14 @@
 #pragma once
 // The effect contract: every link of a track's chain makes or transforms the track's sound.
+// Rendering calls run(), which does what every effect does alike (reports progress, corrects the
+// negative window fields) and hands the buffer to the effect's own process().
 
 #include "engine/sampleBuffer.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+
+class renderContext;
 
 enum effectTypeCode : uint8_t {
     typeGenerate = 0,
@@ -20,22 +23,32 @@ enum effectTypeCode : uint8_t {
 };
 inline constexpr uint8_t effectTypeCount = 9;
 
+// What an effect type is, whatever its parameters: its type code, whether it makes sound, and
+// the name its line and the progress window show.
+struct effectIdentity {
+    uint8_t typeCode;
+    bool isSource;
+    const char* displayName;
+};
+
 class soundEffect {
 public:
     virtual ~soundEffect() = default;
     soundEffect(const soundEffect&) = delete;
     soundEffect& operator=(const soundEffect&) = delete;
 
-    // Runs the effect on the track's buffer at the sampleRate setting. False when it failed,
-    // after telling the user why (unless the effect's own description says it stays silent).
-    virtual bool process(sampleBuffer& buffer) = 0;
+    // Runs the effect on the track's buffer. False when it failed, after telling the user why
+    // (unless the effect's own description says it stays silent).
+    bool run(sampleBuffer& buffer, renderContext& context);
     // The effect's payload at the stream's position; true when every field went through.
     virtual bool save(std::FILE* file) const = 0;
     virtual bool load(std::FILE* file) = 0;
     // Length in milliseconds of the track's sound after this effect, given the length before it.
-    virtual uint32_t outputLength(uint32_t inputMs);
+    virtual uint32_t outputLength(uint32_t inputMs) const;
+    // Whether a sound that ends with this effect plays in a loop.
+    virtual bool loopsPlayback() const { return false; }
 
-    const char* displayName() const;
+    const char* displayName() const { return name; }
 
     uint8_t typeCode;
     bool enabled = true;
@@ -43,15 +56,29 @@ public:
     int32_t lengthMs;
 
 protected:
-    soundEffect(uint8_t typeCode, bool isSource, uint32_t lengthMs)
-        : typeCode(typeCode), isSource(isSource), lengthMs(static_cast<int32_t>(lengthMs)) {}
+    soundEffect(const effectIdentity& identity, uint32_t lengthMs)
+        : typeCode(identity.typeCode), isSource(identity.isSource), lengthMs(static_cast<int32_t>(lengthMs)),
+          name(identity.displayName) {}
+
+    // The fields that must not be negative when the effect starts: (start, length) and, for a
+    // window into a file, (fileStart, length). Each pair is corrected as a whole.
+    struct windowFields {
+        int32_t* start = nullptr;
+        int32_t* length = nullptr;
+        int32_t* fileStart = nullptr;
+    };
+    virtual windowFields correctedFields() { return {}; }
+    // False when the effect has nothing to do and reports nothing (a repeat of no copies).
+    virtual bool hasWork() const { return true; }
+    // False when the sound is one the effect cannot work on; it then fails without a word,
+    // before any correction.
+    virtual bool accepts(const sampleBuffer&) const { return true; }
+
+private:
+    virtual bool process(sampleBuffer& buffer, renderContext& context) = 0;
+
+    const char* name;
 };
-
-// Constructs the effect of a type code 0 to 8 with its defaults; nullptr for any other code.
-std::unique_ptr<soundEffect> createEffect(uint8_t typeCode, uint32_t lengthMs);
-
-// The display name of a type code ("Генератор", ...), or nullptr for an unknown code.
-const char* effectDisplayName(uint8_t typeCode);
 
 // A window in samples: (ms * rate) / 1000 in 32-bit unsigned arithmetic, as every effect maps its
 // millisecond parameters onto the buffer.

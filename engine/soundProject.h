@@ -9,12 +9,22 @@
 #include <vector>
 
 // Numbers tracks across the whole run: each new track takes the next value (255 wraps to 0);
-// destroying the most recently numbered track gives its number back.
-extern uint8_t trackCounter;
+// destroying the most recently numbered track gives its number back. The program keeps one for
+// every project it opens.
+class trackNumbers {
+public:
+    uint8_t take() { return ++trackCounter; }
+    void giveBack(uint8_t number) {
+        if (number == trackCounter)
+            --trackCounter;
+    }
+
+    uint8_t trackCounter = 0;
+};
 
 class soundTrack {
 public:
-    soundTrack();
+    explicit soundTrack(trackNumbers& numbers);
     ~soundTrack();
     soundTrack(const soundTrack&) = delete;
     soundTrack& operator=(const soundTrack&) = delete;
@@ -24,12 +34,15 @@ public:
     bool expanded = true;
 
     // The track's length in milliseconds: outputLength folded over every effect, enabled or not.
-    uint32_t outputLength();
+    uint32_t outputLength() const;
+
+private:
+    trackNumbers& numbers;
 };
 
 class soundProject {
 public:
-    soundProject();
+    soundProject() = default;
     ~soundProject();
     soundProject(const soundProject&) = delete;
     soundProject& operator=(const soundProject&) = delete;
@@ -42,7 +55,5 @@ public:
 
 inline constexpr const char* newProjectName = "Новый звук";
 
-// Fills a freshly constructed project as the new project: one track with one 3-second generator.
-void newProject(soundProject& project);
 // Destroys the tracks first to last and forgets the name.
 void destroyProject(soundProject& project);

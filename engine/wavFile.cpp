@@ -1,7 +1,6 @@
 #include "engine/wavFile.h"
 
 #include "engine/messages.h"
-#include "engine/renderServices.h"
 
 #include <bit>
 #include <cstring>
@@ -113,18 +112,19 @@ bool wavFile::readHeader(std::FILE* file) {
 }
 
 bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
-                   uint32_t& count, uint32_t startMs, uint32_t lengthMs) {
+                   uint32_t& count, uint32_t startMs, uint32_t lengthMs, messages& out,
+                   memoryProbe freeMemory) {
     fileCloser file{std::fopen(fileName.c_str(), "rb")};
     if (!file.file)
         return false;
     wavFile format;
     if (!format.readHeader(file.file)) {
-        showMessage("Неверный формат WAV файла", messageIcon::error);
+        out.showMessage("Неверный формат WAV файла", messageIcon::error);
         return false;
     }
     // Two interleaved channels read as one would play both at half speed; refuse them.
     if (format.channelCount != 1) {
-        showMessage("Недопустимые параметры WAV файла, должно быть PCM MONO.", messageIcon::error);
+        out.showMessage("Недопустимые параметры WAV файла, должно быть PCM MONO.", messageIcon::error);
         return false;
     }
 
@@ -135,7 +135,7 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
         return false;
 
     std::vector<int16_t> output;
-    if ((uint64_t(wanted) + 16) * sizeof(int16_t) > availablePhysicalMemory())
+    if ((uint64_t(wanted) + 16) * sizeof(int16_t) > freeMemory())
         return false;
     try {
         output.assign(size_t(wanted) + 16, 0);

@@ -2,10 +2,14 @@
 // RIFF WAVE files with PCM samples and the canonical 44-byte header: "fmt " of 16 bytes followed
 // directly by "data". 16-bit mono files are written; 8- and 16-bit files are read.
 
+#include "engine/sampleBuffer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+class messages;
 
 inline constexpr uint32_t wavHeaderSize = 44;
 
@@ -27,9 +31,10 @@ struct wavFile {
 
     // Loads lengthMs of sound from startMs into the file, resampled to targetRate, into a buffer of
     // count + 16 zeroed samples; count = targetRate * lengthMs / 1000. A file shorter than that
-    // leaves the tail zero.
+    // leaves the tail zero. A file that is not one the program reads is reported to out.
     static bool load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
-                     uint32_t& count, uint32_t startMs, uint32_t lengthMs);
+                     uint32_t& count, uint32_t startMs, uint32_t lengthMs, messages& out,
+                     memoryProbe freeMemory);
 
     // The file's sample rate and duration in milliseconds; false when it is missing or refused.
     static bool probe(const std::string& fileName, uint32_t& sampleRate, uint32_t& durationMs);

@@ -3,14 +3,14 @@
 #include "engine/messages.h"
 #include "platform/resources.h"
 #include "platform/soundPlayer.h"
-#include "ui/displayMetrics.h"
 
 void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     rect page = frame.drawPage(dc, width, height, "О программе");
-    const int32_t margin = scaled(10, 20), line = scaled(20, 40);
+    const displayMetrics& m = frame.metrics;
+    const int32_t margin = m.scaled(10, 20), line = m.scaled(20, 40);
     int32_t top = page.top + margin;
     if (auto icon = loadResourceBitmap(101)) {
-        int32_t side = scaled(32, 64);
+        int32_t side = m.scaled(32, 64);
         dc.stretchCopy(rect::at(margin, top, side, side), deviceContext(const_cast<bitmap&>(*icon)),
                        icon->bounds());
         top += side + margin;
@@ -24,9 +24,10 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     dc.drawText("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия 1.7",
                 rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
     dc.selectFont(previous);
-    homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + scaled(4, 8));
+    homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + m.scaled(4, 8));
     frame.drawButton(dc, homeButton, "Домашняя страница", false);
-    okButton = rect::at(width - margin - scaled(60, 120), homeButton.bottom + margin, scaled(60, 120), line);
+    okButton =
+        rect::at(width - margin - m.scaled(60, 120), homeButton.bottom + margin, m.scaled(60, 120), line);
     frame.drawButton(dc, okButton, "OK", true);
 }
 
@@ -48,5 +49,5 @@ void aboutDialog::keyDown(int key) {
 
 void aboutDialog::openHomePage() {
     if (!openWithDesktop(homePageAddress))
-        showSystemError("Ошибка при переходе на страницу!");
+        out.showSystemError("Ошибка при переходе на страницу!");
 }

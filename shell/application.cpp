@@ -1,22 +1,16 @@
 #include "shell/application.h"
 
 #include "editor/screenProjectEditor.h"
-#include "engine/messages.h"
+#include "effects/effectTable.h"
 #include "engine/projectFile.h"
-#include "engine/renderHost.h"
-#include "engine/renderServices.h"
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
-#include "shell/appSettings.h"
 #include "shell/fileAssociation.h"
-#include "shell/guiHosts.h"
 #include "shell/singleInstance.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
 #include "ui/askText.h"
-#include "ui/displayMetrics.h"
 
 #include <climits>
 #include <cstdio>
@@ -25,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-application* running = nullptr;
 
 menuItem item(const char* text, int id) {
     return {text, id, false, {}};
@@ -58,38 +50,76 @@ softKeyBar mainSoftKeyBar() {
         submenu("Настройки",
                 {submenu("Частота", {item("11025", commandRate11025), item("22050", commandRate22050),
                                      item("44100", commandRate44100)}),
-                 submenu("Скин", {item("Standart", 32798), item("White", 32799), item("Red", 32800),
-                                  item("Blue", 32801)})}),
+                 submenu("Скин", {item("Standart", commandSkinStandart), item("White", commandSkinWhite),
+                                  item("Red", commandSkinRed), item("Blue", commandSkinBlue)})}),
     };
     return bar;
 }
 
-application::application() {
-    running = this;
+application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)
+    : editorContext(metrics, boxes), settings(std::move(settings)), host(*this),
+      render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
+    render.noiseFile = std::move(noiseFile);
+    skinSetting = this->settings.skin;
 }
 
 application::~application() {
-    if (running == this)
-        running = nullptr;
-    tapRepetitionEnder = nullptr;
+    // The screen's lines point into the project: the screen goes first.
+    screenShown.reset();
+    currentProject.reset();
 }
 
-void application::start(window& win, const std::string& commandLine, soundPlayer& soundOut) {
-    w = &win;
-    player = &soundOut;
-    mainWindow = &win;
-    boxes = std::make_unique<windowMessages>(win);
-    host = std::make_unique<screenRenderHost>(soundOut);
-    setMessages(boxes.get());
-    setRenderHost(host.get());
-    tapRepetitionEnder = [] {
-        if (running)
-            running->focusLost();
-    };
+const projectContext& application::projects() const {
+    places.prjPath = settings.prjPath;
+    places.wavPath = settings.wavPath;
+    return places;
+}
 
-    currentProject = new soundProject();
+renderContext& application::renderingContext() {
+    render.sampleRate = settings.sampleRate;
+    render.wavPath = settings.wavPath;
+    return render;
+}
+
+void application::projectChanged() {
+    if (currentProject)
+        markChanged(*currentProject, projects());
+}
+
+void application::requestRebuild(const soundEffect* shown) {
+    rebuildAsked = true;
+    shownAfterRebuild = shown;
+}
+
+void application::rebuildIfAsked() {
+    if (!rebuildAsked)
+        return;
+    rebuildAsked = false;
+    const soundEffect* shown = shownAfterRebuild;
+    shownAfterRebuild = nullptr;
+    if (!currentProject)
+        return;
+    auto editor = makeProjectEditor(*this, *currentProject);
+    if (shown)
+        editor->showEffectLine(shown);
+    showScreen(std::move(editor));
+}
+
+void application::showScreen(std::unique_ptr<screen> next) {
+    // The edit box belongs to a line of the old screen.
+    currentEditOwner = nullptr;
+    screenShown = std::move(next);
+}
+
+void application::start(window& win, const std::string& commandLine, soundPlayer& player) {
+    w = &win;
+    soundOut = &player;
+    mainWindow = &win;
+    boxes.attach(&win);
+
+    currentProject = std::make_unique<soundProject>();
     if (commandLine.size() < 4) {
-        newProject(*currentProject);
+        newProject(*currentProject, projects());
     } else {
         std::string path = commandLine;
         if (auto quote = path.find('"'); quote != std::string::npos) {
@@ -97,63 +127,59 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
             std::string rest = path.substr(1);
             path = rest.substr(0, rest.find('"'));
         }
-        loadProject(*currentProject, path); // a failed load keeps what was read
+        loadProject(*currentProject, path, projects()); // a failed load keeps what was read
     }
     win.setSoftKeyBar(mainSoftKeyBar());
-    currentScreen = makeProjectEditor(*currentProject).release();
+    showScreen(makeProjectEditor(*this, *currentProject));
     repaint();
 }
 
 void application::finish() {
-    if (player)
-        player->stop();
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
-    delete currentScreen;
-    currentScreen = nullptr;
-    setMessages(nullptr);
-    setRenderHost(nullptr);
+    if (soundOut)
+        soundOut->stop();
+    commitOpenEdit();
+    screenShown.reset();
+    boxes.attach(nullptr);
     mainWindow = nullptr;
 }
 
-bool application::rendering() const {
-    return renderTrackIndex >= 0;
-}
-
 void application::paint(deviceContext& dc, int32_t width, int32_t height) {
-    if (currentScreen)
-        currentScreen->paint(dc, width, height);
+    if (screen* s = currentScreen())
+        s->paint(dc, width, height);
 }
 
 void application::stylusDown(int32_t x, int32_t y) {
-    if (!currentScreen)
+    screen* s = currentScreen();
+    if (!s)
         return;
     skipNextMove = true;
     if (rendering()) {
         // While a rendering runs a tap only closes the progress window, which cancels it;
         // nothing may change the project the rendering is reading.
-        if (progressWindow::live)
-            currentScreen->tap(uint16_t(x), uint16_t(y));
+        if (dynamic_cast<progressWindow*>(s->currentPopup()))
+            s->tap(uint16_t(x), uint16_t(y));
         return;
     }
     lastTapX = x;
     lastTapY = y;
-    if (dynamic_cast<screenProjectEditor*>(currentScreen)) {
+    if (dynamic_cast<screenProjectEditor*>(s)) {
         tapRepeatInterval = 300;
-        currentScreen->tap(uint16_t(x), uint16_t(y));
+        s->tap(uint16_t(x), uint16_t(y));
         if (tapRepeatInterval != 0) // an edit box taking the keyboard has ended the repetition
             w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
     } else {
-        currentScreen->tap(uint16_t(x), uint16_t(y));
+        s->tap(uint16_t(x), uint16_t(y));
     }
+    rebuildIfAsked();
     skipNextMove = true;
 }
 
 void application::stylusMove(int32_t x, int32_t y) {
-    if (currentScreen && !skipNextMove && !rendering()) {
+    if (currentScreen() && !skipNextMove && !rendering()) {
         lastTapX = x;
         lastTapY = y;
-        currentScreen->move(uint16_t(x), uint16_t(y));
+        currentScreen()->move(uint16_t(x), uint16_t(y));
+        rebuildIfAsked();
     }
     skipNextMove = false;
 }
@@ -174,8 +200,10 @@ void application::stopTapRepetition() {
 }
 
 void application::keyDown(int key) {
-    if (currentScreen && !rendering())
-        currentScreen->key(key);
+    if (currentScreen() && !rendering()) {
+        currentScreen()->key(key);
+        rebuildIfAsked();
+    }
 }
 
 void application::timer(int id) {
@@ -187,11 +215,12 @@ void application::timer(int id) {
     if (id != tapRepeatTimer)
         return;
     w->killTimer(tapRepeatTimer);
-    if (tapRepeatInterval == 0 || rendering() || !currentScreen)
+    screen* s = currentScreen();
+    if (tapRepeatInterval == 0 || rendering() || !s)
         return;
     // A held tap that opened a menu must not go on tapping into it: the repeat would choose the
     // item under the stylus (on an effect line, "Удалить") without the user asking.
-    if (currentPopup) {
+    if (s->currentPopup()) {
         stopTapRepetition();
         return;
     }
@@ -199,43 +228,44 @@ void application::timer(int id) {
         tapRepeatInterval = 100;
     else
         ++tapRepeatCount;
-    currentScreen->tap(uint16_t(lastTapX & 0xFFFF), uint16_t(lastTapY & 0xFFFF));
+    s->tap(uint16_t(lastTapX & 0xFFFF), uint16_t(lastTapY & 0xFFFF));
+    rebuildIfAsked();
     if (tapRepeatInterval != 0)
         w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
 }
 
 void application::menuOpening(menu& m) {
-    if (!dynamic_cast<screenProjectEditor*>(currentScreen))
+    if (!dynamic_cast<screenProjectEditor*>(currentScreen()))
         return;
-    int rate = appSettings.sampleRate == 11025   ? commandRate11025
-               : appSettings.sampleRate == 22050 ? commandRate22050
-               : appSettings.sampleRate == 44100 ? commandRate44100
-                                                 : 0;
+    int rate = settings.sampleRate == 11025   ? commandRate11025
+               : settings.sampleRate == 22050 ? commandRate22050
+               : settings.sampleRate == 44100 ? commandRate44100
+                                              : 0;
     checkRadioItem(m, commandRate11025, commandRate44100, rate);
     checkRadioItem(m, commandSkinStandart, commandSkinBlue,
-                   appSettings.skin <= 3 ? commandSkinStandart + int(appSettings.skin) : 0);
+                   settings.skin <= 3 ? commandSkinStandart + int(settings.skin) : 0);
 }
 
 void application::replaceEditor() {
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
-    rebuildProjectEditor();
+    commitOpenEdit();
+    if (currentProject)
+        showScreen(makeProjectEditor(*this, *currentProject));
     repaint();
 }
 
 void application::saveAs() {
     std::optional<std::string> name =
-        askText(*w, "Введите новое имя", std::nullopt, currentProject->name, 32);
+        askText(*w, metrics, "Введите новое имя", std::nullopt, currentProject->name, 32);
     if (!name)
         return;
     // The name becomes a file in the project folder: it must stay a plain name there.
     if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
-        showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return;
     }
     currentProject->name = *name;
-    if (!saveProject(*currentProject))
-        showMessage("Ошибка при сохранении файла!", messageIcon::error);
+    if (!saveProject(*currentProject, projects()))
+        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
 }
 
 void application::command(int id) {
@@ -247,8 +277,8 @@ void application::command(int id) {
     }
     switch (id) {
     case commandPlay:
-        if (currentProject && !renderAndPlay(*currentProject))
-            showMessage("Ошибка при расчете звука!", messageIcon::error);
+        if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
+            out.showMessage("Ошибка при расчете звука!", messageIcon::error);
         if (exitWhenRendered) {
             exitWhenRendered = false;
             w->close();
@@ -258,58 +288,56 @@ void application::command(int id) {
         w->close();
         break;
     case commandOpen:
-        showMessage("Открытие проектов из списка появится в следующей версии программы.",
-                    messageIcon::information);
+        out.showMessage("Открытие проектов из списка появится в следующей версии программы.",
+                        messageIcon::information);
         break;
     case commandSave:
-        if (currentProject && !saveProject(*currentProject))
-            showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        if (currentProject && !saveProject(*currentProject, projects()))
+            out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         break;
     case commandSaveAs:
         if (currentProject) {
-            if (currentEditOwner)
-                currentEditOwner->endEdit();
+            commitOpenEdit();
             saveAs();
         }
         break;
     case commandNew:
-        if (currentEditOwner)
-            currentEditOwner->endEdit();
-        if (currentProject) {
-            closeProject(*currentProject);
-            delete currentProject;
-        }
-        currentProject = new soundProject();
-        newProject(*currentProject);
+        commitOpenEdit();
+        if (currentProject)
+            closeProject(*currentProject, projects()); // its question stands over the editor
+        // The editor's lines point into the old project: it goes first.
+        showScreen(nullptr);
+        currentProject = std::make_unique<soundProject>();
+        newProject(*currentProject, projects());
         replaceEditor();
         break;
     case commandRate11025:
     case commandRate22050:
     case commandRate44100:
-        appSettings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
-        if (currentProject)
-            markChanged(*currentProject);
+        settings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
+        projectChanged();
         break;
-    case 32798:
-    case 32799:
-    case 32800:
-    case 32801:
-        appSettings.skin = uint32_t(id - commandSkinStandart);
+    case commandSkinStandart:
+    case commandSkinWhite:
+    case commandSkinRed:
+    case commandSkinBlue:
+        settings.skin = uint32_t(id - commandSkinStandart);
+        skinSetting = settings.skin;
         if (currentProject)
             replaceEditor();
         break;
     case commandHelp:
         if (!openWithDesktop(programFolder() + "/help.htm"))
-            showSystemError("Ошибка открытия справки");
+            out.showSystemError("Ошибка открытия справки");
         break;
     case commandAbout: {
-        aboutDialog about;
+        aboutDialog about(metrics, out);
         w->runModal(about);
         break;
     }
     case commandSpectrum:
     case commandCleanUp:
-        showMessage("Эта функция появится в следующей версии программы.", messageIcon::information);
+        out.showMessage("Эта функция появится в следующей версии программы.", messageIcon::information);
         break;
     default:
         break;
@@ -325,12 +353,11 @@ bool application::closeRequested() {
 }
 
 void application::destroyed() {
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
+    commitOpenEdit();
     if (currentProject) {
-        closeProject(*currentProject);
-        delete currentProject;
-        currentProject = nullptr;
+        closeProject(*currentProject, projects());
+        showScreen(nullptr);
+        currentProject.reset();
     }
     w->postQuit(0);
 }
@@ -382,13 +409,13 @@ int runWindowed(int argc, char** argv) {
         }
     }
 
-    setDisplayMetrics(config.screenWidth);
-    loadSettings();
+    settingsRecord settings = loadSettings();
     int code = 0;
     {
         singleInstance instance(instanceName());
         if (!instance.anotherIsRunning()) {
-            application app;
+            application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
+                            programFolder() + "/noise.pcm");
             std::unique_ptr<window> win = window::createReal(config, app);
             if (!win) {
                 std::fprintf(stderr,
@@ -402,10 +429,11 @@ int runWindowed(int argc, char** argv) {
                 code = win->run();
                 app.finish();
             }
+            settings = app.settings;
         }
     }
-    saveSettings();
+    saveSettings(settings);
     if (!registerFileType())
-        showSystemError("Ошибка регистрации типа файла в системе!");
+        stderrMessages().showSystemError("Ошибка регистрации типа файла в системе!");
     return code;
 }

@@ -2,14 +2,18 @@
 // The program's frame: the main window's event handling (the window procedure), the menu
 // commands, tap repetition on the editor, and the project and settings commands.
 
+#include "editor/editorContext.h"
+#include "engine/projectContext.h"
+#include "engine/renderContext.h"
+#include "engine/settings.h"
 #include "platform/window.h"
+#include "shell/guiHosts.h"
 
 #include <memory>
 #include <string>
 
+class screen;
 class soundPlayer;
-class windowMessages;
-class screenRenderHost;
 class singleInstance;
 
 // Menu commands.
@@ -28,6 +32,8 @@ enum command : int {
     commandRate22050 = 32796,
     commandRate44100 = 32797,
     commandSkinStandart = 32798,
+    commandSkinWhite = 32799,
+    commandSkinRed = 32800,
     commandSkinBlue = 32801,
 };
 
@@ -37,19 +43,23 @@ inline constexpr int instanceTimer = 115;
 // The soft-key bar of every screen but the spectrum analyser: "PLAY" and "МЕНЮ" with its menu.
 softKeyBar mainSoftKeyBar();
 
-class application : public windowEvents {
+// The program with its window: the one owner of the settings, the open project, the current
+// screen and the contexts handed down to the engine and the screens.
+class application : public windowEvents, public editorContext {
 public:
-    application();
+    // The settings and the display size the program runs with; the noise file the noise effects read.
+    application(settingsRecord settings, displayMetrics metrics, std::string noiseFile);
     ~application() override;
 
-    // Takes the window: installs the current project (new, or loaded from the command-line file),
-    // the editor screen and the hosts the engine reports through.
+    // Takes the window: installs the current project (new, or loaded from the command-line file)
+    // and the editor screen.
     void start(window& w, const std::string& commandLine, soundPlayer& player);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
     // A later start asked this one to come forward.
     void watchInstance(singleInstance* instance) { instances = instance; }
 
+    // windowEvents
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void stylusDown(int32_t x, int32_t y) override;
     void stylusMove(int32_t x, int32_t y) override;
@@ -62,6 +72,26 @@ public:
     bool closeRequested() override;
     void destroyed() override;
 
+    // editorContext
+    void endTapRepetition() override { stopTapRepetition(); }
+    bool rendering() const override { return render.rendering(); }
+    bool projectOpen() const override { return currentProject != nullptr; }
+    soundProject* project() override { return currentProject.get(); }
+    const projectContext& projects() const override;
+    uint32_t sampleRate() const override { return settings.sampleRate; }
+    void projectChanged() override;
+    void requestRebuild(const soundEffect* shown = nullptr) override;
+
+    screen* currentScreen() const { return screenShown.get(); }
+    soundPlayer* player() const { return soundOut; }
+    // Replaces the current screen; the old one goes at once, so no event may be running on it.
+    void showScreen(std::unique_ptr<screen> next);
+    // The render context as a rendering now would use it.
+    renderContext& renderingContext();
+    // Runs the rebuild a structural change asked for, now that its event has returned.
+    void rebuildIfAsked();
+
+    settingsRecord settings;
     int32_t lastTapX = 0, lastTapY = 0;
     int32_t tapRepeatInterval = 0; // 0, 300 (waiting for the first repeat) or 100
     bool skipNextMove = false;
@@ -69,15 +99,21 @@ public:
 
 private:
     void stopTapRepetition();
-    bool rendering() const;
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
 
     window* w = nullptr;
-    soundPlayer* player = nullptr;
-    std::unique_ptr<windowMessages> boxes;
-    std::unique_ptr<screenRenderHost> host;
+    soundPlayer* soundOut = nullptr;
+    trackNumbers numbers;
+    windowMessages boxes;
+    screenRenderHost host;
+    renderContext render;
+    mutable projectContext places;
+    std::unique_ptr<soundProject> currentProject;
+    std::unique_ptr<screen> screenShown;
+    bool rebuildAsked = false;
+    const soundEffect* shownAfterRebuild = nullptr;
     singleInstance* instances = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "shell/fileAssociation.h"
 
+#include "engine/settingsFile.h"
 #include "platform/resources.h"
-#include "shell/settingsFile.h"
 
 #include <cerrno>
 #include <cstdlib>

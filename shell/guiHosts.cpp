@@ -2,59 +2,72 @@
 
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
+#include "shell/application.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
 #include "ui/screen.h"
 
 #include <memory>
 
 messageAnswer windowMessages::show(const std::string& text, const std::string& caption, messageIcon icon,
                                    messageButtons buttons, bool foreground) {
+    if (!owner)
+        return withoutWindow.show(text, caption, icon, buttons, foreground);
     boxIcon shownIcon = icon == messageIcon::error     ? boxIcon::error
                         : icon == messageIcon::warning ? boxIcon::warning
                                                        : boxIcon::information;
     boxAnswer answer =
-        owner.messageBox(text, caption, shownIcon,
-                         buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok, foreground);
+        owner->messageBox(text, caption, shownIcon,
+                          buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok, foreground);
     if (buttons == messageButtons::ok)
         return messageAnswer::ok;
     return answer == boxAnswer::yes ? messageAnswer::yes : messageAnswer::no;
 }
 
+namespace {
+
+progressWindow* openProgressWindow(const application& app) {
+    screen* s = app.currentScreen();
+    return s ? dynamic_cast<progressWindow*>(s->currentPopup()) : nullptr;
+}
+
+} // namespace
+
 void screenRenderHost::openProgress() {
     // PLAY can come while a line's menu is open: that menu closes, as a tap elsewhere would.
-    std::unique_ptr<activeWindow> open(currentPopup);
-    open.reset();
-    new progressWindow(); // owned through currentPopup
+    if (screen* s = app.currentScreen()) {
+        s->closePopup();
+        s->openPopup(std::make_unique<progressWindow>(*s));
+    }
 }
 
 bool screenRenderHost::popupOpen() const {
-    return progressWindow::live != nullptr && currentPopup == progressWindow::live;
+    return openProgressWindow(app) != nullptr;
 }
 
 void screenRenderHost::setProgressText(const std::string& text) {
-    if (popupOpen())
-        progressWindow::live->setText(text);
+    if (progressWindow* progress = openProgressWindow(app))
+        progress->setText(text);
 }
 
 void screenRenderHost::closeProgress() {
-    if (popupOpen())
-        delete progressWindow::live;
+    if (openProgressWindow(app))
+        app.currentScreen()->closePopup();
 }
 
 void screenRenderHost::repaint() {
-    ::repaint();
+    app.repaint();
 }
 
 void screenRenderHost::commitOpenEdit() {
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
+    app.commitOpenEdit();
 }
 
 void screenRenderHost::play(const std::string& wavPath, bool loop) {
-    player.play(wavPath, loop);
+    if (soundPlayer* player = app.player())
+        player->play(wavPath, loop);
 }
 
 void screenRenderHost::stopSound() {
-    player.stop();
+    if (soundPlayer* player = app.player())
+        player->stop();
 }

@@ -5,22 +5,26 @@
 #include "engine/messages.h"
 #include "engine/renderHost.h"
 
-class soundPlayer;
+class application;
 class window;
 
+// Boxes on the window once there is one; before it, and after it is gone, the text goes to stderr
+// and questions are answered No.
 class windowMessages final : public messages {
 public:
-    explicit windowMessages(window& owner) : owner(owner) {}
+    void attach(window* owner) { this->owner = owner; }
     messageAnswer show(const std::string& text, const std::string& caption, messageIcon icon,
                        messageButtons buttons, bool foreground) override;
 
 private:
-    window& owner;
+    window* owner = nullptr;
+    stderrMessages withoutWindow;
 };
 
+// The progress window opens on the program's current screen; the sound goes to its player.
 class screenRenderHost final : public renderHost {
 public:
-    explicit screenRenderHost(soundPlayer& player) : player(player) {}
+    explicit screenRenderHost(application& app) : app(app) {}
 
     void openProgress() override;
     // Only the progress window counts: a menu opened meanwhile does not resume a cancelled rendering.
@@ -33,5 +37,5 @@ public:
     void stopSound() override;
 
 private:
-    soundPlayer& player;
+    application& app;
 };

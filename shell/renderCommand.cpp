@@ -1,11 +1,13 @@
 #include "shell/renderCommand.h"
 
+#include "effects/effectTable.h"
 #include "engine/messages.h"
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
-#include "engine/renderServices.h"
+#include "engine/renderContext.h"
 #include "engine/rendering.h"
+#include "engine/settings.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -122,35 +124,34 @@ int renderCommand(int argc, char** argv) {
         }
     }
 
-    loadSettings();
-    if (options.rate)
-        appSettings.sampleRate = *options.rate;
+    // The settings give the defaults; nothing here writes them back.
+    const settingsRecord settings = loadSettings();
     consoleMessages console(options.yes);
-    setMessages(&console);
+    trackNumbers numbers;
+    projectContext projects{settings.prjPath, settings.wavPath, console, numbers, createEffect};
+    headlessRenderHost host;
+    renderContext context(host, console);
+    context.sampleRate = options.rate.value_or(settings.sampleRate);
+    context.noiseFile = programFolder() + "/noise.pcm";
 
     soundProject project;
-    std::string outputFolder = appSettings.wavPath;
+    std::string outputFolder = settings.wavPath;
     if (options.project) {
         // Always a path, so that a bare file name is not taken for a project of the project folder.
         std::string path =
             options.project->find('/') == std::string::npos ? "./" + *options.project : *options.project;
         outputFolder = folderOf(path);
-        appSettings.wavPath = outputFolder;
-        if (!loadProject(project, path)) {
-            setMessages(nullptr);
+        if (!loadProject(project, path, projects))
             return 1;
-        }
     } else {
-        newProject(project);
+        newProject(project, projects);
     }
-    if (options.wavDir)
-        appSettings.wavPath = withSlash(*options.wavDir);
+    context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
     std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
 
-    renderOutcome outcome = renderProject(project, output);
+    renderOutcome outcome = renderProject(project, output, context);
     if (outcome == renderOutcome::failed)
-        showMessage("Ошибка при расчете звука!", messageIcon::error);
-    setMessages(nullptr);
+        console.showMessage("Ошибка при расчете звука!", messageIcon::error);
     if (outcome != renderOutcome::written)
         return 1;
     std::printf("%s\n", output.c_str());

@@ -1,9 +1,6 @@
 #include "testSupport.h"
 
-#include "effects/effectNoise.h"
-#include "engine/rendering.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "effects/effectTable.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -27,25 +24,22 @@ std::vector<std::string> recordingMessages::texts() const {
     return all;
 }
 
+engineTest::engineTest() : projects{{}, {}, messages, numbers, createEffect}, render(host, messages) {}
+
 void engineTest::SetUp() {
     char pattern[] = "/tmp/velmoTest.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
-    appSettings = settingsRecord{};
-    appSettings.prjPath = folder.string() + "/";
-    appSettings.wavPath = appSettings.prjPath;
-    setMessages(&messages);
-    setRenderHost(&host);
-    renderTrackIndex = -1;
-    paramsCorrected = false;
-    loopPlayback = false;
+    settings.prjPath = folder.string() + "/";
+    settings.wavPath = settings.prjPath;
+    projects.prjPath = settings.prjPath;
+    projects.wavPath = settings.wavPath;
+    render.sampleRate = settings.sampleRate;
+    render.wavPath = settings.wavPath;
+    render.noiseFile = programFolder() + "/noise.pcm";
 }
 
 void engineTest::TearDown() {
-    setMessages(nullptr);
-    setRenderHost(nullptr);
-    setMemoryProbe(nullptr);
-    renderTrackIndex = -1;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

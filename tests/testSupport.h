@@ -3,7 +3,11 @@
 // script, a scratch folder, and settings pointing into it.
 
 #include "engine/messages.h"
+#include "engine/projectContext.h"
+#include "engine/renderContext.h"
 #include "engine/renderHost.h"
+#include "engine/settings.h"
+#include "engine/soundProject.h"
 
 #include <deque>
 #include <filesystem>
@@ -32,13 +36,18 @@ public:
     std::deque<messageAnswer> answers;
 };
 
-// Every test that touches the engine's globals derives from this: it installs a recording message
-// receiver and a headless render host, points the settings at a fresh scratch folder (which is
-// both the project and the WAV folder) at 22050 Hz, and puts everything back afterwards.
+// The engine as a test uses it: a recording message receiver, a headless render host, and
+// settings, project and render contexts pointing at a fresh scratch folder (which is both the
+// project and the WAV folder) at 22050 Hz. The noise file is the one beside the test program,
+// where there is none, so noise effects fall back on their pseudo-random values.
 class engineTest : public ::testing::Test {
 protected:
+    engineTest();
     void SetUp() override;
     void TearDown() override;
+
+    // A new track numbered by the fixture's numbering.
+    std::unique_ptr<soundTrack> newTrack() { return std::make_unique<soundTrack>(numbers); }
 
     // A path inside the scratch folder.
     std::string path(const std::string& name) const { return (folder / name).string(); }
@@ -49,4 +58,8 @@ protected:
     std::filesystem::path folder;
     recordingMessages messages;
     headlessRenderHost host;
+    settingsRecord settings;
+    trackNumbers numbers;
+    projectContext projects;
+    renderContext render;
 };

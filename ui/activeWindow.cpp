@@ -1,26 +1,15 @@
 #include "ui/activeWindow.h"
 
-#include "shell/appSettings.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/screen.h"
 #include "ui/skin.h"
 
 #include <algorithm>
 #include <string_view>
 
-activeWindow::activeWindow() {
-    currentPopup = this;
-}
-
-activeWindow::~activeWindow() {
-    currentPopup = nullptr;
-}
-
 void activeWindow::setText(const std::string& utf8) {
     text = utf8;
-    repaint();
-    pumpMessages();
+    on.ui.repaint();
+    on.ui.pumpMessages();
 }
 
 namespace {
@@ -43,12 +32,12 @@ template <class visit> void forEachItem(const char* items, visit&& f) {
 
 } // namespace
 
-menuWindow::menuWindow(const char* items, int32_t x, int32_t y, menuOwner* owner)
-    : items(items), itemCount(countItems(items)), owner(owner),
-      menuFont(createFont({"Tahoma", scaled(14, 28), 700, true})) {
+menuWindow::menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner)
+    : activeWindow(on), items(items), itemCount(countItems(items)), owner(owner),
+      menuFont(createFont({"Tahoma", on.ui.metrics.scaled(14, 28), 700, true})) {
     this->x = static_cast<int16_t>(x);
     this->y = static_cast<int16_t>(y);
-    height = static_cast<uint16_t>(itemCount * lineHeight);
+    height = static_cast<uint16_t>(itemCount * on.ui.metrics.lineHeight);
 }
 
 void menuWindow::paint(deviceContext& dc) {
@@ -59,16 +48,17 @@ void menuWindow::paint(deviceContext& dc) {
     width = static_cast<uint16_t>(widest + 7);
 
     // Stay inside the usable width and the screen's height; the moved place is kept for taps.
-    uint16_t usable = currentScreen ? currentScreen->usableWidth() : dc.width();
-    uint16_t screenHeight = currentScreen ? currentScreen->height : dc.height();
+    const int32_t lineHeight = on.ui.metrics.lineHeight;
+    uint16_t usable = on.usableWidth();
+    uint16_t screenHeight = on.height;
     if (x + width > usable)
         x = static_cast<int16_t>(usable - width);
     if (y + height > screenHeight)
         y = static_cast<int16_t>(screenHeight - height);
 
     rect box{x, y, x + width, y + height};
-    if (appSettings.skin != 0 && currentScreen) {
-        currentScreen->activeSkin->drawFrame(dc, box);
+    if (on.ui.skinSetting != 0) {
+        on.activeSkin->drawFrame(dc, box);
     } else {
         brush previous = dc.selectBrush(whiteBrush());
         dc.rectangle(box);
@@ -85,41 +75,33 @@ void menuWindow::paint(deviceContext& dc) {
 bool menuWindow::tap(int32_t tx, int32_t ty) {
     if (tx < x || tx > x + width || ty < y)
         return false;
-    int32_t index = (ty - y) / lineHeight;
+    int32_t index = (ty - y) / on.ui.metrics.lineHeight;
     if (index >= itemCount)
         return false;
     owner->menuItemChosen(static_cast<uint32_t>(index));
     return true;
 }
 
-progressWindow* progressWindow::live = nullptr;
-
-progressWindow::progressWindow() : progressFont(createFont({"Tahoma", scaled(10, 20), 400, true})) {
-    width = static_cast<uint16_t>(scaled(195, 390));
-    height = static_cast<uint16_t>(scaled(69, 137));
-    int32_t usable = currentScreen ? currentScreen->usableWidth() : 0;
-    int32_t screenHeight = currentScreen ? currentScreen->height : 0;
-    x = static_cast<int16_t>((usable - width) / 2);
-    y = static_cast<int16_t>((screenHeight - height) / 2);
-    live = this;
-}
-
-progressWindow::~progressWindow() {
-    if (live == this)
-        live = nullptr;
+progressWindow::progressWindow(screen& on)
+    : activeWindow(on), progressFont(createFont({"Tahoma", on.ui.metrics.scaled(10, 20), 400, true})) {
+    const displayMetrics& m = on.ui.metrics;
+    width = static_cast<uint16_t>(m.scaled(195, 390));
+    height = static_cast<uint16_t>(m.scaled(69, 137));
+    x = static_cast<int16_t>((on.usableWidth() - width) / 2);
+    y = static_cast<int16_t>((on.height - height) / 2);
 }
 
 void progressWindow::paint(deviceContext& dc) {
     rect box{x, y, x + width, y + height};
-    if (currentScreen)
-        currentScreen->activeSkin->drawFrame(dc, box);
+    on.activeSkin->drawFrame(dc, box);
     if (!text)
         return;
     // The window's own font, not whatever the context holds: the text is sized for it.
     auto previous = dc.selectFont(progressFont);
-    box.top += scaled(12, 24);
-    box.left += scaled(10, 20);
-    box.right -= scaled(10, 20);
+    const displayMetrics& m = on.ui.metrics;
+    box.top += m.scaled(12, 24);
+    box.left += m.scaled(10, 20);
+    box.right -= m.scaled(10, 20);
     dc.drawText(*text, box, textLeft | textTop);
     dc.selectFont(previous);
 }

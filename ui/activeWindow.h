@@ -1,7 +1,7 @@
 #pragma once
-// Pop-ups drawn by the program over the current screen: a menu of text items and the progress
-// window of a rendering. At most one is open; currentPopup names it. The screen draws it last and
-// hands it the next tap, then deletes it.
+// Pop-ups drawn by the program over a screen: a menu of text items and the progress window of a
+// rendering. The screen they open on owns them, draws them last and hands them the next tap,
+// then closes them.
 
 #include "platform/deviceContext.h"
 
@@ -11,12 +11,13 @@
 #include <string>
 
 class menuOwner;
+class screen;
 
 class activeWindow {
 public:
-    // Becomes the open pop-up.
-    activeWindow();
-    virtual ~activeWindow();
+    // Opens nothing yet: the caller hands it to the screen's openPopup.
+    explicit activeWindow(screen& on) : on(on) {}
+    virtual ~activeWindow() = default;
     activeWindow(const activeWindow&) = delete;
     activeWindow& operator=(const activeWindow&) = delete;
 
@@ -27,6 +28,7 @@ public:
     // Shows a new text at once: stores it, repaints and dispatches pending messages.
     void setText(const std::string& utf8);
 
+    screen& on;
     int16_t x = 0;
     int16_t y = 0;
     uint16_t width = 0;
@@ -39,7 +41,7 @@ public:
 class menuWindow : public activeWindow {
 public:
     // The items text is borrowed: it must outlive the menu.
-    menuWindow(const char* items, int32_t x, int32_t y, menuOwner* owner);
+    menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner);
 
     void paint(deviceContext& dc) override;
     bool tap(int32_t x, int32_t y) override;
@@ -52,16 +54,12 @@ public:
 
 class progressWindow : public activeWindow {
 public:
-    // Centred on the current screen.
-    progressWindow();
-    ~progressWindow() override;
+    // Centred on the screen.
+    explicit progressWindow(screen& on);
 
     void paint(deviceContext& dc) override;
     // Any tap closes it (the screen deletes it), which cancels the rendering.
     bool tap(int32_t, int32_t) override { return true; }
 
     std::shared_ptr<font> progressFont;
-
-    // The progress window alive now, if any.
-    static progressWindow* live;
 };

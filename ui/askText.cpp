@@ -1,7 +1,6 @@
 #include "ui/askText.h"
 
 #include "engine/unicode.h"
-#include "ui/displayMetrics.h"
 
 namespace {
 
@@ -32,21 +31,22 @@ std::string toUtf8(const std::u32string& points) {
 
 } // namespace
 
-askTextDialog::askTextDialog(std::string title, std::optional<std::string> help,
+askTextDialog::askTextDialog(displayMetrics metrics, std::string title, std::optional<std::string> help,
                              std::optional<std::string> initial, size_t maximumLength)
     : title(std::move(title)), help(std::move(help)), field(toCodePoints(initial.value_or(""))),
-      maximumLength(maximumLength) {}
+      maximumLength(maximumLength), frame(metrics) {}
 
 void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     rect page = frame.drawPage(dc, width, height, title);
-    const int32_t margin = scaled(8, 16), fieldHeight = scaled(20, 40);
+    const displayMetrics& m = frame.metrics;
+    const int32_t margin = m.scaled(8, 16), fieldHeight = m.scaled(20, 40);
     auto previousFont = dc.selectFont(frame.textFont);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.setTextColour(black);
     rect prompt = rect::at(margin, page.top + margin, width - 2 * margin, fieldHeight);
     dc.drawText(title, prompt, textSingleLine | textVCentre);
 
-    rect input = rect::at(margin, prompt.bottom + scaled(4, 8), width - 2 * margin, fieldHeight);
+    rect input = rect::at(margin, prompt.bottom + m.scaled(4, 8), width - 2 * margin, fieldHeight);
     pen previousPen = dc.selectPen(blackPen());
     brush previousBrush = dc.selectBrush(whiteBrush());
     dc.rectangle(input);
@@ -64,12 +64,12 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     if (!selected)
         dc.fillRect({caret, inside.top + 1, caret + 1, inside.bottom - 1}, blackBrush());
 
-    okButton = rect::at(width - margin - scaled(60, 120), input.bottom + scaled(10, 20), scaled(60, 120),
-                        fieldHeight);
+    okButton = rect::at(width - margin - m.scaled(60, 120), input.bottom + m.scaled(10, 20),
+                        m.scaled(60, 120), fieldHeight);
     frame.drawButton(dc, okButton, "OK", true);
     if (help) {
-        rect box = rect::at(margin, okButton.bottom + scaled(10, 20), width - 2 * margin,
-                            std::max<int32_t>(fieldHeight, height - okButton.bottom - scaled(20, 40)));
+        rect box = rect::at(margin, okButton.bottom + m.scaled(10, 20), width - 2 * margin,
+                            std::max<int32_t>(fieldHeight, height - okButton.bottom - m.scaled(20, 40)));
         dc.rectangle(box);
         dc.drawText(*help, {box.left + 3, box.top + 2, box.right - 3, box.bottom - 2}, textLeft | textTop);
     }
@@ -131,10 +131,10 @@ void askTextDialog::cancel() {
     result = 0;
 }
 
-std::optional<std::string> askText(window& parent, const std::string& title,
+std::optional<std::string> askText(window& parent, displayMetrics metrics, const std::string& title,
                                    const std::optional<std::string>& help,
                                    const std::optional<std::string>& initial, size_t maximumLength) {
-    askTextDialog dialog(title, help, initial, maximumLength);
+    askTextDialog dialog(metrics, title, help, initial, maximumLength);
     parent.runModal(dialog);
     return dialog.finished && dialog.result == 1 ? dialog.answer : std::nullopt;
 }

@@ -10,8 +10,8 @@
 
 class askTextDialog : public modalDialog {
 public:
-    askTextDialog(std::string title, std::optional<std::string> help, std::optional<std::string> initial,
-                  size_t maximumLength);
+    askTextDialog(displayMetrics metrics, std::string title, std::optional<std::string> help,
+                  std::optional<std::string> initial, size_t maximumLength);
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void stylusDown(int32_t x, int32_t y) override;
@@ -37,6 +37,6 @@ private:
 
 // The typed text, or nothing when the dialog was closed without OK. The answer holds at most
 // maximumLength + 1 characters (an initial text may be longer than the field lets one type).
-std::optional<std::string> askText(window& parent, const std::string& title,
+std::optional<std::string> askText(window& parent, displayMetrics metrics, const std::string& title,
                                    const std::optional<std::string>& help,
                                    const std::optional<std::string>& initial, size_t maximumLength);

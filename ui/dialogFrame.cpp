@@ -1,24 +1,24 @@
 #include "ui/dialogFrame.h"
 
-#include "ui/displayMetrics.h"
-
 namespace {
 constexpr colour captionColour = rgb(0, 84, 166);
 }
 
-dialogFrame::dialogFrame()
-    : captionFont(createFont({"Tahoma", scaled(14, 28), 700, true})),
-      textFont(createFont({"Tahoma", scaled(13, 26), 400, true})) {}
+dialogFrame::dialogFrame(displayMetrics metrics)
+    : metrics(metrics), captionFont(createFont({"Tahoma", metrics.scaled(14, 28), 700, true})),
+      textFont(createFont({"Tahoma", metrics.scaled(13, 26), 400, true})) {}
 
 rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, const std::string& caption) {
-    const int32_t strip = scaled(24, 48);
+    const int32_t strip = metrics.scaled(24, 48);
     dc.fillRect({0, 0, width, strip}, brush::solid(captionColour));
     dc.fillRect({0, strip, width, height}, whiteBrush());
     auto previousFont = dc.selectFont(captionFont);
     colour previousColour = dc.setTextColour(white);
     backgroundMode previousMode = dc.setBackgroundMode(backgroundMode::transparent);
-    dc.drawText(caption, {scaled(6, 12), 0, width - scaled(60, 120), strip}, textSingleLine | textVCentre);
-    done = {width - scaled(58, 116), scaled(3, 6), width - scaled(4, 8), strip - scaled(3, 6)};
+    dc.drawText(caption, {metrics.scaled(6, 12), 0, width - metrics.scaled(60, 120), strip},
+                textSingleLine | textVCentre);
+    done = {width - metrics.scaled(58, 116), metrics.scaled(3, 6), width - metrics.scaled(4, 8),
+            strip - metrics.scaled(3, 6)};
     dc.drawEdge(done, edgeAll);
     dc.drawText("Готово", done, textSingleLine | textVCentre | textCentre);
     dc.setTextColour(previousColour);

@@ -3,12 +3,13 @@
 // button, a white page, and plain push buttons.
 
 #include "platform/deviceContext.h"
+#include "ui/uiContext.h"
 
 #include <memory>
 #include <string>
 
 struct dialogFrame {
-    dialogFrame();
+    explicit dialogFrame(displayMetrics metrics);
 
     // Draws the caption strip and the page; returns the page's rectangle.
     rect drawPage(deviceContext& dc, int32_t width, int32_t height, const std::string& caption);
@@ -16,6 +17,7 @@ struct dialogFrame {
     rect doneButton() const { return done; }
     void drawButton(deviceContext& dc, const rect& r, const std::string& label, bool isDefault);
 
+    displayMetrics metrics;
     std::shared_ptr<font> captionFont;
     std::shared_ptr<font> textFont;
 

@@ -1,12 +1,34 @@
 #include "ui/screen.h"
 
 #include "platform/resources.h"
-#include "shell/appSettings.h"
+#include "ui/activeWindow.h"
 #include "ui/skin.h"
 
-screen::screen() : activeSkin(createSkin(appSettings.skin)) {}
+screen::screen(uiContext& ui) : ui(ui), activeSkin(createSkin(ui.skinSetting, ui.metrics)) {}
 
 screen::~screen() = default;
+
+void screen::openPopup(std::unique_ptr<activeWindow> opened) {
+    if (tappingPopup)
+        openedDuringTap = std::move(opened);
+    else
+        popup = std::move(opened);
+}
+
+void screen::closePopup() {
+    if (!tappingPopup)
+        popup.reset();
+}
+
+void screen::tapPopup(int32_t x, int32_t y) {
+    if (!popup)
+        return;
+    tappingPopup = true;
+    popup->tap(x, y);
+    tappingPopup = false;
+    popup = std::move(openedDuringTap);
+    ui.repaint();
+}
 
 deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width, int32_t height) {
     bufferWidth = static_cast<uint16_t>(width);

@@ -4,10 +4,12 @@
 // and the off-screen drawing that keeps lines from flickering.
 
 #include "platform/deviceContext.h"
+#include "ui/uiContext.h"
 
 #include <cstdint>
 #include <memory>
 
+class activeWindow;
 class skin;
 
 class eventReceiver {
@@ -19,10 +21,11 @@ public:
     virtual void key(int) {}
 };
 
+// A screen owns the pop-up open on it: at most one, drawn last, handed the next tap.
 class screen : public eventReceiver {
 public:
-    // Builds the skin of the skin setting.
-    screen();
+    // Builds the skin of the context's skin setting.
+    explicit screen(uiContext& ui);
     ~screen() override;
     screen(const screen&) = delete;
     screen& operator=(const screen&) = delete;
@@ -30,9 +33,23 @@ public:
     // The width lines and pop-ups may use; the list screen leaves out its scroll bar.
     virtual uint16_t usableWidth() const { return width; }
 
+    // Replaces the open pop-up (closing it, if any) by this one. Opened while the open pop-up takes
+    // a tap, it replaces that one once the tap has returned.
+    void openPopup(std::unique_ptr<activeWindow> popup);
+    void closePopup();
+    // Hands a tap to the open pop-up and closes it afterwards, repainting.
+    void tapPopup(int32_t x, int32_t y);
+    activeWindow* currentPopup() const { return popup.get(); }
+
+    uiContext& ui;
     std::unique_ptr<skin> activeSkin;
     uint16_t width = 0;  // of the last paint
     uint16_t height = 0; // of the last paint
+
+private:
+    std::unique_ptr<activeWindow> popup;
+    std::unique_ptr<activeWindow> openedDuringTap;
+    bool tappingPopup = false;
 };
 
 class menuOwner {
@@ -44,7 +61,8 @@ public:
 class editOwner {
 public:
     virtual ~editOwner() = default;
-    // Takes the edit box's text, closes the box, clears currentEditOwner and stores the value.
+    // Takes the edit box's text, closes the box, clears the context's currentEditOwner and stores
+    // the value.
     virtual void endEdit() = 0;
 };
 

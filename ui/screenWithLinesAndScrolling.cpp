@@ -1,19 +1,18 @@
 #include "ui/screenWithLinesAndScrolling.h"
 
-#include "engine/renderServices.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/skin.h"
 
 #include <memory>
 
-screenWithLinesAndScrolling::screenWithLinesAndScrolling() : rowHeight(lineHeight) {}
+screenWithLinesAndScrolling::screenWithLinesAndScrolling(uiContext& ui)
+    : screen(ui), rowHeight(ui.metrics.lineHeight) {}
 
 screenWithLinesAndScrolling::~screenWithLinesAndScrolling() {
+    // The pop-up may point at a line (its menu owner): it goes first.
+    closePopup();
     for (auto& line : lines)
         line.reset();
-    std::unique_ptr<activeWindow> popup(currentPopup); // its destructor clears currentPopup
 }
 
 uint16_t screenWithLinesAndScrolling::usableWidth() const {
@@ -46,11 +45,11 @@ void screenWithLinesAndScrolling::paint(deviceContext& dc, int32_t w, int32_t h)
     height = static_cast<uint16_t>(h);
 
     // During a rendering only the progress window is redrawn, over the last picture.
-    if (!currentPopup || (currentProject && renderTrackIndex < 0)) {
+    if (!currentPopup() || (ui.projectOpen() && !ui.rendering())) {
         uint32_t p = layoutVisibleLines();
         const uint32_t k = height / rowHeight;
         if (visibleLines.size() >= k + 1) {
-            scrollBarWidth = lineHeight;
+            scrollBarWidth = ui.metrics.lineHeight;
         } else {
             scrollBarWidth = 0;
             topLine = 0;
@@ -65,14 +64,14 @@ void screenWithLinesAndScrolling::paint(deviceContext& dc, int32_t w, int32_t h)
         paintScrollBar(dc);
         dc.fillRect({0, y, width - scrollBarWidth + 1, height}, backgroundBrush());
     }
-    if (currentPopup)
-        currentPopup->paint(dc);
+    if (activeWindow* popup = currentPopup())
+        popup->paint(dc);
 }
 
 void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
     if (scrollBarWidth == 0)
         return;
-    const int32_t l = lineHeight, w = width, h = height;
+    const int32_t l = ui.metrics.lineHeight, w = width, h = height;
     thumbRect.left = w - l + 2;
     thumbRect.top = 0;
     thumbRect.right = w - 1;
@@ -90,15 +89,9 @@ void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
 }
 
 void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
-    if (currentPopup) {
-        currentPopup->tap(x, y);
-        if (currentPopup) {
-            std::unique_ptr<activeWindow> closed(currentPopup);
-            closed.reset();
-            repaint();
-        }
+    ui.commitOpenEdit();
+    if (currentPopup()) {
+        tapPopup(x, y);
         return;
     }
 
@@ -114,7 +107,7 @@ void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
     const uint32_t p = layoutVisibleLines();
     const uint32_t k = height / rowHeight;
     const uint32_t n = static_cast<uint32_t>(visibleLines.size());
-    const int32_t l = lineHeight;
+    const int32_t l = ui.metrics.lineHeight;
     if (y < thumbRect.top) {
         if (y < l) {
             if (p > 0)
@@ -132,7 +125,7 @@ void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
     }
     if (topLine >= lines.size())
         topLine = static_cast<uint16_t>(lines.size() - 1);
-    repaint();
+    ui.repaint();
 }
 
 void screenWithLinesAndScrolling::showEffectLine(const soundEffect* effect) {

@@ -37,7 +37,7 @@ public:
 
 class screenWithLinesAndScrolling : public screen {
 public:
-    screenWithLinesAndScrolling();
+    explicit screenWithLinesAndScrolling(uiContext& ui);
     ~screenWithLinesAndScrolling() override;
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;

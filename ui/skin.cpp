@@ -1,16 +1,14 @@
 #include "ui/skin.h"
 
 #include "platform/resources.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
-#include "ui/screen.h"
 
 namespace {
 
 // The triangle of an arrow button: n rows, each a horizontal line drawn with the current pen.
-void drawTriangle(deviceContext& dc, int32_t x, int32_t firstRow, arrow direction) {
-    const int32_t n = scaled(6, 12);
-    const int32_t cx = x + lineHeight / 2;
+void drawTriangle(deviceContext& dc, const displayMetrics& metrics, int32_t x, int32_t firstRow,
+                  arrow direction) {
+    const int32_t n = metrics.scaled(6, 12);
+    const int32_t cx = x + metrics.lineHeight / 2;
     for (int32_t i = 0; i < n; ++i) {
         int32_t a = direction == arrow::up ? -i : i - (n - 1);
         int32_t b = direction == arrow::up ? i : (n - 1) - i;
@@ -27,25 +25,22 @@ const bitmap& picture(const std::shared_ptr<const bitmap>& p) {
 
 } // namespace
 
-int32_t splitPosition() {
-    int32_t u = currentScreen ? currentScreen->usableWidth() : 0;
-    return u - (8 * u / 15) - 5;
-}
-
-std::unique_ptr<skin> createSkin(uint32_t setting) {
+std::unique_ptr<skin> createSkin(uint32_t setting, displayMetrics metrics) {
+    const bool large = metrics.largeScreen;
     switch (setting) {
     case 1:
-        return std::make_unique<skinPictute>(largeScreen ? 150 : 138);
+        return std::make_unique<skinPictute>(metrics, large ? 150 : 138);
     case 2:
-        return std::make_unique<skinPictute>(largeScreen ? 151 : 139);
+        return std::make_unique<skinPictute>(metrics, large ? 151 : 139);
     case 3:
-        return std::make_unique<skinPictute>(largeScreen ? 152 : 141);
+        return std::make_unique<skinPictute>(metrics, large ? 152 : 141);
     default:
-        return std::make_unique<skinStandart>();
+        return std::make_unique<skinStandart>(metrics);
     }
 }
 
-skinStandart::skinStandart() {
+skinStandart::skinStandart(displayMetrics metrics) : skin(metrics) {
+    const bool largeScreen = metrics.largeScreen;
     playBitmap = loadResourceBitmap(largeScreen ? 147 : 130);
     menuIconBitmap = loadResourceBitmap(largeScreen ? 144 : 142);
 }
@@ -54,21 +49,21 @@ void skinStandart::drawLineBar(deviceContext& dc, int32_t width, int32_t height,
     dc.fillRect({0, 0, width, height}, lightGreyBrush());
     dc.drawEdge({0, 0, width, height}, edgeLeft | edgeBottom);
     if (split)
-        dc.drawEdge({0, 0, splitPosition(), height}, edgeRight | edgeBottom);
+        dc.drawEdge({0, 0, splitPosition(width), height}, edgeRight | edgeBottom);
 }
 
 void skinStandart::drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) {
-    const int32_t l = lineHeight;
+    const int32_t l = metrics.lineHeight;
     rect button{x, y - 2, x + l - 1, y + l - 2};
     dc.fillRect(button, lightGreyBrush());
     dc.drawEdge(button, edgeAll);
-    const int32_t n = scaled(6, 12);
-    drawTriangle(dc, x, direction == arrow::up ? y + n - 2 : y + n - 1, direction);
+    const int32_t n = metrics.scaled(6, 12);
+    drawTriangle(dc, metrics, x, direction == arrow::up ? y + n - 2 : y + n - 1, direction);
 }
 
 void skinStandart::drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) {
     const bitmap& icon = picture(menuIconBitmap);
-    int32_t at = largeScreen ? 1 : 0;
+    int32_t at = metrics.largeScreen ? 1 : 0;
     dc.transparentImage(rect::at(x + at, y + at, icon.width(), icon.height()), icon, icon.bounds(),
                         menuIconKeyColour);
 }
@@ -83,7 +78,8 @@ void skinStandart::drawFrame(deviceContext& dc, const rect& r) {
     dc.drawEdge(r, edgeAll);
 }
 
-skinPictute::skinPictute(int tileResource) {
+skinPictute::skinPictute(displayMetrics metrics, int tileResource) : skin(metrics) {
+    const bool largeScreen = metrics.largeScreen;
     tileBitmap = loadResourceBitmap(tileResource);
     playBitmap = loadResourceBitmap(largeScreen ? 148 : 140);
     menuIconBitmap = loadResourceBitmap(largeScreen ? 144 : 142);
@@ -91,37 +87,37 @@ skinPictute::skinPictute(int tileResource) {
 
 void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) {
     const bitmap& tile = picture(tileBitmap);
-    const int32_t l = lineHeight, h = l / 2;
+    const int32_t l = metrics.lineHeight, h = l / 2;
     const rect leftHalf = rect::at(0, 0, h, l), middle = rect::at(h, 0, 1, l),
                rightHalf = rect::at(h, 0, h, l);
     dc.transparentImage(rect::at(0, 0, h, height), tile, leftHalf, skinKeyColour);
     dc.transparentImage(rect::at(h, 0, width - l, height), tile, middle, skinKeyColour);
     dc.transparentImage(rect::at(width - h, 0, h, height), tile, rightHalf, skinKeyColour);
     if (split) {
-        int32_t d = splitPosition();
+        int32_t d = splitPosition(width);
         dc.transparentImage(rect::at(d - h, 0, h, height), tile, rightHalf, skinKeyColour);
         dc.transparentImage(rect::at(d, 0, h, height), tile, leftHalf, skinKeyColour);
     }
 }
 
 void skinPictute::drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) {
-    const int32_t l = lineHeight;
+    const int32_t l = metrics.lineHeight;
     dc.transparentImage(rect::at(x, y - 1, l - 1, l), picture(tileBitmap), rect::at(0, 0, l, l),
                         skinKeyColour);
-    const int32_t n = scaled(6, 12);
-    drawTriangle(dc, x, direction == arrow::up ? y + n - 1 : y + n, direction);
+    const int32_t n = metrics.scaled(6, 12);
+    drawTriangle(dc, metrics, x, direction == arrow::up ? y + n - 1 : y + n, direction);
 }
 
 void skinPictute::drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) {
     const bitmap& icon = picture(menuIconBitmap);
-    int32_t at = largeScreen ? 3 : 0;
+    int32_t at = metrics.largeScreen ? 3 : 0;
     dc.transparentImage(rect::at(x + at, y + at, icon.width(), icon.height()), icon, icon.bounds(),
                         menuIconKeyColour);
 }
 
 void skinPictute::drawScrollBar(deviceContext& dc, const rect& track, const rect& thumb) {
     const bitmap& tile = picture(tileBitmap);
-    const int32_t l = lineHeight, h = l / 2;
+    const int32_t l = metrics.lineHeight, h = l / 2;
     dc.transparentImage(track, tile, rect::at(0, h, l, 1), skinKeyColour);
     dc.transparentImage(thumb, tile, rect::at(0, 0, l, l), skinKeyColour);
 }

@@ -4,6 +4,7 @@
 // skinStandart draws them in plain light grey; skinPictute stretches pieces of a tile picture.
 
 #include "platform/deviceContext.h"
+#include "ui/uiContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +13,10 @@ enum class arrow { up, down };
 
 class skin {
 public:
+    explicit skin(displayMetrics metrics) : metrics(metrics) {}
     virtual ~skin() = default;
     // The background of a list line at the origin of its buffer; split divides it into a label
-    // part and a value part at splitPosition().
+    // part and a value part at splitPosition(width).
     virtual void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) = 0;
     // A lineHeight-sized square button with a triangle drawn in the context's pen.
     virtual void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) = 0;
@@ -22,6 +24,7 @@ public:
     virtual void drawScrollBar(deviceContext& dc, const rect& track, const rect& thumb) = 0;
     virtual void drawFrame(deviceContext& dc, const rect& r) = 0;
 
+    displayMetrics metrics;
     std::shared_ptr<const bitmap> menuIconBitmap;
     std::shared_ptr<const bitmap> playBitmap;
     std::shared_ptr<const bitmap> tileBitmap;
@@ -32,12 +35,14 @@ inline constexpr colour skinKeyColour = rgb(198, 195, 198);
 // Transparent in the menu icon.
 inline constexpr colour menuIconKeyColour = rgb(255, 0, 255);
 
-// Where split lines divide label from value: U - 8U/15 - 5 of the current screen's usable width U.
-int32_t splitPosition();
+// Where split lines divide label from value: U - 8U/15 - 5 of a screen's usable width U.
+inline int32_t splitPosition(int32_t usableWidth) {
+    return usableWidth - (8 * usableWidth / 15) - 5;
+}
 
 class skinStandart : public skin {
 public:
-    skinStandart();
+    explicit skinStandart(displayMetrics metrics);
     void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) override;
     void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) override;
     void drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) override;
@@ -47,7 +52,7 @@ public:
 
 class skinPictute : public skin {
 public:
-    explicit skinPictute(int tileResource);
+    skinPictute(displayMetrics metrics, int tileResource);
     void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) override;
     void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) override;
     void drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) override;
@@ -56,4 +61,4 @@ public:
 };
 
 // The skin of a skin setting: 1 "White", 2 "Red", 3 "Blue" tiles, anything else "Standart".
-std::unique_ptr<skin> createSkin(uint32_t setting);
+std::unique_ptr<skin> createSkin(uint32_t setting, displayMetrics metrics);

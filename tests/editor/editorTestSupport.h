@@ -10,17 +10,13 @@
 #include "editor/textLine.h"
 #include "effects/effectGenerate.h"
 #include "engine/projectFile.h"
-#include "engine/renderServices.h"
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "platform/windowHeadless.h"
-#include "shell/appSettings.h"
 #include "shell/application.h"
 #include "testSupport.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 
 #include <filesystem>
 #include <functional>
@@ -49,6 +45,7 @@ inline int32_t rowY(int32_t shownRow) {
 // A screen that is not the editor, recording what reaches it.
 class recordingScreen : public screen {
 public:
+    using screen::screen;
     void paint(deviceContext&, int32_t w, int32_t h) override {
         width = static_cast<uint16_t>(w);
         height = static_cast<uint16_t>(h);
@@ -61,21 +58,13 @@ public:
     std::vector<int> keys;
 };
 
-// The program on a headless window, started with a new project.
+// The program on a headless 480 x 640 window, started with a new project in the scratch folder.
 class appTest : public engineTest {
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        savedLineHeight = lineHeight;
-        savedLarge = largeScreen;
-        setDisplayMetrics(480);
-        trackCounter = 0;
-        tapRepeatCount = 0;
-        currentProject = nullptr;
-        currentScreen = nullptr;
-        currentPopup = nullptr;
-        currentEditOwner = nullptr;
-        mainWindow = nullptr;
+        app.settings = settings;
+        app.skinSetting = settings.skin;
         player = soundPlayer::createHeadless();
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
@@ -85,20 +74,8 @@ protected:
 
     void TearDown() override {
         app.finish();
-        delete currentProject;
-        currentProject = nullptr;
-        currentScreen = nullptr;
-        currentEditOwner = nullptr;
         windowOwner.reset();
-        if (currentPopup) {
-            std::unique_ptr<activeWindow> left(currentPopup);
-        }
-        mainWindow = nullptr;
-        tapRepeatCount = 0;
-        trackCounter = 0;
         setDesktopOpenRecorder(nullptr);
-        lineHeight = savedLineHeight;
-        largeScreen = savedLarge;
         engineTest::TearDown();
     }
 
@@ -110,8 +87,11 @@ protected:
     }
     void tapRow(int32_t shownRow, int32_t x) { tap(x, rowY(shownRow)); }
 
-    screenProjectEditor* editor() const { return dynamic_cast<screenProjectEditor*>(currentScreen); }
-    menuWindow* popupMenu() const { return dynamic_cast<menuWindow*>(currentPopup); }
+    screenProjectEditor* editor() const { return dynamic_cast<screenProjectEditor*>(app.currentScreen()); }
+    activeWindow* popup() const {
+        return app.currentScreen() ? app.currentScreen()->currentPopup() : nullptr;
+    }
+    menuWindow* popupMenu() const { return dynamic_cast<menuWindow*>(popup()); }
 
     // Taps an item of the open (painted) pop-up menu.
     void choosePopupItem(int32_t index) {
@@ -120,27 +100,36 @@ protected:
         tap(menu->x + 5, menu->y + index * row + row / 2);
     }
 
-    soundProject& project() const { return *currentProject; }
-    soundTrack& track(size_t i) const { return *currentProject->tracks.at(i); }
-    template <class effect> effect& effectAt(size_t trackIndex, size_t position) const {
+    soundProject& project() { return *app.project(); }
+    soundTrack& track(size_t i) { return *app.project()->tracks.at(i); }
+    template <class effect> effect& effectAt(size_t trackIndex, size_t position) {
         return dynamic_cast<effect&>(*track(trackIndex).effects.at(position));
     }
-    effectGenerate& generator() const { return effectAt<effectGenerate>(0, 0); }
+    effectGenerate& generator() { return effectAt<effectGenerate>(0, 0); }
 
     // Changes the current project as a loaded file would have it and shows it in a new editor.
     void reshape(const std::function<void(soundProject&)>& change) {
-        change(*currentProject);
-        rebuildProjectEditor();
-        repaint();
+        change(project());
+        app.requestRebuild();
+        app.rebuildIfAsked();
+        app.repaint();
         win->advanceTime(0);
+    }
+
+    // A screen that is not the editor in the editor's place; the editor comes back with a rebuild.
+    recordingScreen& showRecordingScreen() {
+        auto other = std::make_unique<recordingScreen>(app);
+        recordingScreen& shown = *other;
+        app.showScreen(std::move(other));
+        return shown;
     }
 
     // The project as just rendered: its WAV file on disk and valid.
     std::string pretendRendered() {
-        std::string wav = projectWavPath(*currentProject);
-        writeFile(currentProject->name + ".wav", {'R', 'I', 'F', 'F'});
-        currentProject->wavStale = false;
-        currentProject->modified = false;
+        std::string wav = projectWavPath(project(), app.projects());
+        writeFile(project().name + ".wav", {'R', 'I', 'F', 'F'});
+        project().wavStale = false;
+        project().modified = false;
         return wav;
     }
     bool exists(const std::string& file) const { return std::filesystem::exists(file); }
@@ -154,26 +143,10 @@ protected:
     }
 
     std::string startCommandLine; // set before SetUp to start with a project file
-    application app;
+    application app{settingsRecord{}, displayMetrics::forScreenWidth(480), programFolder() + "/noise.pcm"};
     std::unique_ptr<soundPlayer> player;
     std::unique_ptr<window> windowOwner;
     headlessWindow* win = nullptr;
-
-private:
-    uint16_t savedLineHeight = 18;
-    bool savedLarge = false;
-};
-
-// Puts a recording screen in the editor's place for the scope and the editor back afterwards.
-class screenSwap {
-public:
-    explicit screenSwap(recordingScreen& replacement) : kept(currentScreen) { currentScreen = &replacement; }
-    ~screenSwap() { currentScreen = kept; }
-    screenSwap(const screenSwap&) = delete;
-    screenSwap& operator=(const screenSwap&) = delete;
-
-private:
-    screen* kept;
 };
 
 } // namespace editorTesting

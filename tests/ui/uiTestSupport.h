@@ -1,18 +1,16 @@
 #pragma once
-// Shared fixture of the screen tests: the display size and skin setting chosen per test, a list
-// screen of plain lines that log where they are drawn and what taps reach them, and a picture to
-// paint into as the main window's paint would. The fixture creates no window, so repaint() does
-// nothing unless a test sets mainWindow itself.
+// Shared fixture of the screen tests: a screen context with the display size and skin setting
+// chosen per test, a list screen of plain lines that log where they are drawn and what taps reach
+// them, and a picture to paint into as the main window's paint would. The fixture creates no
+// window, so a repaint does nothing unless a test gives the context a window itself.
 
-#include "engine/renderServices.h"
 #include "platform/bitmap.h"
 #include "platform/deviceContext.h"
-#include "shell/appSettings.h"
+#include "testSupport.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/screenWithLinesAndScrolling.h"
 #include "ui/skin.h"
+#include "ui/uiContext.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +35,19 @@ inline constexpr colour untouched = rgb(1, 2, 3);
 inline constexpr colour penColour = rgb(250, 10, 20);
 
 class testListScreen;
+
+// A screen context whose answers a test sets.
+class testUiContext : public uiContext {
+public:
+    explicit testUiContext(messages& out) : uiContext(displayMetrics::forScreenWidth(240), out) {}
+    bool rendering() const override { return renderingNow; }
+    bool projectOpen() const override { return projectIsOpen; }
+    void endTapRepetition() override { ++repetitionsEnded; }
+
+    bool renderingNow = false;
+    bool projectIsOpen = true;
+    int repetitionsEnded = 0;
+};
 
 // A line that draws its bar, its text (and on split lines a value in the value column) and
 // optionally a menu icon, and logs its draws and taps by its index.
@@ -64,9 +75,9 @@ public:
 // A list screen built from a plan of lines; it is also a menu owner logging the chosen items.
 class testListScreen : public screenWithLinesAndScrolling, public menuOwner {
 public:
-    testListScreen() {
-        boldFont = createFont({"Tahoma", scaled(14, 28), 700, true});
-        normalFont = createFont({"Tahoma", scaled(14, 28), 400, true});
+    explicit testListScreen(uiContext& ui) : screenWithLinesAndScrolling(ui) {
+        boldFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, true});
+        normalFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 400, true});
     }
 
     testLine& add(std::string label, char mark = ' ', bool split = false) {
@@ -101,12 +112,13 @@ inline void testLine::draw(deviceContext& target, int32_t top) {
     owner->activeSkin->drawLineBar(dc, w, h, split);
     dc.selectFont(groupMark == ' ' ? owner->normalFont : owner->boldFont);
     std::string shown = groupMark == ' ' ? text : std::string(1, groupMark) + " " + text;
-    const int32_t d = splitPosition();
-    dc.drawText(shown, {scaled(5, 10), 0, split ? d : w, h}, textLeft | textVCentre | textSingleLine);
+    const displayMetrics& m = owner->ui.metrics;
+    const int32_t d = splitPosition(w);
+    dc.drawText(shown, {m.scaled(5, 10), 0, split ? d : w, h}, textLeft | textVCentre | textSingleLine);
     if (split)
-        dc.drawText(value, {d + scaled(5, 10), 0, w, h}, textLeft | textVCentre | textSingleLine);
+        dc.drawText(value, {d + m.scaled(5, 10), 0, w, h}, textLeft | textVCentre | textSingleLine);
     if (menuIcon)
-        owner->activeSkin->drawMenuIcon(dc, w - lineHeight, (h - lineHeight) / 2 + 2);
+        owner->activeSkin->drawMenuIcon(dc, w - m.lineHeight, (h - m.lineHeight) / 2 + 2);
     flushBuffer(0, top);
 }
 
@@ -117,12 +129,13 @@ inline void testLine::tap(int32_t x) {
 // Records the call and closes the edit as a line's endEdit does.
 class testEditOwner : public editOwner {
 public:
-    explicit testEditOwner(eventLog& log) : log(log) {}
+    testEditOwner(eventLog& log, uiContext& ui) : log(log), ui(ui) {}
     void endEdit() override {
         log.push_back("endEdit");
-        currentEditOwner = nullptr;
+        ui.currentEditOwner = nullptr;
     }
     eventLog& log;
+    uiContext& ui;
 };
 
 // Sets up a context as the main window's paint prepares it.
@@ -184,50 +197,20 @@ struct displaySize {
 inline constexpr displaySize smallDisplay{240, 240, 268};
 inline constexpr displaySize largeDisplay{480, 480, 536};
 
-// Saves the globals the screens read and write and puts them back afterwards; holds the list
-// screen under test and the picture it paints into.
+// Holds the screen context, the list screen under test and the picture it paints into.
 class uiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedSkin = appSettings.skin;
-        savedLineHeight = lineHeight;
-        savedLarge = largeScreen;
-        savedRenderTrack = renderTrackIndex;
-        savedScreen = currentScreen;
-        savedProject = currentProject;
-        savedWindow = mainWindow;
-        mainWindow = nullptr;
-        currentEditOwner = nullptr;
-        useDisplay(smallDisplay.screenWidth, 0);
-    }
-
-    void TearDown() override {
-        list.reset(); // also deletes an open pop-up
-        if (currentPopup) {
-            std::unique_ptr<activeWindow> left(currentPopup); // opened by a test without a list
-        }
-        currentEditOwner = nullptr;
-        appSettings.skin = savedSkin;
-        lineHeight = savedLineHeight;
-        largeScreen = savedLarge;
-        renderTrackIndex = savedRenderTrack;
-        currentScreen = savedScreen;
-        currentProject = savedProject;
-        mainWindow = savedWindow;
-    }
+    void SetUp() override { useDisplay(smallDisplay.screenWidth, 0); }
 
     void useDisplay(int32_t screenWidth, uint32_t skinSetting) {
-        setDisplayMetrics(screenWidth);
-        appSettings.skin = skinSetting;
+        ui.metrics = displayMetrics::forScreenWidth(screenWidth);
+        ui.skinSetting = skinSetting;
     }
 
-    // A fresh list screen, made current.
+    // A fresh list screen on the context.
     testListScreen& makeList() {
-        if (currentScreen == list.get())
-            currentScreen = nullptr;
         list.reset();
-        list = std::make_unique<testListScreen>();
-        currentScreen = list.get();
+        list = std::make_unique<testListScreen>(ui);
         return *list;
     }
 
@@ -242,17 +225,10 @@ protected:
     }
     void paintList(const displaySize& size) { paintList(size.width, size.height); }
 
+    recordingMessages messages;
+    testUiContext ui{messages};
     std::unique_ptr<testListScreen> list;
     bitmap picture;
-
-private:
-    uint32_t savedSkin = 1;
-    uint16_t savedLineHeight = 18;
-    bool savedLarge = false;
-    int32_t savedRenderTrack = -1;
-    screen* savedScreen = nullptr;
-    soundProject* savedProject = nullptr;
-    window* savedWindow = nullptr;
 };
 
 // A colour of its own for every tile pixel up to 55 x 55, none of them a key colour.

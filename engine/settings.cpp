@@ -1,13 +1,11 @@
-#include "shell/appSettings.h"
+#include "engine/settings.h"
 
-#include "shell/settingsFile.h"
+#include "engine/settingsFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
-
-settingsRecord appSettings;
 
 namespace {
 
@@ -47,11 +45,12 @@ std::string settingsFilePath() {
     return environmentFolder("XDG_CONFIG_HOME", "/.config") + "/velmo/settings.ini";
 }
 
-void loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
+settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
+    settingsRecord settings;
     // A rate of 0 would divide by zero in every effect; it counts as unreadable.
     auto rate = numberSetting(readRegistryString(settingsFile, settingsKey, "sampleRate"));
-    appSettings.sampleRate = rate && *rate != 0 ? *rate : 22050;
-    appSettings.skin = numberSetting(readRegistryString(settingsFile, settingsKey, "skin")).value_or(1);
+    settings.sampleRate = rate && *rate != 0 ? *rate : 22050;
+    settings.skin = numberSetting(readRegistryString(settingsFile, settingsKey, "skin")).value_or(1);
 
     std::string folder = programDir + "/prj";
     makeFolders(folder);
@@ -59,26 +58,26 @@ void loadSettingsFrom(const std::string& settingsFile, const std::string& progra
         folder = environmentFolder("XDG_DATA_HOME", "/.local/share") + "/velmo/prj";
         makeFolders(folder);
     }
-    appSettings.prjPath = folder + "/";
-    appSettings.wavPath = appSettings.prjPath;
+    settings.prjPath = folder + "/";
+    settings.wavPath = settings.prjPath;
 
     auto deleteWav = readRegistryString(settingsFile, settingsKey, "deleteWavOnExit");
-    appSettings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
+    settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
+    return settings;
 }
 
-void loadSettings() {
-    loadSettingsFrom(settingsFilePath(), programFolder());
+settingsRecord loadSettings() {
+    return loadSettingsFrom(settingsFilePath(), programFolder());
 }
 
-void saveSettingsTo(const std::string& settingsFile) {
-    writeRegistryString(settingsFile, settingsKey, "sampleRate", std::to_string(appSettings.sampleRate));
-    writeRegistryString(settingsFile, settingsKey, "skin", std::to_string(appSettings.skin));
-    writeRegistryString(settingsFile, settingsKey, "prjPath", appSettings.prjPath);
-    writeRegistryString(settingsFile, settingsKey, "wavPath", appSettings.wavPath);
-    writeRegistryString(settingsFile, settingsKey, "deleteWavOnExit",
-                        appSettings.deleteWavOnExit ? "Y" : "N");
+void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile) {
+    writeRegistryString(settingsFile, settingsKey, "sampleRate", std::to_string(settings.sampleRate));
+    writeRegistryString(settingsFile, settingsKey, "skin", std::to_string(settings.skin));
+    writeRegistryString(settingsFile, settingsKey, "prjPath", settings.prjPath);
+    writeRegistryString(settingsFile, settingsKey, "wavPath", settings.wavPath);
+    writeRegistryString(settingsFile, settingsKey, "deleteWavOnExit", settings.deleteWavOnExit ? "Y" : "N");
 }
 
-void saveSettings() {
-    saveSettingsTo(settingsFilePath());
+void saveSettings(const settingsRecord& settings) {
+    saveSettingsTo(settings, settingsFilePath());
 }

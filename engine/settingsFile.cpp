@@ -1,4 +1,4 @@
-#include "shell/settingsFile.h"
+#include "engine/settingsFile.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,5 +1,5 @@
 #pragma once
-// The program's settings for the whole run, read at start and written back at exit.
+// The program's settings, read at start and written back at exit by whoever owns them.
 
 #include <cstdint>
 #include <string>
@@ -12,8 +12,6 @@ struct settingsRecord {
     bool deleteWavOnExit = false;
 };
 
-extern settingsRecord appSettings;
-
 inline constexpr const char* settingsKey = "SOFTWARE\\VELMO";
 
 // The executable's folder, without a trailing '/'.
@@ -21,10 +19,10 @@ std::string programFolder();
 // The settings file: $XDG_CONFIG_HOME/velmo/settings.ini (~/.config when XDG_CONFIG_HOME is unset).
 std::string settingsFilePath();
 
-// Fills appSettings from the settings file; the folders are always the program's own "prj/",
-// or $XDG_DATA_HOME/velmo/prj/ when the program folder cannot be written.
-void loadSettings();
-void loadSettingsFrom(const std::string& settingsFile, const std::string& programDir);
-// Writes appSettings back.
-void saveSettings();
-void saveSettingsTo(const std::string& settingsFile);
+// Reads the settings file; the folders are always the program's own "prj/", or
+// $XDG_DATA_HOME/velmo/prj/ when the program folder cannot be written.
+settingsRecord loadSettings();
+settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir);
+// Writes the settings back.
+void saveSettings(const settingsRecord& settings);
+void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile);

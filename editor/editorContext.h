@@ -1,0 +1,32 @@
+#pragma once
+// What the project editor asks of the program around it: the project it shows, where projects
+// live, the sample rate its frequency lines are bounded by, and the rebuild of the editor after a
+// structural change, which the program runs once the event that asked for it has returned (the
+// line and the menu that asked are still on the stack until then).
+
+#include "ui/uiContext.h"
+
+#include <cstdint>
+
+class soundEffect;
+class soundProject;
+struct projectContext;
+
+class editorContext : public uiContext {
+public:
+    using uiContext::uiContext;
+
+    // The project the editor shows; none while no project is open.
+    virtual soundProject* project() = 0;
+    virtual const projectContext& projects() const = 0;
+    virtual uint32_t sampleRate() const = 0;
+    // The project's sound changed: marks it modified and its WAV file stale.
+    virtual void projectChanged() = 0;
+    // A new editor of the project replaces the current screen after the current event, scrolled so
+    // that the effect's line is the first shown when one is given.
+    virtual void requestRebuild(const soundEffect* shown = nullptr) = 0;
+};
+
+// The editor a line belongs to is always built on an editor context.
+class scrLine;
+editorContext& editorOf(const scrLine& line);

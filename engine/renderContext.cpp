@@ -1,0 +1,69 @@
+#include "engine/renderContext.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+uint64_t systemFreeMemory() {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f)
+        return UINT64_MAX;
+    char line[256];
+    uint64_t kib = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1) {
+            kib = value;
+            found = true;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!found) {
+        long pages = sysconf(_SC_AVPHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
+    }
+    return kib * 1024;
+}
+
+void renderContext::clampNonNegative(int32_t& first, int32_t& second) {
+    bool corrected = false;
+    for (int32_t* value : {&first, &second}) {
+        if (*value < 0) {
+            *value = 0;
+            corrected = true;
+        }
+    }
+    if (corrected)
+        paramsCorrected = true;
+}
+
+void renderContext::reportProgress(const char* displayName) {
+    if (renderTrackIndex < 0 || !host.popupOpen())
+        return;
+    char text[512];
+    std::snprintf(text, sizeof text, "Выполняется расчет звука...\nДорожка: %03u\nЭффект: %s",
+                  static_cast<unsigned>(renderTrackIndex + 1), displayName);
+    host.setProgressText(text);
+}
+
+bool renderContext::reportOutOfMemory() {
+    uint64_t available = freeMemory();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Недостаточно памяти!\nОсвободите память, уменьшите длину или качество звука.\n"
+                  "(Свободно %llu,%03llu Мб)",
+                  static_cast<unsigned long long>(available >> 20),
+                  static_cast<unsigned long long>((available >> 10) % 1024));
+    showMessage(text, messageIcon::error);
+    return false;
+}
+
+bool renderContext::grow(sampleBuffer& buffer, uint32_t count) const {
+    return growBuffer(buffer, count, memory);
+}
+
+bool renderContext::allocate(sampleBuffer& buffer, uint32_t count) const {
+    return allocateBuffer(buffer, count, memory);
+}
