@@ -128,18 +128,6 @@ constexpr colour errorRed = rgb(204, 32, 32);
 constexpr colour warningYellow = rgb(248, 196, 0);
 constexpr colour informationBlue = rgb(32, 84, 200);
 
-rect intersection(const rect& a, const rect& b) {
-    rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.empty())
-        return {};
-    return r;
-}
-
-rect inset(const rect& r, int32_t by) {
-    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
-}
-
 void fill(deviceContext& dc, const rect& r, colour c) {
     dc.fillRect(r, brush::solid(c));
 }
@@ -392,12 +380,12 @@ public:
         rect r{area.left, area.top + top, area.right, area.bottom + top};
         fill(dc, r, white);
         frame(dc, r, 1, black);
-        rect inner = inset(r, 2);
+        rect inner = r.inset(2);
         if (inner.empty())
             return;
         keepCaretVisible();
         rect oldClip = dc.clip();
-        dc.setClip(intersection(oldClip, inner));
+        dc.setClip(oldClip.intersected(inner));
         auto oldFont = dc.selectFont(textFont);
         dc.setBackgroundMode(backgroundMode::transparent);
         int32_t x0 = inner.left - scroll;
