@@ -38,6 +38,21 @@ backgroundMode deviceContext::setBackgroundMode(backgroundMode mode) {
     return std::exchange(modeNow, mode);
 }
 
+deviceContextSaver::deviceContextSaver(deviceContext& dc)
+    : dc(dc), savedPen(dc.currentPen()), savedBrush(dc.currentBrush()), savedFont(dc.currentFont()),
+      savedText(dc.textColour()), savedBackground(dc.backgroundColour()),
+      savedMode(dc.currentBackgroundMode()), savedClip(dc.clip()) {}
+
+deviceContextSaver::~deviceContextSaver() {
+    dc.selectPen(savedPen);
+    dc.selectBrush(savedBrush);
+    dc.selectFont(std::move(savedFont));
+    dc.setTextColour(savedText);
+    dc.setBackgroundColour(savedBackground);
+    dc.setBackgroundMode(savedMode);
+    dc.setClip(savedClip);
+}
+
 void deviceContext::plot(int32_t x, int32_t y, colour c) {
     if (clipRect.contains(x, y))
         surface->setPixel(x, y, c);

@@ -143,3 +143,22 @@ private:
     backgroundMode modeNow = backgroundMode::opaque;
     point position;
 };
+
+// Puts back on scope exit the pen, brush, font, text and background colours, background mode and
+// clip that the context had when the saver was made.
+class deviceContextSaver {
+public:
+    explicit deviceContextSaver(deviceContext& dc);
+    ~deviceContextSaver();
+    deviceContextSaver(const deviceContextSaver&) = delete;
+    deviceContextSaver& operator=(const deviceContextSaver&) = delete;
+
+private:
+    deviceContext& dc;
+    pen savedPen;
+    brush savedBrush;
+    std::shared_ptr<font> savedFont;
+    colour savedText, savedBackground;
+    backgroundMode savedMode;
+    rect savedClip;
+};

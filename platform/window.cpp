@@ -384,9 +384,9 @@ public:
         if (inner.empty())
             return;
         keepCaretVisible();
-        rect oldClip = dc.clip();
-        dc.setClip(oldClip.intersected(inner));
-        auto oldFont = dc.selectFont(textFont);
+        deviceContextSaver saved(dc);
+        dc.setClip(dc.clip().intersected(inner));
+        dc.selectFont(textFont);
         dc.setBackgroundMode(backgroundMode::transparent);
         int32_t x0 = inner.left - scroll;
         int32_t cell = textFont->cellHeight();
@@ -406,8 +406,6 @@ public:
             int32_t cx = x0 + widthOf(caret);
             fill(dc, {cx, lineTop, cx + 1, lineTop + cell}, black);
         }
-        dc.selectFont(oldFont);
-        dc.setClip(oldClip);
     }
 
     void detach() { owner = nullptr; }
@@ -1416,11 +1414,13 @@ void windowCore::compose() {
     }
 
     // Edit boxes, inside the client area.
-    dc.setClip(clientRect());
-    for (editBoxImpl* box : editBoxes)
-        if (editBoxVisible(box))
-            box->draw(dc, barHeight, focused == box);
-    dc.setClip(screenBitmap.bounds());
+    {
+        deviceContextSaver saved(dc);
+        dc.setClip(clientRect());
+        for (editBoxImpl* box : editBoxes)
+            if (editBoxVisible(box))
+                box->draw(dc, barHeight, focused == box);
+    }
 
     // The soft-key menus.
     dc.selectFont(menuFont);
