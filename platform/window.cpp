@@ -5,6 +5,8 @@
 
 #include "platform/windowCore.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -50,63 +52,6 @@ menuItem* menu::find(int command) {
 
 void checkRadioItem(menu& m, int firstCommand, int lastCommand, int checkedCommand) {
     markIn(m.items, firstCommand, lastCommand, checkedCommand);
-}
-
-// ---------------------------------------------------------------------------------------------
-// UTF-8
-
-std::u32string decodeUtf8(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto byte = static_cast<unsigned char>(utf8[i]);
-        int extra = byte < 0x80         ? 0
-                    : (byte >> 5) == 6  ? 1
-                    : (byte >> 4) == 14 ? 2
-                    : (byte >> 3) == 30 ? 3
-                                        : -1;
-        char32_t c = extra == 0 ? byte : extra == 1 ? byte & 0x1F : extra == 2 ? byte & 0x0F : byte & 0x07;
-        bool good = extra >= 0 && i + size_t(extra) < utf8.size();
-        for (int k = 1; good && k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(utf8[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80)
-                good = false;
-            else
-                c = c << 6 | (next & 0x3F);
-        }
-        if (!good) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
-std::string encodeUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
