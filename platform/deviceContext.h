@@ -144,8 +144,7 @@ private:
     point position;
 };
 
-// Puts back on scope exit the pen, brush, font, text and background colours, background mode and
-// clip that the context had when the saver was made.
+// Saves a context's pen, brush, font, colours, background mode and clip; puts them back on scope exit.
 class deviceContextSaver {
 public:
     explicit deviceContextSaver(deviceContext& dc);
