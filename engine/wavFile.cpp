@@ -1,6 +1,7 @@
 #include "engine/wavFile.h"
 
 #include "engine/messages.h"
+#include "platform/wavFormat.h"
 
 #include <bit>
 #include <cstring>
@@ -20,10 +21,6 @@ void putU32(unsigned char* p, uint32_t v) {
 
 uint16_t getU16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t getU32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Truncates toward zero, held within the 16-bit range; written without branches so that the
@@ -90,24 +87,13 @@ bool wavFile::write(const std::string& fileName, const float* samples, uint32_t 
 }
 
 bool wavFile::readHeader(std::FILE* file) {
-    unsigned char h[wavHeaderSize];
-    if (std::fread(h, 1, sizeof h, file) != sizeof h)
+    wavFormat format;
+    if (!readWavHeader(file, wavHeaderRule::canonical, format))
         return false;
-    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || getU32(h + 16) != 16 ||
-        getU16(h + 20) != 1)
-        return false;
-    uint16_t channels = getU16(h + 22);
-    uint32_t rate = getU32(h + 24);
-    uint16_t bits = getU16(h + 34);
-    if ((channels != 1 && channels != 2) || (bits != 16 && bits != 8) || std::memcmp(h + 36, "data", 4) != 0)
-        return false;
-    // Without a rate no duration or resampling ratio exists.
-    if (rate == 0)
-        return false;
-    sampleRate = rate;
-    bitsPerSample = bits;
-    channelCount = channels;
-    sampleCount = getU32(h + 40) / (bits / 8);
+    sampleRate = format.rate;
+    bitsPerSample = format.bits;
+    channelCount = format.channels;
+    sampleCount = uint32_t(format.dataBytes) / (format.bits / 8);
     return true;
 }
 

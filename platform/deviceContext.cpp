@@ -5,20 +5,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-rect intersect(const rect& a, const rect& b) {
-    rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
-
-} // namespace
-
 deviceContext::deviceContext(bitmap& target) : surface(&target), clipRect(target.bounds()) {}
 
 std::unique_ptr<deviceContext> deviceContext::createMemory(int32_t width, int32_t height) {
@@ -30,7 +16,7 @@ std::unique_ptr<deviceContext> deviceContext::createMemory(int32_t width, int32_
 }
 
 void deviceContext::setClip(const rect& clip) {
-    clipRect = intersect(clip, surface->bounds());
+    clipRect = clip.intersected(surface->bounds());
 }
 
 pen deviceContext::selectPen(const pen& p) {
@@ -52,13 +38,28 @@ backgroundMode deviceContext::setBackgroundMode(backgroundMode mode) {
     return std::exchange(modeNow, mode);
 }
 
+deviceContextSaver::deviceContextSaver(deviceContext& dc)
+    : dc(dc), savedPen(dc.currentPen()), savedBrush(dc.currentBrush()), savedFont(dc.currentFont()),
+      savedText(dc.textColour()), savedBackground(dc.backgroundColour()),
+      savedMode(dc.currentBackgroundMode()), savedClip(dc.clip()) {}
+
+deviceContextSaver::~deviceContextSaver() {
+    dc.selectPen(savedPen);
+    dc.selectBrush(savedBrush);
+    dc.selectFont(std::move(savedFont));
+    dc.setTextColour(savedText);
+    dc.setBackgroundColour(savedBackground);
+    dc.setBackgroundMode(savedMode);
+    dc.setClip(savedClip);
+}
+
 void deviceContext::plot(int32_t x, int32_t y, colour c) {
     if (clipRect.contains(x, y))
         surface->setPixel(x, y, c);
 }
 
 void deviceContext::fillClipped(rect r, colour c) {
-    r = intersect(r, clipRect);
+    r = r.intersected(clipRect);
     for (int32_t y = r.top; y < r.bottom; ++y)
         std::fill(surface->row(y) + r.left, surface->row(y) + r.right, c);
 }
@@ -71,7 +72,7 @@ void deviceContext::fillRect(const rect& r, const brush& b) {
         return;
     }
     // The pattern is laid from the context's origin, so neighbouring fills join seamlessly.
-    rect area = intersect(r, clipRect);
+    rect area = r.intersected(clipRect);
     const bitmap& tile = *b.tile;
     const int32_t tw = tile.width();
     for (int32_t y = area.top; y < area.bottom; ++y) {
@@ -163,8 +164,9 @@ void deviceContext::blockCopy(int32_t x, int32_t y, int32_t w, int32_t h, const 
         return;
     }
     // Row by row: every screen line arrives through here.
-    rect area = intersect(intersect(rect::at(x, y, w, h), clipRect),
-                          rect::at(x - sx, y - sy, source.surface->width(), source.surface->height()));
+    rect area = rect::at(x, y, w, h)
+                    .intersected(clipRect)
+                    .intersected(rect::at(x - sx, y - sy, source.surface->width(), source.surface->height()));
     for (int32_t row = area.top; row < area.bottom; ++row) {
         const colour* from = source.surface->row(row - y + sy) + (area.left - x + sx);
         std::copy(from, from + area.width(), surface->row(row) + area.left);
@@ -180,14 +182,14 @@ void stretchPixels(const rect& destination, const rect& clip, const bitmap& sour
                    bool samePicture, put&& write) {
     if (destination.empty() || sourceRect.empty())
         return;
-    rect area = intersect(destination, clip);
+    rect area = destination.intersected(clip);
     if (area.empty())
         return;
     const int32_t dw = destination.width(), dh = destination.height();
     const int32_t sw = sourceRect.width(), sh = sourceRect.height();
     // Reading from a copy of the source part keeps a copy within one picture from reading what it
     // has just written.
-    const rect part = intersect(sourceRect, source.bounds());
+    const rect part = sourceRect.intersected(source.bounds());
     if (part.empty())
         return;
     bitmap snapshot;

@@ -143,3 +143,21 @@ private:
     backgroundMode modeNow = backgroundMode::opaque;
     point position;
 };
+
+// Saves a context's pen, brush, font, colours, background mode and clip; puts them back on scope exit.
+class deviceContextSaver {
+public:
+    explicit deviceContextSaver(deviceContext& dc);
+    ~deviceContextSaver();
+    deviceContextSaver(const deviceContextSaver&) = delete;
+    deviceContextSaver& operator=(const deviceContextSaver&) = delete;
+
+private:
+    deviceContext& dc;
+    pen savedPen;
+    brush savedBrush;
+    std::shared_ptr<font> savedFont;
+    colour savedText, savedBackground;
+    backgroundMode savedMode;
+    rect savedClip;
+};

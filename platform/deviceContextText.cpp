@@ -49,11 +49,6 @@ int32_t measure(font& f, std::string_view line) {
     return width;
 }
 
-rect intersection(const rect& a, const rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
 uint8_t blendChannel(uint8_t over, uint8_t under, unsigned alpha) {
     return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
 }
@@ -70,7 +65,7 @@ void paintGlyph(bitmap& target, const rect& area, const glyphImage& g, int32_t p
     if (!g.coverage)
         return;
     int32_t left = penX + g.left, top = baseline - g.top;
-    rect box = intersection(rect::at(left, top, g.width, g.height), area);
+    rect box = rect::at(left, top, g.width, g.height).intersected(area);
     for (int32_t y = box.top; y < box.bottom; ++y) {
         const uint8_t* coverage = g.coverage + size_t(y - top) * size_t(g.width);
         colour* pixels = target.row(y);
@@ -92,9 +87,9 @@ int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned f
     const bool singleLine = format & textSingleLine;
     std::vector<std::string_view> lines = splitLines(utf8, singleLine);
 
-    rect area = intersection(clip(), target().bounds());
+    rect area = clip().intersected(target().bounds());
     if (!(format & textNoClip))
-        area = intersection(area, r);
+        area = area.intersected(r);
 
     int32_t y = r.top;
     if (singleLine && (format & textVCentre))
@@ -111,7 +106,7 @@ int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned f
             x = r.right - width;
 
         if (currentBackgroundMode() == backgroundMode::opaque) {
-            rect box = intersection(rect::at(x, y, width, cell), area);
+            rect box = rect::at(x, y, width, cell).intersected(area);
             if (!box.empty())
                 for (int32_t row = box.top; row < box.bottom; ++row)
                     std::fill(target().row(row) + box.left, target().row(row) + box.right,

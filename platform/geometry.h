@@ -1,6 +1,7 @@
 #pragma once
 // Pixels, rectangles (right and bottom exclusive) and colours of the drawing layer.
 
+#include <algorithm>
 #include <cstdint>
 
 struct point {
@@ -19,7 +20,19 @@ struct rect {
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
     static rect at(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, x + w, y + h}; }
+    // The part both cover; empty, never inverted, when they do not overlap.
+    rect intersected(const rect& other) const {
+        return rect{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                    std::min(bottom, other.bottom)}
+            .uninverted();
+    }
+    // Moved in by the amount on every side; empty, never inverted, once the sides pass each other.
+    rect inset(int32_t by) const { return rect{left + by, top + by, right - by, bottom - by}.uninverted(); }
     bool operator==(const rect&) const = default;
+
+private:
+    // Sides that crossed meet at the left or top one instead.
+    rect uninverted() const { return {left, top, std::max(left, right), std::max(top, bottom)}; }
 };
 
 // 0x00RRGGBB.

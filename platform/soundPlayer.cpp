@@ -4,6 +4,7 @@
 // checks the file and records what it was asked. openWithDesktop starts xdg-open without a shell.
 
 #include "platform/soundPlayer.h"
+#include "platform/wavFormat.h"
 
 #include <SDL.h>
 
@@ -28,25 +29,6 @@ extern char** environ;
 
 namespace {
 
-// Where the samples of a WAV file lie and what they are.
-struct wavLayout {
-    uint16_t channels = 0;
-    uint32_t rate = 0;
-    uint16_t bits = 0;
-    uint64_t dataOffset = 0;
-    uint64_t dataBytes = 0; // whole frames only: a trailing partial frame is left out
-
-    uint32_t frameBytes() const { return uint32_t(channels) * bits / 8; }
-    uint64_t frames() const { return dataBytes / frameBytes(); }
-};
-
-uint16_t little16(const unsigned char* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t little32(const unsigned char* p) {
-    return uint32_t(little16(p)) | uint32_t(little16(p + 2)) << 16;
-}
-
 bool readAt(std::istream& in, uint64_t offset, unsigned char* to, size_t count) {
     in.clear();
     in.seekg(std::streamoff(offset));
@@ -54,60 +36,8 @@ bool readAt(std::istream& in, uint64_t offset, unsigned char* to, size_t count) 
     return in.gcount() == std::streamsize(count);
 }
 
-// The tail of the sub-format identifier that marks an extensible format chunk as plain PCM.
-constexpr unsigned char pcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint32_t highestRate = 768000;
-
-// Walks the RIFF chunks of a file of fileSize bytes, skipping the ones it does not know. Every
-// chunk must lie inside the file; a file that claims more than it holds is refused as corrupt.
-std::optional<wavLayout> readWavLayout(std::istream& in, uint64_t fileSize) {
-    unsigned char head[12];
-    if (fileSize < 12 || !readAt(in, 0, head, 12))
-        return std::nullopt;
-    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-
-    bool haveFormat = false, haveData = false, pcm = false;
-    wavLayout layout;
-    uint64_t position = 12;
-    while (position + 8 <= fileSize && !(haveFormat && haveData)) {
-        unsigned char chunk[8];
-        if (!readAt(in, position, chunk, 8))
-            return std::nullopt;
-        uint64_t size = little32(chunk + 4);
-        uint64_t body = position + 8;
-        if (size > fileSize - body)
-            return std::nullopt;
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-            unsigned char format[40] = {};
-            if (size < 16 || !readAt(in, body, format, size_t(std::min<uint64_t>(size, 40))))
-                return std::nullopt;
-            uint16_t tag = little16(format);
-            pcm = tag == 1 || (tag == 0xFFFE && size >= 40 && little16(format + 24) == 1 &&
-                               std::memcmp(format + 26, pcmGuidTail, sizeof pcmGuidTail) == 0);
-            layout.channels = little16(format + 2);
-            layout.rate = little32(format + 4);
-            layout.bits = little16(format + 14);
-            haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
-            layout.dataOffset = body;
-            layout.dataBytes = size;
-            haveData = true;
-        }
-        position = body + size + (size & 1); // chunks are padded to an even length
-    }
-    if (!haveFormat || !haveData || !pcm)
-        return std::nullopt;
-    if (layout.channels < 1 || layout.channels > 2 || (layout.bits != 8 && layout.bits != 16))
-        return std::nullopt;
-    if (layout.rate < 1 || layout.rate > highestRate)
-        return std::nullopt;
-    layout.dataBytes -= layout.dataBytes % layout.frameBytes();
-    return layout;
-}
-
-std::optional<wavLayout> probeWav(const std::string& path, std::ifstream& in) {
+// Where the samples lie and what they are; whole frames only, a trailing partial frame left out.
+std::optional<wavFormat> probeWav(const std::string& path, std::ifstream& in) {
     std::error_code error;
     uint64_t fileSize = std::filesystem::file_size(path, error);
     if (error)
@@ -115,17 +45,24 @@ std::optional<wavLayout> probeWav(const std::string& path, std::ifstream& in) {
     in.open(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    return readWavLayout(in, fileSize);
+    auto read = [&in](uint64_t offset, unsigned char* to, size_t count) {
+        return readAt(in, offset, to, count);
+    };
+    wavFormat layout;
+    if (!parseWavHeader(read, fileSize, wavHeaderRule::chunked, layout))
+        return std::nullopt;
+    layout.dataBytes -= layout.dataBytes % layout.frameBytes();
+    return layout;
 }
 
 struct loadedWav {
-    wavLayout layout;
+    wavFormat layout;
     std::vector<uint8_t> samples;
 };
 
 std::optional<loadedWav> loadWav(const std::string& path) {
     std::ifstream in;
-    std::optional<wavLayout> layout = probeWav(path, in);
+    std::optional<wavFormat> layout = probeWav(path, in);
     if (!layout)
         return std::nullopt;
     try {
@@ -174,7 +111,7 @@ public:
             return true;
         // No device, or it cannot take this format: keep the sound's time in silence.
         stopVoice();
-        const wavLayout& layout = sound->layout;
+        const wavFormat& layout = sound->layout;
         silentActive = layout.frames() > 0;
         silentLoop = loop;
         silentEnd = std::chrono::steady_clock::now() +
@@ -220,7 +157,7 @@ private:
     }
 
     bool startVoice(loadedWav& sound, bool loop) {
-        const wavLayout& layout = sound.layout;
+        const wavFormat& layout = sound.layout;
         voice next;
         next.converter.reset(SDL_NewAudioStream(
             layout.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB, uint8_t(layout.channels), int(layout.rate),

@@ -30,3 +30,40 @@ char32_t nextCharacter(std::string_view text, size_t& at) {
     at += size_t(extra) + 1;
     return c;
 }
+
+std::u32string decodeUtf8(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();)
+        out.push_back(nextCharacter(utf8, at));
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    // Written as they are, these would be bytes that no reader here takes back.
+    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+        c = U'\uFFFD';
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        appendUtf8(out, c);
+    return out;
+}

@@ -235,7 +235,3 @@ public:
 
     windowCore core;
 };
-
-// The UTF-8 helpers the window's text handling needs.
-std::u32string decodeUtf8(std::string_view utf8);
-std::string encodeUtf8(std::u32string_view text);

@@ -1,39 +1,10 @@
 #include "ui/askText.h"
 
-#include "engine/unicode.h"
-
-namespace {
-
-std::u32string toCodePoints(const std::string& utf8) {
-    std::u32string out;
-    std::u16string units = toUtf16(utf8);
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        out += c;
-    }
-    return out;
-}
-
-std::string toUtf8(const std::u32string& points) {
-    std::u16string units;
-    for (char32_t c : points) {
-        if (c >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c);
-        }
-    }
-    return fromUtf16(units);
-}
-
-} // namespace
+#include "platform/utf8.h"
 
 askTextDialog::askTextDialog(displayMetrics metrics, std::string title, std::optional<std::string> help,
                              std::optional<std::string> initial, size_t maximumLength)
-    : title(std::move(title)), help(std::move(help)), field(toCodePoints(initial.value_or(""))),
+    : title(std::move(title)), help(std::move(help)), field(decodeUtf8(initial.value_or(""))),
       maximumLength(maximumLength), frame(metrics) {}
 
 void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
@@ -51,7 +22,7 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     brush previousBrush = dc.selectBrush(whiteBrush());
     dc.rectangle(input);
     rect inside{input.left + 3, input.top + 2, input.right - 3, input.bottom - 2};
-    std::string shown = toUtf8(field);
+    std::string shown = encodeUtf8(field);
     int32_t textWidth = dc.textExtent(shown).width;
     if (selected && !field.empty()) {
         dc.fillRect({inside.left, inside.top, std::min(inside.left + textWidth, inside.right), inside.bottom},
@@ -113,14 +84,14 @@ void askTextDialog::type(const std::string& utf8) {
     if (selected)
         field.clear();
     selected = false;
-    for (char32_t c : toCodePoints(utf8))
+    for (char32_t c : decodeUtf8(utf8))
         if (field.size() < maximumLength && c >= 0x20)
             field += c;
 }
 
 void askTextDialog::confirm() {
     std::u32string result = field.substr(0, maximumLength + 1);
-    answer = toUtf8(result);
+    answer = encodeUtf8(result);
     finished = true;
     this->result = 1;
 }

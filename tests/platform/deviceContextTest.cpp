@@ -185,4 +185,62 @@ TEST(deviceContextTest, memoryContextOwnsItsPictureAndSelectionsReturnThePreviou
     EXPECT_EQ(dc->setBackgroundMode(backgroundMode::transparent), backgroundMode::opaque);
 }
 
+TEST(deviceContextTest, saverPutsTheStateBackOnScopeExit) {
+    bitmap b(4, 4, white);
+    deviceContext dc(b);
+    auto smallFont = createFont({"Tahoma", 9, 400, false});
+    auto largeFont = createFont({"Tahoma", 20, 400, false});
+    dc.selectPen(pen::solid(red, 2));
+    dc.selectBrush(brush::solid(green));
+    dc.selectFont(smallFont);
+    dc.setTextColour(blue);
+    dc.setBackgroundColour(red);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setClip({0, 0, 3, 3});
+    {
+        deviceContextSaver saved(dc);
+        dc.selectPen(pen::none());
+        dc.selectBrush(brush::solid(blue));
+        dc.selectFont(largeFont);
+        dc.setTextColour(green);
+        dc.setBackgroundColour(white);
+        dc.setBackgroundMode(backgroundMode::opaque);
+        dc.setClip({1, 1, 2, 2});
+        // What was selected inside the scope holds until its end.
+        dc.rectangle({0, 0, 4, 4});
+        EXPECT_EQ(rows(b, blue), (std::vector<std::string>{"....", ".X..", "....", "...."}));
+    }
+    EXPECT_EQ(dc.currentPen().c, red);
+    EXPECT_EQ(dc.currentPen().width, 2);
+    EXPECT_FALSE(dc.currentPen().null);
+    EXPECT_EQ(dc.currentBrush().style, brush::kind::solid);
+    EXPECT_EQ(dc.currentBrush().c, green);
+    EXPECT_EQ(dc.currentFont(), smallFont);
+    EXPECT_EQ(dc.textColour(), blue);
+    EXPECT_EQ(dc.backgroundColour(), red);
+    EXPECT_EQ(dc.currentBackgroundMode(), backgroundMode::transparent);
+    EXPECT_EQ(dc.clip(), (rect{0, 0, 3, 3}));
+}
+
+TEST(deviceContextTest, nestedSaversUnwindInOrder) {
+    bitmap b(2, 2, white);
+    deviceContext dc(b);
+    ASSERT_EQ(dc.currentFont(), nullptr);
+    {
+        deviceContextSaver outer(dc);
+        dc.selectFont(createFont({"Tahoma", 9, 400, false}));
+        dc.setTextColour(red);
+        {
+            deviceContextSaver inner(dc);
+            dc.setTextColour(green);
+            dc.setClip({0, 0, 1, 1});
+        }
+        EXPECT_EQ(dc.textColour(), red);
+        EXPECT_EQ(dc.clip(), b.bounds());
+        EXPECT_NE(dc.currentFont(), nullptr);
+    }
+    EXPECT_EQ(dc.textColour(), black);
+    EXPECT_EQ(dc.currentFont(), nullptr) << "no font was selected before";
+}
+
 } // namespace
