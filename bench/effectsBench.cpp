@@ -9,8 +9,11 @@
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
 #include "effects/effectWavFile.h"
+#include "engine/messages.h"
+#include "engine/renderContext.h"
+#include "engine/renderHost.h"
+#include "engine/settings.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,14 +41,31 @@ const sampleBuffer& testSound() {
     return sound;
 }
 
+// A rendering without a screen at the bench's rate, one for the whole run as the program keeps
+// it: the warning about a missing noise file (the one beside the program) comes once.
+struct benchRendering {
+    benchRendering() : render(host, out) {
+        render.sampleRate = rate;
+        render.noiseFile = programFolder() + "/noise.pcm";
+    }
+
+    stderrMessages out;
+    headlessRenderHost host;
+    renderContext render;
+};
+
+renderContext& rendering() {
+    static benchRendering shared;
+    return shared.render;
+}
+
 // Runs the effect on a fresh copy of the test sound each time; the copy is not timed.
 void runOnSound(benchmark::State& state, soundEffect& effect) {
-    appSettings.sampleRate = rate;
     for (auto _ : state) {
         state.PauseTiming();
         sampleBuffer buffer = testSound();
         state.ResumeTiming();
-        if (!effect.process(buffer))
+        if (!effect.run(buffer, rendering()))
             state.SkipWithError("effect failed");
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -70,11 +90,10 @@ void repeatBench(benchmark::State& state) {
 BENCHMARK(repeatBench)->Unit(benchmark::kMillisecond);
 
 template <class effectClass> void sourceBench(benchmark::State& state) {
-    appSettings.sampleRate = rate;
     effectClass effect(soundMs);
     for (auto _ : state) {
         sampleBuffer buffer;
-        if (!effect.process(buffer))
+        if (!effect.run(buffer, rendering()))
             state.SkipWithError("effect failed");
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -84,16 +103,15 @@ BENCHMARK_TEMPLATE(sourceBench, effectGenerate)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(sourceBench, effectNoise)->Unit(benchmark::kMillisecond);
 
 void wavFileSourceBench(benchmark::State& state) {
-    appSettings.sampleRate = rate;
     char pattern[] = "/tmp/velmoBench.XXXXXX";
     std::string folder = std::string(mkdtemp(pattern)) + "/";
-    appSettings.wavPath = folder;
+    rendering().wavPath = folder;
     const sampleBuffer& sound = testSound();
     wavFile::write(folder + "in.wav", sound.data(), rate, soundSamples);
     effectWavFile effect(soundMs, "in");
     for (auto _ : state) {
         sampleBuffer buffer;
-        if (!effect.process(buffer))
+        if (!effect.run(buffer, rendering()))
             state.SkipWithError("effect failed");
         benchmark::DoNotOptimize(buffer.data());
     }

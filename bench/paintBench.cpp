@@ -3,12 +3,11 @@
 // menu icons, the scroll bar with its buttons and the background below. The Standart skin draws
 // with fills and edges, the White skin with stretched tile copies.
 
+#include "engine/messages.h"
 #include "platform/deviceContext.h"
-#include "shell/appSettings.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
 #include "ui/screenWithLinesAndScrolling.h"
 #include "ui/skin.h"
+#include "ui/uiContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,12 +32,12 @@ public:
         deviceContext& dc = beginBuffer(target, w, h);
         owner->activeSkin->drawLineBar(dc, w, h, split);
         dc.selectFont(groupMark == ' ' ? owner->normalFont : owner->boldFont);
-        const int32_t d = splitPosition();
+        const int32_t d = splitPosition(w);
         dc.drawText(text, {10, 0, split ? d : w, h}, textLeft | textVCentre | textSingleLine);
         if (split)
             dc.drawText(value, {d + 10, 0, w, h}, textLeft | textVCentre | textSingleLine);
         else
-            owner->activeSkin->drawMenuIcon(dc, w - lineHeight, 2);
+            owner->activeSkin->drawMenuIcon(dc, w - owner->ui.metrics.lineHeight, 2);
         flushBuffer(0, top);
     }
     void tap(int32_t) override {}
@@ -48,7 +47,7 @@ public:
 
 class benchScreen : public screenWithLinesAndScrolling {
 public:
-    benchScreen() {
+    explicit benchScreen(uiContext& ui) : screenWithLinesAndScrolling(ui) {
         boldFont = createFont({"Tahoma", 28, 700, true});
         normalFont = createFont({"Tahoma", 28, 400, true});
         // More lines than fit (14 whole ones), so the scroll bar shows.
@@ -69,11 +68,10 @@ public:
 };
 
 void paintListScreen(benchmark::State& state) {
-    const uint32_t savedSkin = appSettings.skin;
-    appSettings.skin = static_cast<uint32_t>(state.range(0));
-    setDisplayMetrics(480);
-    benchScreen screen;
-    currentScreen = &screen;
+    stderrMessages out;
+    uiContext ui(displayMetrics::forScreenWidth(480), out);
+    ui.skinSetting = static_cast<uint32_t>(state.range(0));
+    benchScreen screen(ui);
     bitmap picture(clientWidth, clientHeight);
     deviceContext dc(picture);
     dc.selectBrush(lightGreyBrush());
@@ -89,8 +87,6 @@ void paintListScreen(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(state.range(0) == 0 ? "Standart" : "White");
-    currentScreen = nullptr;
-    appSettings.skin = savedSkin;
 }
 
 // 0 is "Standart", 1 "White".

@@ -4,11 +4,15 @@
 #include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
 #include "effects/effectRepeat.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
+#include "engine/messages.h"
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
+#include "engine/renderContext.h"
+#include "engine/renderHost.h"
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +26,23 @@ namespace {
 constexpr int32_t benchLengthMs = 90000;
 constexpr uint32_t benchRate = 44100;
 
-void makeToneProject(soundProject& project, std::string name) {
-    newProject(project);
+// What the command-line renderer has: no screen, messages on stderr.
+struct benchEngine {
+    explicit benchEngine(std::string folder = "./")
+        : projects{folder, folder, out, numbers, createEffect}, render(host, out) {
+        render.sampleRate = benchRate;
+        render.wavPath = folder;
+    }
+
+    stderrMessages out;
+    headlessRenderHost host;
+    trackNumbers numbers;
+    projectContext projects;
+    renderContext render;
+};
+
+void makeToneProject(soundProject& project, std::string name, const projectContext& projects) {
+    newProject(project, projects);
     project.name = std::move(name);
     project.tracks[0]->effects[0]->lengthMs = benchLengthMs;
 }
@@ -35,13 +54,13 @@ std::string scratchFolder() {
 
 // Renders the project into its WAV file, as PLAY does after a change.
 void renderToWav(benchmark::State& state) {
-    appSettings.sampleRate = benchRate;
     std::string folder = scratchFolder();
+    benchEngine engine(folder);
     soundProject project;
-    makeToneProject(project, "tone");
+    makeToneProject(project, "tone", engine.projects);
     std::string wav = folder + "tone.wav";
     for (auto _ : state) {
-        if (renderProject(project, wav) != renderOutcome::written)
+        if (renderProject(project, wav, engine.render) != renderOutcome::written)
             state.SkipWithError("rendering failed");
     }
     std::remove(wav.c_str());
@@ -52,11 +71,11 @@ BENCHMARK(renderToWav)->Unit(benchmark::kMillisecond);
 
 // The generator alone, into a buffer.
 void generateTone(benchmark::State& state) {
-    appSettings.sampleRate = benchRate;
+    benchEngine engine;
     effectGenerate generator(benchLengthMs);
     for (auto _ : state) {
         sampleBuffer buffer;
-        generator.process(buffer);
+        generator.run(buffer, engine.render);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
@@ -65,12 +84,12 @@ BENCHMARK(generateTone)->Unit(benchmark::kMillisecond);
 
 // The projects compare-sox.sh renders: "tone" (90 s generator), "equalizer" and "repeat" (60 s of
 // the WAV file in.wav through the effect).
-bool makeComparisonProject(const std::string& kind, soundProject& project) {
+bool makeComparisonProject(const std::string& kind, soundProject& project, const projectContext& projects) {
     if (kind == "tone") {
-        makeToneProject(project, project.name);
+        makeToneProject(project, project.name, projects);
         return true;
     }
-    auto track = std::make_unique<soundTrack>();
+    auto track = std::make_unique<soundTrack>(projects.numbers);
     track->effects.push_back(std::make_unique<effectWavFile>(60000, "in"));
     if (kind == "equalizer") {
         auto equalizer = std::make_unique<effectEqualizer>(60000);
@@ -97,11 +116,14 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--make-project") == 0) {
         std::string path = argv[3];
         auto slash = path.rfind('/');
-        appSettings.prjPath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+        benchEngine engine(slash == std::string::npos ? "./" : path.substr(0, slash + 1));
         std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
         soundProject project;
         project.name = file.substr(0, file.rfind('.'));
-        return makeComparisonProject(argv[2], project) && saveProject(project) ? 0 : 1;
+        return makeComparisonProject(argv[2], project, engine.projects) &&
+                       saveProject(project, engine.projects)
+                   ? 0
+                   : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

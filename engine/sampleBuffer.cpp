@@ -6,8 +6,8 @@
 
 namespace {
 
-// Linux promises memory it may not have; the device refused an allocation that physical memory
-// could not hold, so do the same before asking for it.
+// Linux promises memory it may not have: the program refuses an allocation larger than the free
+// physical memory before asking for it, so a huge sound ends in a message, not in the OOM killer.
 bool fitsInMemory(uint64_t samples, memoryProbe freeMemory) {
     return samples * sizeof(float) <= freeMemory();
 }

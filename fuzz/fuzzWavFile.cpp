@@ -1,12 +1,12 @@
 // Any bytes as a WAV file: the header check, the probe and loading at every rate the program uses
 // must stay inside their buffers and end.
 
+#include "engine/renderContext.h"
 #include "engine/wavFile.h"
 #include "fuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static silentMessages quiet;
-    setMessages(&quiet);
     std::string path = writeInput("input.wav", data, size);
 
     uint32_t rate = 0, duration = 0;
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t target : {11025u, 22050u, 44100u}) {
         std::vector<int16_t> samples;
         uint32_t count = 0;
-        if (wavFile::load(path, target, samples, count, startMs, lengthMs) && samples.size() != size_t(count) + 16)
+        if (wavFile::load(path, target, samples, count, startMs, lengthMs, quiet, systemFreeMemory) &&
+            samples.size() != size_t(count) + 16)
             std::abort();
     }
     return 0;

@@ -1,11 +1,13 @@
 // Writes the seed corpora: project files holding every effect, and WAV files of each accepted kind.
 // usage: makeFuzzSeeds PROJECT_DIR WAV_DIR
 
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
+#include "engine/messages.h"
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 
 #include <cstdio>
 #include <string>
@@ -58,17 +60,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: makeFuzzSeeds PROJECT_DIR WAV_DIR\n");
         return 2;
     }
-    appSettings.prjPath = std::string(argv[1]) + "/";
+    stderrMessages out;
+    trackNumbers numbers;
+    std::string projectDir = std::string(argv[1]) + "/";
+    const projectContext context{projectDir, projectDir, out, numbers, createEffect};
 
     soundProject fresh;
-    newProject(fresh);
+    newProject(fresh, context);
     fresh.name = "new";
-    bool ok = saveProject(fresh);
+    bool ok = saveProject(fresh, context);
 
     soundProject every;
     every.name = "every";
     for (uint8_t type = 0; type < effectTypeCount; ++type) {
-        auto track = std::make_unique<soundTrack>();
+        auto track = std::make_unique<soundTrack>(numbers);
         auto effect = createEffect(type, 1000);
         if (type == typeWavFile)
             static_cast<effectWavFile&>(*effect).fileName = "звук";
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
         track->effects.push_back(std::move(effect));
         every.tracks.push_back(std::move(track));
     }
-    ok = saveProject(every) && ok;
+    ok = saveProject(every, context) && ok;
 
     std::string wavDir = argv[2];
     std::vector<float> tone(200);

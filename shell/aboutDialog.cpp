@@ -9,21 +9,24 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     const displayMetrics& m = frame.metrics;
     const int32_t margin = m.scaled(10, 20), line = m.scaled(20, 40);
     int32_t top = page.top + margin;
-    if (auto icon = loadResourceBitmap(101)) {
+    if (auto icon = loadResourceBitmap(programIcon)) {
         int32_t side = m.scaled(32, 64);
         dc.stretchCopy(rect::at(margin, top, side, side), deviceContext(const_cast<bitmap&>(*icon)),
                        icon->bounds());
         top += side + margin;
     }
-    auto previous = dc.selectFont(frame.captionFont);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.setTextColour(black);
-    dc.drawText("Velmo Sound Tool", rect::at(margin, top, width - 2 * margin, line),
-                textSingleLine | textVCentre);
-    dc.selectFont(frame.textFont);
-    dc.drawText("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия 1.7",
-                rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
-    dc.selectFont(previous);
+    {
+        deviceContextSaver keep(dc);
+        dc.selectFont(frame.captionFont);
+        dc.drawText("Velmo Sound Tool", rect::at(margin, top, width - 2 * margin, line),
+                    textSingleLine | textVCentre);
+        dc.selectFont(frame.textFont);
+        dc.drawText("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия 1.7",
+                    rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line),
+                    textLeft | textTop);
+    }
     homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + m.scaled(4, 8));
     frame.drawButton(dc, homeButton, "Домашняя страница", false);
     okButton =

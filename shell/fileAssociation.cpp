@@ -79,7 +79,7 @@ bool writeIfChanged(const std::string& path, const std::string& content, bool& c
 
 // The program's icon as a PNG file, rewritten only when it differs.
 bool writeIcon(const std::string& path, bool& changed) {
-    auto icon = loadResourceBitmap(101);
+    auto icon = loadResourceBitmap(programIcon);
     if (!icon)
         return true;
     auto slash = path.rfind('/');

@@ -8,6 +8,7 @@
 #include "engine/renderHost.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
+#include "platform/geometry.h"
 
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Rectangles in failures as their four edges, not as bytes.
+inline void PrintTo(const rect& r, std::ostream* os) {
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 struct shownMessage {
     std::string text;

@@ -2,13 +2,11 @@
 // the new project (or of the project given) on the pocket computer's screen, bars included.
 // usage: screenshot OUTPUT.png [--screen WxH] [--skin N] [PROJECT.vlm]
 
-#include "engine/soundProject.h"
+#include "engine/settings.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
-#include "shell/appSettings.h"
 #include "shell/application.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
+#include "ui/uiContext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,18 +19,18 @@ int main(int argc, char** argv) {
     }
     windowConfig config;
     std::string project;
-    loadSettings();
+    settingsRecord settings = loadSettings();
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &config.screenWidth, &config.screenHeight);
         else if (arg == "--skin" && i + 1 < argc)
-            appSettings.skin = uint32_t(std::atoi(argv[++i]));
+            settings.skin = uint32_t(std::atoi(argv[++i]));
         else
             project = arg;
     }
-    setDisplayMetrics(config.screenWidth);
-    application app;
+    application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
+                    programFolder() + "/noise.pcm");
     auto win = window::createHeadless(config, app);
     auto player = soundPlayer::createHeadless();
     app.start(*win, project, *player);
@@ -40,7 +38,5 @@ int main(int argc, char** argv) {
     auto& headless = static_cast<headlessWindow&>(*win);
     bool ok = savePng(headless.screenPicture(), argv[1]);
     app.finish();
-    delete currentProject;
-    currentProject = nullptr;
     return ok ? 0 : 1;
 }

@@ -60,9 +60,9 @@ void menuWindow::paint(deviceContext& dc) {
     if (on.ui.skinSetting != 0) {
         on.activeSkin->drawFrame(dc, box);
     } else {
-        brush previous = dc.selectBrush(whiteBrush());
+        deviceContextSaver keep(dc);
+        dc.selectBrush(whiteBrush());
         dc.rectangle(box);
-        dc.selectBrush(previous);
     }
     rect line{x + 3, y + 1, x + width - 3, y + lineHeight};
     forEachItem(items, [&](int32_t, std::string_view item) {
@@ -97,11 +97,11 @@ void progressWindow::paint(deviceContext& dc) {
     if (!text)
         return;
     // The window's own font, not whatever the context holds: the text is sized for it.
-    auto previous = dc.selectFont(progressFont);
+    deviceContextSaver keep(dc);
+    dc.selectFont(progressFont);
     const displayMetrics& m = on.ui.metrics;
     box.top += m.scaled(12, 24);
     box.left += m.scaled(10, 20);
     box.right -= m.scaled(10, 20);
     dc.drawText(*text, box, textLeft | textTop);
-    dc.selectFont(previous);
 }

@@ -11,15 +11,16 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     rect page = frame.drawPage(dc, width, height, title);
     const displayMetrics& m = frame.metrics;
     const int32_t margin = m.scaled(8, 16), fieldHeight = m.scaled(20, 40);
-    auto previousFont = dc.selectFont(frame.textFont);
+    deviceContextSaver keep(dc);
+    dc.selectFont(frame.textFont);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.setTextColour(black);
     rect prompt = rect::at(margin, page.top + margin, width - 2 * margin, fieldHeight);
     dc.drawText(title, prompt, textSingleLine | textVCentre);
 
     rect input = rect::at(margin, prompt.bottom + m.scaled(4, 8), width - 2 * margin, fieldHeight);
-    pen previousPen = dc.selectPen(blackPen());
-    brush previousBrush = dc.selectBrush(whiteBrush());
+    dc.selectPen(blackPen());
+    dc.selectBrush(whiteBrush());
     dc.rectangle(input);
     rect inside{input.left + 3, input.top + 2, input.right - 3, input.bottom - 2};
     std::string shown = encodeUtf8(field);
@@ -44,9 +45,6 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
         dc.rectangle(box);
         dc.drawText(*help, {box.left + 3, box.top + 2, box.right - 3, box.bottom - 2}, textLeft | textTop);
     }
-    dc.selectBrush(previousBrush);
-    dc.selectPen(previousPen);
-    dc.selectFont(previousFont);
 }
 
 void askTextDialog::stylusDown(int32_t x, int32_t y) {

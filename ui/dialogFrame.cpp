@@ -12,18 +12,16 @@ rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, con
     const int32_t strip = metrics.scaled(24, 48);
     dc.fillRect({0, 0, width, strip}, brush::solid(captionColour));
     dc.fillRect({0, strip, width, height}, whiteBrush());
-    auto previousFont = dc.selectFont(captionFont);
-    colour previousColour = dc.setTextColour(white);
-    backgroundMode previousMode = dc.setBackgroundMode(backgroundMode::transparent);
+    deviceContextSaver keep(dc);
+    dc.selectFont(captionFont);
+    dc.setTextColour(white);
+    dc.setBackgroundMode(backgroundMode::transparent);
     dc.drawText(caption, {metrics.scaled(6, 12), 0, width - metrics.scaled(60, 120), strip},
                 textSingleLine | textVCentre);
     done = {width - metrics.scaled(58, 116), metrics.scaled(3, 6), width - metrics.scaled(4, 8),
             strip - metrics.scaled(3, 6)};
     dc.drawEdge(done, edgeAll);
     dc.drawText("Готово", done, textSingleLine | textVCentre | textCentre);
-    dc.setTextColour(previousColour);
-    dc.setBackgroundMode(previousMode);
-    dc.selectFont(previousFont);
     return {0, strip, width, height};
 }
 
@@ -32,8 +30,8 @@ void dialogFrame::drawButton(deviceContext& dc, const rect& r, const std::string
     dc.drawEdge(r, edgeAll);
     if (isDefault)
         dc.drawEdge({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, edgeAll);
-    auto previousFont = dc.selectFont(textFont);
+    deviceContextSaver keep(dc);
+    dc.selectFont(textFont);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.drawText(label, r, textSingleLine | textVCentre | textCentre);
-    dc.selectFont(previousFont);
 }

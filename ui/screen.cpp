@@ -59,6 +59,6 @@ void bufferedDrawing::flushBuffer(int32_t x, int32_t y) {
 }
 
 brush backgroundBrush() {
-    static const brush stripes = brush::pattern(loadResourceBitmap(137));
+    static const brush stripes = brush::pattern(loadResourceBitmap(backgroundStripes));
     return stripes;
 }

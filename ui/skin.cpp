@@ -18,7 +18,7 @@ void drawTriangle(deviceContext& dc, const displayMetrics& metrics, int32_t x, i
 }
 
 // A picture's whole area, or an empty one when it is missing.
-bitmap emptyPicture;
+const bitmap emptyPicture;
 const bitmap& picture(const std::shared_ptr<const bitmap>& p) {
     return p ? *p : emptyPicture;
 }
@@ -29,11 +29,11 @@ std::unique_ptr<skin> createSkin(uint32_t setting, displayMetrics metrics) {
     const bool large = metrics.largeScreen;
     switch (setting) {
     case 1:
-        return std::make_unique<skinPictute>(metrics, large ? 150 : 138);
+        return std::make_unique<skinPictute>(metrics, large ? whiteTileLarge : whiteTileSmall);
     case 2:
-        return std::make_unique<skinPictute>(metrics, large ? 151 : 139);
+        return std::make_unique<skinPictute>(metrics, large ? redTileLarge : redTileSmall);
     case 3:
-        return std::make_unique<skinPictute>(metrics, large ? 152 : 141);
+        return std::make_unique<skinPictute>(metrics, large ? blueTileLarge : blueTileSmall);
     default:
         return std::make_unique<skinStandart>(metrics);
     }
@@ -41,8 +41,8 @@ std::unique_ptr<skin> createSkin(uint32_t setting, displayMetrics metrics) {
 
 skinStandart::skinStandart(displayMetrics metrics) : skin(metrics) {
     const bool largeScreen = metrics.largeScreen;
-    playBitmap = loadResourceBitmap(largeScreen ? 147 : 130);
-    menuIconBitmap = loadResourceBitmap(largeScreen ? 144 : 142);
+    playBitmap = loadResourceBitmap(largeScreen ? playLarge : playSmall);
+    menuIconBitmap = loadResourceBitmap(largeScreen ? menuIconLarge : menuIconSmall);
 }
 
 void skinStandart::drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) {
@@ -81,8 +81,8 @@ void skinStandart::drawFrame(deviceContext& dc, const rect& r) {
 skinPictute::skinPictute(displayMetrics metrics, int tileResource) : skin(metrics) {
     const bool largeScreen = metrics.largeScreen;
     tileBitmap = loadResourceBitmap(tileResource);
-    playBitmap = loadResourceBitmap(largeScreen ? 148 : 140);
-    menuIconBitmap = loadResourceBitmap(largeScreen ? 144 : 142);
+    playBitmap = loadResourceBitmap(largeScreen ? playPictureLarge : playPictureSmall);
+    menuIconBitmap = loadResourceBitmap(largeScreen ? menuIconLarge : menuIconSmall);
 }
 
 void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) {

@@ -17,11 +17,17 @@ constexpr int32_t menuX = 200; // right of the expand box
 
 class editorLinesTest : public appTest {
 protected:
+    // An editor context of another screen size, for lines drawn outside the program's editor.
+    std::unique_ptr<testEditorContext> sizedContext(int32_t screenWidth) {
+        return std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(screenWidth), messages,
+                                                   projects);
+    }
+
     // Relabels the editor's first line so that a rebuild shows.
     void markEditor() { editor()->lines.at(0)->text = "old editor"; }
     bool rebuilt() const { return editor() && editor()->lines.at(0)->text != "old editor"; }
 
-    std::vector<uint8_t> typesOf(size_t trackIndex) const {
+    std::vector<uint8_t> typesOf(size_t trackIndex) {
         std::vector<uint8_t> types;
         for (auto& effect : track(trackIndex).effects)
             types.push_back(effect->typeCode);
@@ -54,15 +60,15 @@ TEST_F(editorLinesTest, aTapLeftOfTwoLineHeightsCollapsesAndExpandsTheTrackWitho
         EXPECT_EQ(editor()->visibleLines.size(), 7u) << x;
         EXPECT_FALSE(project().modified) << x;
         EXPECT_TRUE(exists(wav)) << x;
-        EXPECT_EQ(currentPopup, nullptr) << x;
+        EXPECT_EQ(popup(), nullptr) << x;
     }
 }
 
 TEST_F(editorLinesTest, theExpandBoxShowsAPlusForACollapsedTrack) {
     // On the small screen the plus adds the stroke from (15, 5) to (15, 12), the end excluded,
     // across the minus at y 8.
-    setDisplayMetrics(240);
-    screenProjectEditor owner;
+    auto small = sizedContext(240);
+    screenProjectEditor owner(*small);
     owner.width = 240;
     headerLine header(&owner, "Дорожка 001", 0, &track(0));
     auto paint = [&header](char mark) {
@@ -84,7 +90,6 @@ TEST_F(editorLinesTest, theExpandBoxShowsAPlusForACollapsedTrack) {
     }
     EXPECT_EQ(minus.pixel(12, 8), black);
     EXPECT_EQ(minus.pixel(18, 8), black);
-    setDisplayMetrics(480);
 }
 
 TEST_F(editorLinesTest, aTapFurtherRightOpensTheElevenItemTrackMenuBelowTheTap) {
@@ -110,7 +115,7 @@ TEST_F(editorLinesTest, createTrackAppendsATrackAndMarksTheProject) {
     EXPECT_TRUE(project().modified);
     EXPECT_TRUE(project().wavStale);
     EXPECT_TRUE(exists(wav));
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
 }
 
 TEST_F(editorLinesTest, theOnlyTrackCannotBeDeleted) {
@@ -123,12 +128,12 @@ TEST_F(editorLinesTest, theOnlyTrackCannotBeDeleted) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
 }
 
 TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
-    reshape([](soundProject& p) {
-        p.tracks.push_back(std::make_unique<soundTrack>());
+    reshape([this](soundProject& p) {
+        p.tracks.push_back(newProgramTrack());
         p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
     });
     // Rows 7 and 8: "Дорожка 002" and its noise.
@@ -136,10 +141,10 @@ TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
     choosePopupItem(1);
     ASSERT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
-    EXPECT_EQ(trackCounter, 1);
+    EXPECT_EQ(app.projects().numbers.trackCounter, 1);
 
-    reshape([](soundProject& p) {
-        p.tracks.push_back(std::make_unique<soundTrack>());
+    reshape([this](soundProject& p) {
+        p.tracks.push_back(newProgramTrack());
         p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
     });
     tapRow(headerRow, menuX);
@@ -199,7 +204,7 @@ TEST_F(editorLinesTest, theOutputLengthFoldsOverEveryEffectDisabledOnesIncluded)
     EXPECT_EQ(track(0).effects[2]->lengthMs, 2000);
 }
 
-TEST_F(editorLinesTest, addingAnEffectTurnsAnEndlessRepeatOfTheTrackIntoOne) {
+TEST_F(editorLinesTest, addingAnEffectCountsAnEndlessRepeatAsOneCopyAndKeepsItEndless) {
     reshape([](soundProject& p) {
         auto repeat = std::make_unique<effectRepeat>(500);
         repeat->count = 0;
@@ -208,12 +213,12 @@ TEST_F(editorLinesTest, addingAnEffectTurnsAnEndlessRepeatOfTheTrackIntoOne) {
     tapRow(headerRow, menuX);
     choosePopupItem(8); // "Разворот"
     ASSERT_EQ(track(0).effects.size(), 3u);
-    EXPECT_EQ(effectAt<effectRepeat>(0, 1).count, 1);
+    EXPECT_EQ(effectAt<effectRepeat>(0, 1).count, 0);
     EXPECT_EQ(track(0).effects[2]->lengthMs, 3000);
 }
 
 TEST_F(editorLinesTest, aGeneratorOnAnEmptyTrackTakesItsDefaultLength) {
-    reshape([](soundProject& p) { p.tracks.push_back(std::make_unique<soundTrack>()); });
+    reshape([this](soundProject& p) { p.tracks.push_back(newProgramTrack()); });
     tapRow(7, menuX); // "Дорожка 002"
     choosePopupItem(2);
     ASSERT_EQ(track(1).effects.size(), 1u);
@@ -288,7 +293,7 @@ TEST_F(editorLinesTest, disablingAnEffectMarksTheProjectWithoutARebuild) {
     EXPECT_TRUE(project().modified);
     EXPECT_FALSE(exists(wav)) << "a parameter change deletes the rendered file";
     EXPECT_FALSE(rebuilt());
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
 
     tapRow(generatorRow, 10); // anywhere on the line
     ASSERT_NE(popupMenu(), nullptr);
@@ -347,7 +352,65 @@ TEST_F(editorLinesTest, theEffectMenuDeletesAndMovesEffects) {
         EXPECT_EQ(project().modified, c.changed);
         EXPECT_EQ(project().wavStale, c.changed);
         EXPECT_TRUE(exists(wav));
-        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(popup(), nullptr);
+    }
+}
+
+// A line that notes, as its editor deletes it, whether the editor still held its pop-up: it does
+// while the menu's tap is on the stack.
+class deletionWitness : public scrLine {
+public:
+    deletionWitness(screenWithLinesAndScrolling* owner, bool& deleted, bool& menuStillOpen)
+        : scrLine(owner), deleted(deleted), menuStillOpen(menuStillOpen) {}
+    ~deletionWitness() override {
+        deleted = true;
+        menuStillOpen = owner->currentPopup() != nullptr;
+    }
+    void draw(deviceContext&, int32_t) override {}
+    void tap(int32_t) override {}
+
+private:
+    bool& deleted;
+    bool& menuStillOpen;
+};
+
+TEST_F(editorLinesTest, aStructuralChoiceReplacesTheEditorOnlyAfterTheMenusTapHasReturned) {
+    struct choice {
+        const char* item;
+        int32_t shownRow;
+        int32_t index;
+        std::function<void()> check; // the project and the new editor
+    };
+    const std::vector<choice> choices = {
+        {"Удалить", generatorRow, 0,
+         [this] {
+             EXPECT_TRUE(track(0).effects.empty());
+             EXPECT_EQ(editor()->lines.size(), 1u); // the header alone
+         }},
+        {"Создать дорожку", headerRow, 0,
+         [this] {
+             ASSERT_EQ(project().tracks.size(), 2u);
+             ASSERT_EQ(editor()->lines.size(), 8u);
+             EXPECT_EQ(editor()->lines[7]->text, "Дорожка 002");
+         }},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.item);
+        reshape([](soundProject& p) {
+            p.tracks.resize(1);
+            p.tracks[0]->effects.clear();
+            p.tracks[0]->effects.push_back(createEffect(typeGenerate, 3000));
+        });
+        bool deleted = false, menuStillOpen = false;
+        editor()->lines.push_back(std::make_unique<deletionWitness>(editor(), deleted, menuStillOpen));
+        tapRow(c.shownRow, menuX);
+        ASSERT_NE(popupMenu(), nullptr);
+        choosePopupItem(c.index);
+        EXPECT_TRUE(deleted) << "the old editor is replaced";
+        EXPECT_FALSE(menuStillOpen) << "the editor went while its menu's tap was running";
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(popup(), nullptr);
+        c.check();
     }
 }
 
@@ -390,13 +453,13 @@ TEST_F(editorLinesTest, anotherFormAndTheLabelDoNothingYet) {
     EXPECT_TRUE(generator().curve == before);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
-    EXPECT_EQ(currentPopup, nullptr);
-    EXPECT_TRUE(dynamic_cast<screenProjectEditor*>(currentScreen) != nullptr);
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_TRUE(dynamic_cast<screenProjectEditor*>(app.currentScreen()) != nullptr);
 
     const int paintsBefore = win->paintCount();
     for (int32_t x : {10, 224}) { // the label column ends where the plot column starts
         tapRow(formRow, x);
-        EXPECT_EQ(currentPopup, nullptr) << x;
+        EXPECT_EQ(popup(), nullptr) << x;
     }
     EXPECT_EQ(win->paintCount(), paintsBefore);
     tapRow(formRow, 225);
@@ -415,15 +478,14 @@ TEST_F(editorLinesTest, theThumbnailMapsTheCurveAroundTheLinesMiddle) {
         {480, 0, 18}, {480, 32767, 34}, {480, -32767, 2}, {480, -32768, 2},
     };
     for (const auto& c : cases) {
-        setDisplayMetrics(c.screenWidth);
-        screenProjectEditor owner;
+        auto sized = sizedContext(c.screenWidth);
+        screenProjectEditor owner(*sized);
         formCurve curve;
         curve.fill(c.value);
         formLine line(&owner, &generator(), "Форма", &curve);
         for (size_t i = 0; i < 480; ++i)
             ASSERT_EQ(line.thumbnail[i], c.thumbnail) << c.screenWidth << " " << c.value << " column " << i;
     }
-    setDisplayMetrics(480);
 }
 
 TEST_F(editorLinesTest, theThumbnailSamplesEveryColumnFromItsCurveIndex) {
@@ -442,8 +504,8 @@ TEST_F(editorLinesTest, theThumbnailSamplesEveryColumnFromItsCurveIndex) {
 TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
     // On the small screen (R = 18, w = 240, plot column from x 113 to 237): strokes from y 8 up
     // to y 1, the end excluded; a zero curve draws nothing there.
-    setDisplayMetrics(240);
-    screenProjectEditor owner;
+    auto small = sizedContext(240);
+    screenProjectEditor owner(*small);
     owner.width = 240;
     formCurve zero, full;
     zero.fill(0);
@@ -467,7 +529,6 @@ TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
             }
         }
     }
-    setDisplayMetrics(480);
 }
 
 // ---- the text lines
@@ -497,7 +558,7 @@ TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapOnItDoesNothingYet) {
     for (int32_t x : {labelX, valueX, plusX}) {
         tapRow(8, x);
         EXPECT_EQ(win->focusedEditBox(), nullptr);
-        EXPECT_EQ(currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner, nullptr);
         EXPECT_FALSE(rebuilt());
         EXPECT_EQ(wavEffect.fileName, "drum");
         EXPECT_FALSE(project().modified);
@@ -519,7 +580,7 @@ TEST_F(editorLinesTest, aTextLineEditsItsTextInPlaceAndAlwaysMarks) {
     for (const auto& c : cases) {
         std::optional<std::string> text = c.initial;
         editor()->lines.push_back(std::make_unique<textLine>(editor(), "Текст", &text));
-        repaint();
+        app.repaint();
         win->advanceTime(0); // row 7
         const std::string wav = pretendRendered();
         tapRow(7, valueX);
@@ -534,7 +595,7 @@ TEST_F(editorLinesTest, aTextLineEditsItsTextInPlaceAndAlwaysMarks) {
         }
         tapRow(3, labelX); // ends the edit
         EXPECT_EQ(text, c.stored);
-        EXPECT_EQ(currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner, nullptr);
         EXPECT_TRUE(project().modified);
         EXPECT_FALSE(exists(wav));
         editor()->lines.pop_back();

@@ -9,6 +9,7 @@
 #include "editor/structureLines.h"
 #include "editor/textLine.h"
 #include "effects/effectGenerate.h"
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editorTesting {
@@ -56,6 +58,47 @@ public:
 
     std::vector<point> taps, moves;
     std::vector<int> keys;
+};
+
+// An editor context without a program or a window: it holds the project the editor shows, counts
+// the changes reported and records the rebuild a structural change asks for, which runs only when
+// the test says so (as the program runs it once the event that asked has returned).
+class testEditorContext : public editorContext {
+public:
+    testEditorContext(displayMetrics metrics, messages& out, const projectContext& places)
+        : editorContext(metrics, out), places(places) {}
+
+    soundProject* project() override { return held.get(); }
+    const projectContext& projects() const override { return places; }
+    uint32_t sampleRate() const override { return rate; }
+    void projectChanged() override { ++changes; }
+    void requestRebuild(const soundEffect* shown = nullptr) override {
+        rebuildAsked = true;
+        shownAfterRebuild = shown;
+    }
+
+    // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
+    // effect asked for; false when none was asked.
+    bool runRebuild() {
+        const soundEffect* shown = shownAfterRebuild;
+        shownAfterRebuild = nullptr;
+        if (!std::exchange(rebuildAsked, false) || !held)
+            return false;
+        auto next = makeProjectEditor(*this, *held);
+        if (shown)
+            next->showEffectLine(shown);
+        currentEditOwner = nullptr; // the edit box belonged to a line of the old editor
+        editor = std::move(next);
+        return true;
+    }
+
+    const projectContext& places;
+    uint32_t rate = 22050;
+    int changes = 0; // projectChanged calls
+    bool rebuildAsked = false;
+    const soundEffect* shownAfterRebuild = nullptr;
+    std::unique_ptr<soundProject> held;
+    std::unique_ptr<screenProjectEditor> editor; // declared after the project: its lines point into it
 };
 
 // The program on a headless 480 x 640 window, started with a new project in the scratch folder.
@@ -106,6 +149,10 @@ protected:
         return dynamic_cast<effect&>(*track(trackIndex).effects.at(position));
     }
     effectGenerate& generator() { return effectAt<effectGenerate>(0, 0); }
+    // A new track numbered by the program's numbering, as its track menu numbers them.
+    std::unique_ptr<soundTrack> newProgramTrack() {
+        return std::make_unique<soundTrack>(app.projects().numbers);
+    }
 
     // Changes the current project as a loaded file would have it and shows it in a new editor.
     void reshape(const std::function<void(soundProject&)>& change) {

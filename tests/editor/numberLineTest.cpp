@@ -43,7 +43,6 @@ struct clampCase {
 };
 
 TEST(numberClamp, eachKindKeepsItsRange) {
-    const uint32_t savedRate = appSettings.sampleRate;
     const std::vector<clampCase> cases = {
         {22050, kindFrequency, 0, 1},
         {22050, kindFrequency, -40, 1},
@@ -62,12 +61,9 @@ TEST(numberClamp, eachKindKeepsItsRange) {
         {22050, kindCount, INT32_MIN, 0},
         {22050, kindCount, 7, 7},
     };
-    for (const auto& c : cases) {
-        appSettings.sampleRate = c.sampleRate;
-        EXPECT_EQ(clampValue(c.kind, c.value), c.clamped)
+    for (const auto& c : cases)
+        EXPECT_EQ(clampValue(c.kind, c.value, c.sampleRate), c.clamped)
             << char(c.kind) << " " << c.value << " at " << c.sampleRate;
-    }
-    appSettings.sampleRate = savedRate;
 }
 
 TEST(numberParse, readsADecimalNumberUpToTheFirstNonDigit) {
@@ -160,7 +156,7 @@ TEST_P(numberButtonZones, stepOrOpenTheEditBoxByColumn) {
     const zoneCase c = GetParam();
     tapRow(lengthRow, c.x);
     EXPECT_EQ(generator().lengthMs, c.lengthAfter);
-    EXPECT_EQ(currentEditOwner != nullptr, c.opensEditBox);
+    EXPECT_EQ(app.currentEditOwner != nullptr, c.opensEditBox);
     EXPECT_EQ(win->focusedEditBox() != nullptr, c.opensEditBox);
     EXPECT_EQ(project().modified, c.lengthAfter != 3000);
 }
@@ -237,7 +233,7 @@ TEST_F(numberLineTest, heldIncrementSpeedsUpWithTheRepeatCount) {
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 312);
-    EXPECT_EQ(tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatCount, 0);
 }
 
 struct boundCase {
@@ -266,7 +262,7 @@ TEST_F(numberLineTest, stepsStayInsideTheKindsBoundsAndStillMarkTheProject) {
     for (const auto& c : cases) {
         c.field(generator()) = c.before;
         pretendRendered();
-        const std::string wav = projectWavPath(project());
+        const std::string wav = projectWavPath(project(), app.projects());
         tapRow(c.shownRow, c.x);
         EXPECT_EQ(c.field(generator()), c.after) << c.what;
         EXPECT_TRUE(project().modified) << c.what;
@@ -291,7 +287,7 @@ TEST_F(numberLineTest, theEditBoxCoversTheValueColumnHoldingTheRawNumber) {
     EXPECT_EQ(box->bounds(), rect::at(219, lengthRow * row, 191, 35));
     numberLine* line = numberLineAt(editor(), 6);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(currentEditOwner, static_cast<editOwner*>(line));
+    EXPECT_EQ(app.currentEditOwner, static_cast<editOwner*>(line));
     EXPECT_EQ(line->value, &generator().lengthMs);
 }
 
@@ -329,7 +325,7 @@ TEST_F(numberLineTest, aTypedNumberIsStoredWhenTheNextTapEndsTheEdit) {
         win->advanceTime(0);
         EXPECT_EQ(win->focusedEditBox()->text(), c.typed);
         tapRow(strengthRow, labelX); // a tap that does nothing else
-        EXPECT_EQ(currentEditOwner, nullptr) << c.typed;
+        EXPECT_EQ(app.currentEditOwner, nullptr) << c.typed;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.typed;
         EXPECT_EQ(c.field(generator()), c.stored) << c.typed;
         EXPECT_EQ(project().modified, c.marked) << c.typed;
@@ -364,7 +360,7 @@ TEST_F(numberLineTest, theFrequencyLabelOpensTheNoteMenuAtTheLinesTop) {
     EXPECT_EQ(menu->y, frequencyRow * row);
 
     choosePopupItem(5); // "Ля (440 Гц)", the current value
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(generator().frequencyHz, 440);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
@@ -377,7 +373,7 @@ TEST_F(numberLineTest, theFrequencyLabelOpensTheNoteMenuAtTheLinesTop) {
 }
 
 TEST_F(numberLineTest, aChosenNoteIsClampedToHalfTheSampleRate) {
-    appSettings.sampleRate = 11025;
+    app.settings.sampleRate = 11025;
     reshape(
         [](soundProject& p) { dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).frequencyHz = 5000; });
     tapRow(frequencyRow, labelX);
@@ -392,8 +388,8 @@ TEST_F(numberLineTest, otherLabelsDoNothing) {
     for (int32_t shownRow : {strengthRow, startRow, lengthRow, 8, 9, 10}) {
         const int paintsBefore = win->paintCount();
         tapRow(shownRow, labelX);
-        EXPECT_EQ(currentPopup, nullptr) << "row " << shownRow;
-        EXPECT_EQ(currentEditOwner, nullptr) << "row " << shownRow;
+        EXPECT_EQ(popup(), nullptr) << "row " << shownRow;
+        EXPECT_EQ(app.currentEditOwner, nullptr) << "row " << shownRow;
         EXPECT_EQ(win->paintCount(), paintsBefore) << "row " << shownRow;
     }
     EXPECT_FALSE(project().modified);

@@ -1,6 +1,7 @@
 // The project editor built from a project: which lines each track and effect gets, in which
-// order, pointing at which fields; and the five structural operations, each of which rebuilds the
-// editor and marks the project (modified and stale, its WAV file left on disk).
+// order, pointing at which fields; and the five structural operations, each of which marks the
+// project (modified and stale, its WAV file left on disk) and asks for a new editor instead of
+// deleting the shown one, whose line and menu may still be on the stack.
 
 #include "editorTestSupport.h"
 
@@ -11,82 +12,79 @@
 #include "effects/effectRecord.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
+#include "platform/bitmap.h"
 #include "ui/skin.h"
 
 using namespace editorTesting;
 
 namespace {
 
-// A project and its editor made current, without a window.
+// A project and its editor on a test editor context of the 480-pixel screen, without a window.
 class structureTest : public engineTest {
 protected:
+    structureTest() : context(displayMetrics::forScreenWidth(480), messages, projects) {}
+
     void SetUp() override {
         engineTest::SetUp();
-        savedLineHeight = lineHeight;
-        savedLarge = largeScreen;
-        setDisplayMetrics(480);
-        trackCounter = 0;
-        mainWindow = nullptr;
-        currentPopup = nullptr;
-        currentEditOwner = nullptr;
-        currentScreen = nullptr;
-        project = std::make_unique<soundProject>();
-        project->name = "проба";
-        currentProject = project.get();
+        context.held = std::make_unique<soundProject>();
+        context.held->name = "проба";
     }
 
     void TearDown() override {
-        delete currentScreen;
-        currentScreen = nullptr;
-        currentProject = nullptr;
-        project.reset();
-        trackCounter = 0;
-        lineHeight = savedLineHeight;
-        largeScreen = savedLarge;
+        context.editor.reset();
+        context.held.reset();
         engineTest::TearDown();
     }
 
+    soundProject& project() { return *context.held; }
+
     soundTrack& addTrackWith(std::initializer_list<uint8_t> types, uint32_t lengthMs = 1000) {
-        auto track = std::make_unique<soundTrack>();
+        auto track = newTrack();
         for (uint8_t type : types)
             track->effects.push_back(createEffect(type, lengthMs));
-        project->tracks.push_back(std::move(track));
-        return *project->tracks.back();
+        project().tracks.push_back(std::move(track));
+        return *project().tracks.back();
     }
 
-    // The editor of the project as the current screen, its first line relabelled so that a
-    // rebuild shows.
+    // A new editor of the project as the shown one, its first line relabelled so that a rebuild
+    // shows.
     void showEditor() {
-        delete currentScreen;
-        currentScreen = makeProjectEditor(*project).release();
-        editor()->lines.at(0)->text = "old editor";
+        context.editor = makeProjectEditor(context, project());
+        context.editor->lines.at(0)->text = "old editor";
+        shownEditor = context.editor.get();
+        context.rebuildAsked = false;
     }
-    screenProjectEditor* editor() const { return dynamic_cast<screenProjectEditor*>(currentScreen); }
-    bool rebuilt() const { return editor() && editor()->lines.at(0)->text != "old editor"; }
+    screenProjectEditor* editor() const { return context.editor.get(); }
+
+    // True when the operation asked for a new editor, which it then builds as the program does
+    // once the event has returned. Either way the operation must have left the shown editor alone.
+    bool rebuilt() {
+        EXPECT_EQ(context.editor.get(), shownEditor) << "the shown editor was replaced at once";
+        EXPECT_TRUE(editor() && !editor()->lines.empty() && editor()->lines[0]->text == "old editor");
+        return context.runRebuild();
+    }
 
     // The project as just rendered, its WAV file on disk.
     std::string rendered() {
-        std::string wav = writeFile(project->name + ".wav", {1, 2, 3});
-        project->modified = false;
-        project->wavStale = false;
+        std::string wav = writeFile(project().name + ".wav", {1, 2, 3});
+        project().modified = false;
+        project().wavStale = false;
         return wav;
     }
 
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }
 
-    std::vector<uint8_t> typesOf(size_t trackIndex) const {
+    std::vector<uint8_t> typesOf(size_t trackIndex) {
         std::vector<uint8_t> types;
-        for (auto& effect : project->tracks.at(trackIndex)->effects)
+        for (auto& effect : project().tracks.at(trackIndex)->effects)
             types.push_back(effect->typeCode);
         return types;
     }
 
-    std::unique_ptr<soundProject> project;
-
-private:
-    uint16_t savedLineHeight = 18;
-    bool savedLarge = false;
+    testEditorContext context;
+    screenProjectEditor* shownEditor = nullptr;
 };
 
 // ---- the lines of each effect type
@@ -167,7 +165,7 @@ const std::vector<typeCase>& lineTable() {
 TEST_F(structureTest, eachEffectTypeGetsItsLineAndParameterLinesInOrder) {
     for (const auto& c : lineTable())
         addTrackWith({c.type});
-    auto built = makeProjectEditor(*project);
+    auto built = makeProjectEditor(context, project());
 
     size_t expectedCount = 0;
     for (const auto& c : lineTable())
@@ -177,7 +175,7 @@ TEST_F(structureTest, eachEffectTypeGetsItsLineAndParameterLinesInOrder) {
     size_t index = 0;
     for (size_t t = 0; t < lineTable().size(); ++t) {
         const typeCase& c = lineTable()[t];
-        soundEffect& effect = *project->tracks[t]->effects[0];
+        soundEffect& effect = *project().tracks[t]->effects[0];
         SCOPED_TRACE(c.label);
         EXPECT_NE(dynamic_cast<headerLine*>(built->lines[index++].get()), nullptr);
 
@@ -226,13 +224,13 @@ TEST_F(structureTest, eachEffectTypeGetsItsLineAndParameterLinesInOrder) {
 
 TEST_F(structureTest, anEffectOfAnUnknownTypeGetsNoLineAndTheChainGoesOn) {
     for (uint8_t odd : {uint8_t(9), uint8_t(127), uint8_t(200), uint8_t(255)}) {
-        project->tracks.clear();
-        trackCounter = 0;
+        project().tracks.clear();
+        numbers.trackCounter = 0;
         soundTrack& track = addTrackWith({typeGenerate});
         track.effects.push_back(createEffect(typeReverse, 0));
         track.effects.back()->typeCode = odd;
         track.effects.push_back(createEffect(typeNoise, 0));
-        auto built = makeProjectEditor(*project);
+        auto built = makeProjectEditor(context, project());
         // Header, the generator and its five, the noise and its three.
         ASSERT_EQ(built->lines.size(), 1u + 6u + 4u) << int(odd);
         EXPECT_EQ(built->lines[7]->text, "Зашумление") << int(odd);
@@ -258,7 +256,7 @@ TEST_F(structureTest, headersNameTheTrackNumberWithThreeDigits) {
         track.number = c.number;
         track.expanded = c.expanded;
     }
-    auto built = makeProjectEditor(*project);
+    auto built = makeProjectEditor(context, project());
     ASSERT_EQ(built->lines.size(), cases.size()); // empty tracks: headers only
     for (size_t i = 0; i < cases.size(); ++i) {
         auto* header = dynamic_cast<headerLine*>(built->lines[i].get());
@@ -267,14 +265,14 @@ TEST_F(structureTest, headersNameTheTrackNumberWithThreeDigits) {
         EXPECT_EQ(header->groupMark, cases[i].mark);
         EXPECT_FALSE(header->isEffectLine);
         EXPECT_EQ(header->trackIndex, int(i));
-        EXPECT_EQ(header->track, project->tracks[i].get());
+        EXPECT_EQ(header->track, project().tracks[i].get());
     }
     EXPECT_EQ(built->topLine, 0);
-    EXPECT_EQ(built->rowHeight, lineHeight);
+    EXPECT_EQ(built->rowHeight, row);
 }
 
 TEST_F(structureTest, anEmptyProjectGivesAnEmptyEditor) {
-    EXPECT_TRUE(makeProjectEditor(*project)->lines.empty());
+    EXPECT_TRUE(makeProjectEditor(context, project())->lines.empty());
 }
 
 TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
@@ -284,12 +282,11 @@ TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
         int32_t height;
         bool smooth;
     };
-    const uint32_t savedSkin = appSettings.skin;
     for (const auto& c : std::vector<fontCase>{
              {240, 0, 14, false}, {240, 1, 14, true}, {480, 0, 28, false}, {480, 3, 28, true}}) {
-        setDisplayMetrics(c.screenWidth);
-        appSettings.skin = c.skin;
-        auto built = makeProjectEditor(*project);
+        testEditorContext sized(displayMetrics::forScreenWidth(c.screenWidth), messages, projects);
+        sized.skinSetting = c.skin;
+        auto built = makeProjectEditor(sized, project());
         for (auto& [f, weight] : {std::pair{built->boldFont, 700}, std::pair{built->normalFont, 400}}) {
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->request().face, "Tahoma");
@@ -298,8 +295,8 @@ TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
             EXPECT_EQ(f->request().antialiased, c.smooth) << "skin " << c.skin;
         }
         EXPECT_EQ(dynamic_cast<skinStandart*>(built->activeSkin.get()) != nullptr, c.skin == 0);
+        EXPECT_EQ(built->rowHeight, sized.metrics.lineHeight) << c.screenWidth;
     }
-    appSettings.skin = savedSkin;
 }
 
 // ---- the structural operations
@@ -308,16 +305,16 @@ TEST_F(structureTest, addTrackAppendsANewlyNumberedEmptyExpandedTrack) {
     addTrackWith({typeGenerate});
     showEditor();
     const std::string wav = rendered();
-    addTrack(*project, std::make_unique<soundTrack>());
-    ASSERT_EQ(project->tracks.size(), 2u);
-    EXPECT_EQ(project->tracks[1]->number, 2);
-    EXPECT_TRUE(project->tracks[1]->effects.empty());
-    EXPECT_TRUE(project->tracks[1]->expanded);
+    addTrack(context, project(), newTrack());
+    ASSERT_EQ(project().tracks.size(), 2u);
+    EXPECT_EQ(project().tracks[1]->number, 2);
+    EXPECT_TRUE(project().tracks[1]->effects.empty());
+    EXPECT_TRUE(project().tracks[1]->expanded);
     ASSERT_TRUE(rebuilt());
     ASSERT_EQ(editor()->lines.size(), 8u);
     EXPECT_EQ(editor()->lines[7]->text, "Дорожка 002");
-    EXPECT_TRUE(project->modified);
-    EXPECT_TRUE(project->wavStale);
+    EXPECT_TRUE(project().modified);
+    EXPECT_TRUE(project().wavStale);
     EXPECT_TRUE(exists(wav)) << "structural changes leave the WAV file to the next rendering";
 }
 
@@ -326,14 +323,14 @@ TEST_F(structureTest, deleteTrackGivesBackTheHighestNumberOnly) {
     addTrackWith({typeNoise});
     addTrackWith({typeRecord});
     showEditor();
-    deleteTrack(*project, 2);
-    EXPECT_EQ(trackCounter, 2);
+    deleteTrack(context, project(), 2);
+    EXPECT_EQ(numbers.trackCounter, 2);
     ASSERT_TRUE(rebuilt());
     showEditor();
-    deleteTrack(*project, 0);
-    EXPECT_EQ(trackCounter, 2) << "track 1 was not the last numbered";
-    ASSERT_EQ(project->tracks.size(), 1u);
-    EXPECT_EQ(project->tracks[0]->number, 2);
+    deleteTrack(context, project(), 0);
+    EXPECT_EQ(numbers.trackCounter, 2) << "track 1 was not the last numbered";
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(project().tracks[0]->number, 2);
     ASSERT_TRUE(rebuilt());
     auto* header = dynamic_cast<headerLine*>(editor()->lines.at(0).get());
     ASSERT_NE(header, nullptr);
@@ -342,27 +339,44 @@ TEST_F(structureTest, deleteTrackGivesBackTheHighestNumberOnly) {
     EXPECT_EQ(editor()->lines.at(1)->text, "Зашумление");
 }
 
-TEST_F(structureTest, addEffectAppendsToTheChainOfThatTrackOnly) {
+TEST_F(structureTest, aTrackIndexOutsideTheProjectChangesNothing) {
+    addTrackWith({typeGenerate});
+    showEditor();
+    const std::string wav = rendered();
+    for (int index : {-1, 1, 7}) {
+        deleteTrack(context, project(), index);
+        addEffect(context, project(), index, createEffect(typeNoise, 0));
+        EXPECT_EQ(project().tracks.size(), 1u) << index;
+        EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate}) << index;
+        EXPECT_FALSE(rebuilt()) << index;
+        EXPECT_FALSE(project().modified) << index;
+        EXPECT_FALSE(project().wavStale) << index;
+    }
+    EXPECT_TRUE(exists(wav));
+}
+
+TEST_F(structureTest, addEffectAppendsToTheChainOfThatTrackAndShowsItFirst) {
     addTrackWith({typeGenerate});
     addTrackWith({typeNoise});
     showEditor();
     auto amplify = createEffect(typeAmplify, 500);
     const soundEffect* added = amplify.get();
-    addEffect(*project, 0, std::move(amplify));
+    addEffect(context, project(), 0, std::move(amplify));
     EXPECT_EQ(typesOf(0), (std::vector<uint8_t>{typeGenerate, typeAmplify}));
     EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeNoise}));
-    EXPECT_EQ(project->tracks[0]->effects[1].get(), added);
+    EXPECT_EQ(project().tracks[0]->effects[1].get(), added);
+    EXPECT_EQ(context.shownAfterRebuild, added);
     ASSERT_TRUE(rebuilt());
     EXPECT_EQ(editor()->lines.at(7)->lineEffect(), added);
-    EXPECT_EQ(editor()->topLine, 0);
+    EXPECT_EQ(editor()->topLine, 7);
 }
 
 TEST_F(structureTest, deleteEffectFindsTheEffectInAnyTrack) {
     addTrackWith({typeGenerate});
     addTrackWith({typeNoise, typeReverse, typeAmplify});
     showEditor();
-    const soundEffect* reverse = project->tracks[1]->effects[1].get();
-    EXPECT_TRUE(deleteEffect(*project, reverse));
+    const soundEffect* reverse = project().tracks[1]->effects[1].get();
+    EXPECT_TRUE(deleteEffect(context, project(), reverse));
     EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeNoise, typeAmplify}));
     EXPECT_TRUE(rebuilt());
 }
@@ -372,17 +386,17 @@ TEST_F(structureTest, deleteEffectOfAnotherProjectChangesNothing) {
     showEditor();
     const std::string wav = rendered();
     auto stranger = createEffect(typeGenerate, 0);
-    EXPECT_FALSE(deleteEffect(*project, stranger.get()));
+    EXPECT_FALSE(deleteEffect(context, project(), stranger.get()));
     EXPECT_EQ(typesOf(0), (std::vector<uint8_t>{typeGenerate}));
     EXPECT_FALSE(rebuilt());
-    EXPECT_FALSE(project->modified);
-    EXPECT_FALSE(project->wavStale);
+    EXPECT_FALSE(project().modified);
+    EXPECT_FALSE(project().wavStale);
     EXPECT_TRUE(exists(wav));
 }
 
 struct moveCase {
     size_t position;
-    bool up;
+    direction way;
     bool moved;
     std::vector<uint8_t> after;
 };
@@ -390,60 +404,135 @@ struct moveCase {
 TEST_F(structureTest, moveEffectExchangesNeighboursWithinTheChain) {
     const std::vector<uint8_t> start = {typeGenerate, typeAmplify, typeNoise};
     const std::vector<moveCase> cases = {
-        {0, true, false, start},
-        {2, false, false, start},
-        {1, true, true, {typeAmplify, typeGenerate, typeNoise}},
-        {1, false, true, {typeGenerate, typeNoise, typeAmplify}},
-        {0, false, true, {typeAmplify, typeGenerate, typeNoise}},
-        {2, true, true, {typeGenerate, typeNoise, typeAmplify}},
+        {0, direction::up, false, start},
+        {2, direction::down, false, start},
+        {1, direction::up, true, {typeAmplify, typeGenerate, typeNoise}},
+        {1, direction::down, true, {typeGenerate, typeNoise, typeAmplify}},
+        {0, direction::down, true, {typeAmplify, typeGenerate, typeNoise}},
+        {2, direction::up, true, {typeGenerate, typeNoise, typeAmplify}},
     };
     for (const auto& c : cases) {
-        project->tracks.clear();
-        trackCounter = 0;
+        const bool up = c.way == direction::up;
+        project().tracks.clear();
+        numbers.trackCounter = 0;
         addTrackWith({typeGenerate, typeAmplify, typeNoise});
         addTrackWith({typeRecord}); // effects never move into another track
         showEditor();
         const std::string wav = rendered();
-        const soundEffect* moving = project->tracks[0]->effects[c.position].get();
-        SCOPED_TRACE(std::to_string(c.position) + (c.up ? " up" : " down"));
-        EXPECT_EQ(moveEffect(*project, moving, c.up), c.moved);
+        const soundEffect* moving = project().tracks[0]->effects[c.position].get();
+        SCOPED_TRACE(std::to_string(c.position) + (up ? " up" : " down"));
+        EXPECT_EQ(moveEffect(context, project(), moving, c.way), c.moved);
         EXPECT_EQ(typesOf(0), c.after);
         EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeRecord}));
         EXPECT_EQ(rebuilt(), c.moved);
-        EXPECT_EQ(project->modified, c.moved);
-        EXPECT_EQ(project->wavStale, c.moved);
+        EXPECT_EQ(project().modified, c.moved);
+        EXPECT_EQ(project().wavStale, c.moved);
         EXPECT_TRUE(exists(wav));
         if (c.moved) {
-            EXPECT_EQ(project->tracks[0]->effects[c.up ? c.position - 1 : c.position + 1].get(), moving);
+            EXPECT_EQ(project().tracks[0]->effects[up ? c.position - 1 : c.position + 1].get(), moving);
         }
     }
 }
 
-TEST_F(structureTest, everyOperationMarksTheProjectAndKeepsItsWavFile) {
+TEST_F(structureTest, everyOperationMarksTheProjectKeepsItsWavFileAndAsksForANewEditor) {
     struct operation {
         const char* name;
         std::function<void(soundProject&)> run;
+        // Where the new editor starts: the added effect's line, else the top.
+        uint16_t topLine;
     };
     const std::vector<operation> operations = {
-        {"add track", [](soundProject& p) { addTrack(p, std::make_unique<soundTrack>()); }},
-        {"delete track", [](soundProject& p) { deleteTrack(p, 1); }},
-        {"add effect", [](soundProject& p) { addEffect(p, 1, createEffect(typeReverse, 0)); }},
-        {"delete effect", [](soundProject& p) { deleteEffect(p, p.tracks[0]->effects[1].get()); }},
-        {"move effect", [](soundProject& p) { moveEffect(p, p.tracks[0]->effects[1].get(), true); }},
+        {"add track", [this](soundProject& p) { addTrack(context, p, newTrack()); }, 0},
+        {"delete track", [this](soundProject& p) { deleteTrack(context, p, 1); }, 0},
+        {"add effect", [this](soundProject& p) { addEffect(context, p, 1, createEffect(typeReverse, 0)); },
+         17},
+        {"delete effect",
+         [this](soundProject& p) { deleteEffect(context, p, p.tracks[0]->effects[1].get()); }, 0},
+        {"move effect",
+         [this](soundProject& p) { moveEffect(context, p, p.tracks[0]->effects[1].get(), direction::up); },
+         0},
     };
     for (const auto& op : operations) {
-        project->tracks.clear();
-        trackCounter = 0;
+        project().tracks.clear();
+        numbers.trackCounter = 0;
         addTrackWith({typeGenerate, typeAmplify});
         addTrackWith({typeNoise});
         showEditor();
         const std::string wav = rendered();
-        op.run(*project);
-        EXPECT_TRUE(project->modified) << op.name;
-        EXPECT_TRUE(project->wavStale) << op.name;
+        op.run(project());
+        EXPECT_TRUE(project().modified) << op.name;
+        EXPECT_TRUE(project().wavStale) << op.name;
         EXPECT_TRUE(exists(wav)) << op.name;
+        // The program's projectChanged deletes the WAV file: the operations mark the project themselves.
+        EXPECT_EQ(context.changes, 0) << op.name;
         EXPECT_TRUE(rebuilt()) << op.name;
-        EXPECT_EQ(editor()->topLine, 0) << op.name;
+        EXPECT_EQ(editor()->topLine, op.topLine) << op.name;
+    }
+}
+
+// ---- chosen from the menus
+
+// The editor painted on the 480 x 536 client area, as the window shows it before a tap.
+void paintEditor(screenProjectEditor& editor) {
+    bitmap picture(clientWidth, clientHeight, rgb(1, 2, 3));
+    deviceContext dc(picture);
+    dc.selectBrush(lightGreyBrush());
+    dc.setBackgroundMode(backgroundMode::transparent);
+    editor.paint(dc, clientWidth, clientHeight);
+}
+
+TEST_F(structureTest, aStructuralMenuChoiceLeavesTheEditorToTheEndOfTheTap) {
+    struct menuChoice {
+        const char* name;
+        int32_t shownRow; // the line whose menu opens
+        int32_t item;
+        std::function<void()> check; // the project and the new editor
+    };
+    // Rows: 0 "Дорожка 001", 1 "Генератор", 7 "Усиление", 12 "Дорожка 002", 13 "Зашумление".
+    const std::vector<menuChoice> cases = {
+        {"delete an effect", 7, 0,
+         [this] {
+             EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+             EXPECT_EQ(editor()->lines.at(7)->text, "Дорожка 002");
+         }},
+        {"move an effect up", 7, 2,
+         [this] {
+             EXPECT_EQ(typesOf(0), (std::vector<uint8_t>{typeAmplify, typeGenerate}));
+             EXPECT_EQ(editor()->lines.at(1)->text, "Усиление");
+         }},
+        {"create a track", 0, 0,
+         [this] {
+             ASSERT_EQ(project().tracks.size(), 3u);
+             EXPECT_EQ(editor()->lines.back()->text, "Дорожка 003");
+         }},
+        {"delete a track", 12, 1,
+         [this] {
+             ASSERT_EQ(project().tracks.size(), 1u);
+             EXPECT_EQ(editor()->lines.size(), 12u);
+         }},
+        {"add an effect", 12, 8, // "Разворот"
+         [this] {
+             EXPECT_EQ(typesOf(1), (std::vector<uint8_t>{typeNoise, typeReverse}));
+             EXPECT_EQ(editor()->topLine, 17);
+             EXPECT_EQ(editor()->lines.at(17)->lineEffect(), project().tracks[1]->effects[1].get());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project().tracks.clear();
+        numbers.trackCounter = 0;
+        addTrackWith({typeGenerate, typeAmplify});
+        addTrackWith({typeNoise});
+        showEditor();
+        paintEditor(*editor());
+        editor()->tap(200, uint16_t(rowY(c.shownRow)));
+        auto* menu = dynamic_cast<menuWindow*>(editor()->currentPopup());
+        ASSERT_NE(menu, nullptr);
+        paintEditor(*editor()); // the menu takes its size
+        editor()->tap(uint16_t(menu->x + 5), uint16_t(menu->y + c.item * row + row / 2));
+        EXPECT_EQ(editor()->currentPopup(), nullptr);
+        ASSERT_TRUE(rebuilt());
+        c.check();
     }
 }
 

@@ -1,7 +1,5 @@
 #include "effects/effectAcceleraton.h"
 #include "effects/effectAmplify.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -48,7 +46,7 @@ TEST_F(amplifierTest, noDepthOrAFlatCurveLeavesTheSound) {
         amplifier.strength = c.strength;
         fillFormCurve(amplifier.curve, c.shape);
         sampleBuffer buffer = input;
-        ASSERT_TRUE(amplifier.process(buffer));
+        ASSERT_TRUE(amplifier.run(buffer, render));
         EXPECT_EQ(buffer, input);
     }
 }
@@ -59,7 +57,7 @@ TEST_F(amplifierTest, fullDepthSquareSilencesTheFirstHalfAndDoublesTheSecond) {
     fillFormCurve(amplifier.curve, 'm');
     sampleBuffer buffer(33075, 1000.0f); // half a second more than the window
 
-    ASSERT_TRUE(amplifier.process(buffer));
+    ASSERT_TRUE(amplifier.run(buffer, render));
 
     ASSERT_EQ(buffer.size(), 33075u);
     const float low = 1000.0f * (1.0f - 32767.0f / 32768.0f);
@@ -78,7 +76,7 @@ TEST_F(amplifierTest, defaultEnvelopeFollowsTheWindow) {
     amplifier.startMs = 1000; // samples 22050 to 44100
     sampleBuffer buffer(3 * 22050, 1.0f);
 
-    ASSERT_TRUE(amplifier.process(buffer));
+    ASSERT_TRUE(amplifier.run(buffer, render));
 
     auto gain = [](double entry) { return float(entry * 50 * (0.01 / 32768)) + 1.0f; };
     EXPECT_FLOAT_EQ(buffer[0], gain(-32767));
@@ -94,20 +92,9 @@ TEST_F(amplifierTest, defaultEnvelopeFollowsTheWindow) {
 TEST_F(amplifierTest, emptySoundStaysEmpty) {
     effectAmplify amplifier(1000);
     sampleBuffer buffer;
-    EXPECT_TRUE(amplifier.process(buffer));
+    EXPECT_TRUE(amplifier.run(buffer, render));
     EXPECT_TRUE(buffer.empty());
     EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST_F(amplifierTest, negativeWindowIsCorrected) {
-    effectAmplify amplifier(0);
-    amplifier.startMs = -5;
-    amplifier.lengthMs = -7;
-    sampleBuffer buffer(100, 1.0f);
-    ASSERT_TRUE(amplifier.process(buffer));
-    EXPECT_EQ(amplifier.startMs, 0);
-    EXPECT_EQ(amplifier.lengthMs, 0);
-    EXPECT_TRUE(paramsCorrected);
 }
 
 class accelerationTest : public engineTest {};
@@ -118,7 +105,7 @@ TEST_F(accelerationTest, noDepthShiftsBySampleAndEndsOnTheMissingNeighbour) {
     const sampleBuffer input = ramp(1000, 1.0f);
     sampleBuffer buffer = input;
 
-    ASSERT_TRUE(acceleration.process(buffer));
+    ASSERT_TRUE(acceleration.run(buffer, render));
 
     ASSERT_EQ(buffer.size(), input.size());
     for (size_t j = 0; j + 1 < input.size(); ++j)
@@ -139,7 +126,7 @@ TEST_F(accelerationTest, squareCurvePlaysSlowerThenFaster) {
     fillFormCurve(acceleration.curve, 'm');
     sampleBuffer buffer = ramp(44100);
 
-    ASSERT_TRUE(acceleration.process(buffer));
+    ASSERT_TRUE(acceleration.run(buffer, render));
 
     // 22050 input samples at 0.5 and 22050 at 1.5: 44100 + 14700 output samples.
     EXPECT_NEAR(double(buffer.size()), 58800.0, 60.0);
@@ -159,20 +146,18 @@ TEST_F(accelerationTest, squareCurvePlaysSlowerThenFaster) {
 TEST_F(accelerationTest, emptySoundStaysEmpty) {
     effectAcceleraton acceleration(1000);
     sampleBuffer buffer;
-    EXPECT_TRUE(acceleration.process(buffer));
+    EXPECT_TRUE(acceleration.run(buffer, render));
     EXPECT_TRUE(buffer.empty());
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(accelerationTest, negativeWindowIsNotCorrected) {
+// The window stays as it is (windowClampTest shows that); the sound still plays through it.
+TEST_F(accelerationTest, uncorrectedNegativeWindowStillPlays) {
     effectAcceleraton acceleration(0);
     acceleration.startMs = -5;
     acceleration.lengthMs = -100;
     sampleBuffer buffer = ramp(2000);
-    ASSERT_TRUE(acceleration.process(buffer));
-    EXPECT_EQ(acceleration.startMs, -5);
-    EXPECT_EQ(acceleration.lengthMs, -100);
-    EXPECT_FALSE(paramsCorrected);
+    ASSERT_TRUE(acceleration.run(buffer, render));
     EXPECT_FALSE(buffer.empty());
 }
 
@@ -181,14 +166,14 @@ TEST_F(accelerationTest, speedThatStopsEndsTheSoundWhereItStands) {
     acceleration.strength = -3000;
     acceleration.curve.fill(32767); // speed 1 - 1.5 everywhere: the position never advances
     sampleBuffer buffer = ramp(1000);
-    ASSERT_TRUE(acceleration.process(buffer));
+    ASSERT_TRUE(acceleration.run(buffer, render));
     EXPECT_TRUE(buffer.empty());
     EXPECT_TRUE(messages.shown.empty());
 
     // On a square the first half plays at 2.5 and the speed falls to zero inside the jump.
     fillFormCurve(acceleration.curve, 'm');
     buffer = ramp(22050);
-    ASSERT_TRUE(acceleration.process(buffer));
+    ASSERT_TRUE(acceleration.run(buffer, render));
     ASSERT_FALSE(buffer.empty());
     // About 4400 samples up to the jump, then steps that shrink towards the standstill.
     EXPECT_GT(buffer.size(), 4400u);
@@ -202,13 +187,13 @@ uint64_t noMemory() {
 }
 
 TEST_F(accelerationTest, outOfMemoryWhileGrowingEmptiesTheSound) {
-    setMemoryProbe(noMemory);
+    render.memory = noMemory;
     effectAcceleraton acceleration(1000);
     acceleration.strength = 1000;
     acceleration.curve.fill(-32767); // half speed: the output outgrows the input
     sampleBuffer buffer = ramp(1000);
 
-    EXPECT_FALSE(acceleration.process(buffer));
+    EXPECT_FALSE(acceleration.run(buffer, render));
 
     EXPECT_TRUE(buffer.empty());
     expectOutOfMemoryShown(messages);

@@ -2,14 +2,13 @@
 
 #include "effects/complexFft.h"
 #include "effects/effectEqualizer.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -181,6 +180,10 @@ struct curveCase {
     formCurve curve;
 };
 
+void PrintTo(const curveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 formCurve uniformCurve(int16_t even, int16_t odd) {
     formCurve c;
     for (int i = 0; i < formCurveSize; ++i)
@@ -270,6 +273,10 @@ struct windowCase {
     size_t length; // window length in samples, cut at the end of the sound
 };
 
+void PrintTo(const windowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class equalizerWindowCaseTest : public equalizerTest, public ::testing::WithParamInterface<windowCase> {};
 
 // With the flat curve the filter only applies the overlapped triangles: the first 512 samples of
@@ -281,7 +288,7 @@ TEST_P(equalizerWindowCaseTest, flatCurveFadesInAndScalesOnlyTheWindow) {
     sampleBuffer original = testSound(c.count);
     sampleBuffer sound = original;
 
-    ASSERT_TRUE(eq.process(sound));
+    ASSERT_TRUE(eq.run(sound, render));
     ASSERT_EQ(sound.size(), c.count);
     EXPECT_TRUE(messages.shown.empty());
     for (size_t i = 0; i < c.count; ++i) {
@@ -313,7 +320,7 @@ TEST_F(equalizerTest, closedCurveSilencesTheWindowOnly) {
     eq.curve = uniformCurve(-32768, -32768);
     sampleBuffer original = testSound(6000);
     sampleBuffer sound = original;
-    ASSERT_TRUE(eq.process(sound));
+    ASSERT_TRUE(eq.run(sound, render));
     for (size_t i = 0; i < sound.size(); ++i) {
         if (i >= 1102 && i < 1102 + 2205)
             ASSERT_NEAR(sound[i], 0.0f, 1e-3) << i;
@@ -322,46 +329,32 @@ TEST_F(equalizerTest, closedCurveSilencesTheWindowOnly) {
     }
 }
 
-TEST_F(equalizerTest, soundShorterThanOneBlockFailsWithoutMessage) {
-    effectEqualizer eq(100);
-    eq.startMs = -1; // the length check comes before the correction
-    sampleBuffer original = testSound(1023);
-    sampleBuffer sound = original;
-    EXPECT_FALSE(eq.process(sound));
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(sound, original);
-    EXPECT_EQ(eq.startMs, -1);
-    EXPECT_FALSE(paramsCorrected);
-}
-
 TEST_F(equalizerTest, emptySoundFails) {
     effectEqualizer eq(100);
     sampleBuffer sound;
-    EXPECT_FALSE(eq.process(sound));
+    EXPECT_FALSE(eq.run(sound, render));
     EXPECT_TRUE(sound.empty());
 }
 
-TEST_F(equalizerTest, negativeWindowIsCorrectedToNothing) {
+// windowClampTest shows which fields are corrected; the corrected empty window filters nothing.
+TEST_F(equalizerTest, correctedNegativeWindowLeavesTheSound) {
     effectEqualizer eq(0);
     eq.startMs = -5;
     eq.lengthMs = -7;
     sampleBuffer original = testSound(2048);
     sampleBuffer sound = original;
-    ASSERT_TRUE(eq.process(sound));
-    EXPECT_EQ(eq.startMs, 0);
-    EXPECT_EQ(eq.lengthMs, 0);
-    EXPECT_TRUE(paramsCorrected);
+    ASSERT_TRUE(eq.run(sound, render));
     EXPECT_EQ(sound, original);
 }
 
 TEST_F(equalizerTest, windowInSamplesFollowsTheSampleRate) {
-    appSettings.sampleRate = 11025;
+    render.sampleRate = 11025;
     effectEqualizer eq(100); // 1102 samples from 1102
     eq.startMs = 100;
     eq.curve = uniformCurve(-32768, -32768);
     sampleBuffer original = testSound(4000);
     sampleBuffer sound = original;
-    ASSERT_TRUE(eq.process(sound));
+    ASSERT_TRUE(eq.run(sound, render));
     EXPECT_EQ(sound[1101], original[1101]);
     EXPECT_NEAR(sound[1102], 0.0f, 1e-3);
     EXPECT_NEAR(sound[2203], 0.0f, 1e-3);

@@ -1,6 +1,4 @@
 #include "effects/effectGenerate.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -13,11 +11,11 @@ namespace {
 class generatorTest : public engineTest {
 protected:
     // The tone of a generator at its defaults but for the length, alone on an empty track.
-    static sampleBuffer tone(int32_t lengthMs) {
+    sampleBuffer tone(int32_t lengthMs) {
         effectGenerate reference(0);
         reference.lengthMs = lengthMs;
         sampleBuffer buffer;
-        EXPECT_TRUE(reference.process(buffer));
+        EXPECT_TRUE(reference.run(buffer, render));
         return buffer;
     }
 
@@ -39,7 +37,7 @@ protected:
 TEST_F(generatorTest, defaultToneIsThreeSecondsOfFullScaleSine) {
     effectGenerate generator(0);
     sampleBuffer buffer;
-    ASSERT_TRUE(generator.process(buffer));
+    ASSERT_TRUE(generator.run(buffer, render));
 
     ASSERT_EQ(buffer.size(), 66150u);
     EXPECT_EQ(*std::max_element(buffer.begin(), buffer.end()), 32766.0f);
@@ -48,7 +46,7 @@ TEST_F(generatorTest, defaultToneIsThreeSecondsOfFullScaleSine) {
     EXPECT_EQ(buffer[0], 0.0f);
     EXPECT_EQ(buffer[1], float(generator.curve[46]));
     EXPECT_EQ(buffer[2], float(generator.curve[92]));
-    EXPECT_FALSE(paramsCorrected);
+    EXPECT_FALSE(render.paramsCorrected);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -56,7 +54,7 @@ TEST_F(generatorTest, lateStartPadsWithSilenceAndStartsAtPhaseZero) {
     effectGenerate generator(1000);
     generator.startMs = 500;
     sampleBuffer buffer;
-    ASSERT_TRUE(generator.process(buffer));
+    ASSERT_TRUE(generator.run(buffer, render));
 
     ASSERT_EQ(buffer.size(), 33075u);
     for (size_t i = 0; i < 11025; ++i)
@@ -70,7 +68,7 @@ TEST_F(generatorTest, lateStartPadsWithSilenceAndStartsAtPhaseZero) {
 TEST_F(generatorTest, mixesIntoALongerSoundAndCutsItAtTheToneEnd) {
     sampleBuffer buffer(5 * 22050, 1000.0f);
     effectGenerate generator(1000);
-    ASSERT_TRUE(generator.process(buffer));
+    ASSERT_TRUE(generator.run(buffer, render));
 
     sampleBuffer alone = tone(1000);
     ASSERT_EQ(buffer.size(), 22050u);
@@ -93,14 +91,14 @@ TEST_F(generatorTest, frequencyIsKeptBetweenOneAndHalfTheRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frequencyHz << " Hz at " << c.rate << " Hz");
-        appSettings.sampleRate = c.rate;
-        paramsCorrected = false;
+        render.sampleRate = c.rate;
+        render.paramsCorrected = false;
         effectGenerate generator(10);
         generator.frequencyHz = c.frequencyHz;
         sampleBuffer buffer;
-        ASSERT_TRUE(generator.process(buffer));
+        ASSERT_TRUE(generator.run(buffer, render));
         EXPECT_EQ(generator.frequencyHz, c.expected);
-        EXPECT_EQ(paramsCorrected, c.corrected);
+        EXPECT_EQ(render.paramsCorrected, c.corrected);
         EXPECT_EQ(savedFrequency(generator), c.expected);
         EXPECT_EQ(buffer.size(), c.rate / 100);
     }
@@ -111,10 +109,10 @@ TEST_F(generatorTest, halfTheRateOnASineIsSilent) {
     effectGenerate generator(0);
     generator.frequencyHz = 11025;
     sampleBuffer buffer;
-    ASSERT_TRUE(generator.process(buffer));
+    ASSERT_TRUE(generator.run(buffer, render));
     ASSERT_EQ(buffer.size(), 66150u);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](float s) { return s == 0.0f; }));
-    EXPECT_FALSE(paramsCorrected);
+    EXPECT_FALSE(render.paramsCorrected);
 }
 
 TEST_F(generatorTest, strengthScalesAndInvertsTheWave) {
@@ -124,7 +122,7 @@ TEST_F(generatorTest, strengthScalesAndInvertsTheWave) {
         effectGenerate generator(1000);
         generator.strength = strength;
         sampleBuffer buffer;
-        ASSERT_TRUE(generator.process(buffer));
+        ASSERT_TRUE(generator.run(buffer, render));
         ASSERT_EQ(buffer.size(), full.size());
         for (size_t i = 0; i < full.size(); ++i)
             ASSERT_EQ(buffer[i], factor * full[i]) << "sample " << i;
@@ -138,33 +136,35 @@ TEST_F(generatorTest, zeroLengthOnlyMovesTheEndToTheStart) {
         generator.startMs = 200;
         generator.lengthMs = 0;
         sampleBuffer buffer(before, 7.0f);
-        ASSERT_TRUE(generator.process(buffer));
+        ASSERT_TRUE(generator.run(buffer, render));
         ASSERT_EQ(buffer.size(), 4410u);
         float expected = before ? 7.0f : 0.0f;
         EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [&](float s) { return s == expected; }));
     }
 }
 
-TEST_F(generatorTest, negativeTimesBecomeZero) {
+// windowClampTest shows which fields are corrected; here the tone is the corrected window's.
+TEST_F(generatorTest, correctedNegativeTimesGiveTheCorrectedTone) {
     struct timesCase {
         int32_t startMs, lengthMs;
-        int32_t expectedStart, expectedLength;
         size_t samples;
     };
-    const std::vector<timesCase> cases = {{-500, 1000, 0, 1000, 22050}, {100, -1, 100, 0, 2205}};
+    const std::vector<timesCase> cases = {{-500, 1000, 22050}, {100, -1, 2205}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.startMs << " length " << c.lengthMs);
-        paramsCorrected = false;
         effectGenerate generator(1000);
         generator.startMs = c.startMs;
         generator.lengthMs = c.lengthMs;
         sampleBuffer buffer;
-        ASSERT_TRUE(generator.process(buffer));
-        EXPECT_EQ(generator.startMs, c.expectedStart);
-        EXPECT_EQ(generator.lengthMs, c.expectedLength);
-        EXPECT_TRUE(paramsCorrected);
+        ASSERT_TRUE(generator.run(buffer, render));
         EXPECT_EQ(buffer.size(), c.samples);
     }
+    // The corrected start of 0 gives the tone from its first sample.
+    effectGenerate late(1000);
+    late.startMs = -500;
+    sampleBuffer buffer;
+    ASSERT_TRUE(late.run(buffer, render));
+    EXPECT_EQ(buffer, tone(1000));
 }
 
 uint64_t threeAndAHalfMegabytes() {
@@ -172,11 +172,11 @@ uint64_t threeAndAHalfMegabytes() {
 }
 
 TEST_F(generatorTest, outOfMemoryLeavesTheBufferAsItWas) {
-    setMemoryProbe(threeAndAHalfMegabytes);
+    render.memory = threeAndAHalfMegabytes;
     effectGenerate generator(60000); // 1 323 000 samples, more than 3.5 MB
     sampleBuffer buffer = {1.0f, 2.0f, 3.0f};
 
-    EXPECT_FALSE(generator.process(buffer));
+    EXPECT_FALSE(generator.run(buffer, render));
 
     EXPECT_EQ(buffer, (sampleBuffer{1.0f, 2.0f, 3.0f}));
     ASSERT_EQ(messages.shown.size(), 1u);

@@ -1,7 +1,6 @@
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/soundProject.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -37,9 +36,9 @@ class repeatTest : public engineTest {
 protected:
     // Runs the repeat as the renderer does, with an open progress window.
     bool run(effectRepeat& repeat, sampleBuffer& buffer) {
-        renderTrackIndex = 0;
+        render.renderTrackIndex = 0;
         host.progressIsOpen = true;
-        return repeat.process(buffer);
+        return repeat.run(buffer, render);
     }
 
     static void configure(effectRepeat& repeat, int32_t count, int32_t periodMs, int32_t strength) {
@@ -127,19 +126,48 @@ TEST_F(repeatTest, zeroPeriodScalesByTheSumOfTheGains) {
 struct lengthCase {
     int32_t count, periodMs;
     uint32_t inputMs, expectedMs;
-    int32_t expectedCount;
 };
 
-TEST_F(repeatTest, outputLengthAddsThePeriodsAndRaisesACountBelowOne) {
-    const std::vector<lengthCase> cases = {
-        {0, 500, 1234, 1234, 1}, {-3, 500, 1234, 1234, 1}, {1, 500, 1234, 1234, 1}, {3, 500, 1000, 2000, 3}};
+// A count below 1 is measured as one copy; the stored count stays, so an endless repeat stays
+// endless however often its length is asked for.
+TEST_F(repeatTest, outputLengthAddsThePeriodsAndCountsACountBelowOneAsOneCopy) {
+    const std::vector<lengthCase> cases = {{0, 500, 1234, 1234},
+                                           {-3, 500, 1234, 1234},
+                                           {INT32_MIN, 500, 1234, 1234},
+                                           {1, 500, 1234, 1234},
+                                           {3, 500, 1000, 2000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count);
         effectRepeat repeat(0);
         configure(repeat, c.count, c.periodMs, 100);
         EXPECT_EQ(repeat.outputLength(c.inputMs), c.expectedMs);
-        EXPECT_EQ(repeat.count, c.expectedCount);
+        EXPECT_EQ(repeat.count, c.count);
+        EXPECT_EQ(repeat.loopsPlayback(), c.count < 1);
     }
+}
+
+TEST_F(repeatTest, endlessRepeatCountsAsOneCopyInTheTrackLengthAndStaysEndless) {
+    soundTrack track(numbers);
+    track.effects.push_back(createEffect(typeGenerate, 0));
+    auto endless = std::make_unique<effectRepeat>(400);
+    endless->count = 0;
+    effectRepeat& repeat = *endless;
+    track.effects.push_back(std::move(endless));
+
+    EXPECT_EQ(track.outputLength(), 3000u);
+    EXPECT_EQ(track.outputLength(), 3000u);
+    EXPECT_EQ(repeat.count, 0);
+    EXPECT_TRUE(repeat.loopsPlayback());
+
+    // Rendered after its length was asked for, it still leaves the sound alone.
+    sampleBuffer buffer = pattern(100);
+    ASSERT_TRUE(run(repeat, buffer));
+    EXPECT_EQ(buffer, pattern(100));
+    EXPECT_TRUE(host.progressText.empty()) << host.progressText;
+
+    // Two copies 400 ms apart, for comparison.
+    repeat.count = 2;
+    EXPECT_EQ(track.outputLength(), 3400u);
 }
 
 struct hostileCase {
@@ -184,14 +212,14 @@ TEST_F(repeatTest, wrappingPeriodsAndCountsStayInsideTheBuffer) {
         const sampleBuffer input = pattern(c.samples);
         sampleBuffer buffer = input;
         ASSERT_TRUE(run(repeat, buffer));
-        sampleBuffer expected = wrappedRepeat(input, c, appSettings.sampleRate);
+        sampleBuffer expected = wrappedRepeat(input, c, render.sampleRate);
         ASSERT_EQ(buffer.size(), expected.size());
         EXPECT_EQ(firstDifference(buffer, expected), -1);
     }
 }
 
 TEST_F(repeatTest, outOfMemoryKeepsTheOldSound) {
-    setMemoryProbe(noMemory);
+    render.memory = noMemory;
     effectRepeat repeat(0);
     configure(repeat, 2, 500, 100);
     sampleBuffer buffer = {1.0f, 2.0f, 3.0f};
@@ -228,12 +256,12 @@ TEST_F(reverseTest, reversesTheWindowInPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        appSettings.sampleRate = c.rate;
+        render.sampleRate = c.rate;
         effectReverse reverse(c.lengthMs);
         reverse.startMs = c.startMs;
         const sampleBuffer input = pattern(c.samples);
         sampleBuffer buffer = input;
-        ASSERT_TRUE(reverse.process(buffer));
+        ASSERT_TRUE(reverse.run(buffer, render));
 
         sampleBuffer expected = input;
         for (size_t i = c.begin; i < c.end; ++i)
@@ -242,26 +270,21 @@ TEST_F(reverseTest, reversesTheWindowInPlace) {
     }
 }
 
-TEST_F(reverseTest, negativeWindowIsCorrected) {
+// windowClampTest shows which fields are corrected; here the corrected window is the one reversed.
+TEST_F(reverseTest, correctedNegativeWindowIsTheOneReversed) {
     struct negativeCase {
         int32_t startMs, lengthMs;
-        int32_t expectedStart, expectedLength;
         bool reversesAll;
     };
-    const std::vector<negativeCase> cases = {
-        {-5, 2000, 0, 2000, true}, {100, -5, 100, 0, false}, {-1, -1, 0, 0, false}};
+    const std::vector<negativeCase> cases = {{-5, 2000, true}, {100, -5, false}, {-1, -1, false}};
     const sampleBuffer input = pattern(22050);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.startMs << " length " << c.lengthMs);
-        paramsCorrected = false;
         effectReverse reverse(0);
         reverse.startMs = c.startMs;
         reverse.lengthMs = c.lengthMs;
         sampleBuffer buffer = input;
-        ASSERT_TRUE(reverse.process(buffer));
-        EXPECT_EQ(reverse.startMs, c.expectedStart);
-        EXPECT_EQ(reverse.lengthMs, c.expectedLength);
-        EXPECT_TRUE(paramsCorrected);
+        ASSERT_TRUE(reverse.run(buffer, render));
         sampleBuffer expected = input;
         if (c.reversesAll)
             expected.assign(input.rbegin(), input.rend());

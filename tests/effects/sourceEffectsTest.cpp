@@ -3,9 +3,7 @@
 #include "effects/effectNoise.h"
 #include "effects/effectRecord.h"
 #include "effects/effectWavFile.h"
-#include "engine/renderServices.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -61,7 +59,7 @@ protected:
         engineTest::SetUp();
         // The WAV folder is a sub-folder, so that names leading out of it would find real files.
         std::filesystem::create_directories(folder / "wav" / "a");
-        appSettings.wavPath = path("wav") + "/";
+        render.wavPath = path("wav") + "/";
         fileSound = writeWav("wav/tone.wav", fileLength, 22050);
     }
 
@@ -92,6 +90,10 @@ struct wavPlacement {
     size_t expectedCount;
 };
 
+void PrintTo(const wavPlacement& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class wavPlacementTest : public wavSourceTest, public ::testing::WithParamInterface<wavPlacement> {};
 
 TEST_P(wavPlacementTest, addsTheFileStretchAtItsStart) {
@@ -101,9 +103,9 @@ TEST_P(wavPlacementTest, addsTheFileStretchAtItsStart) {
     effect.fileStartMs = c.fileStartMs;
     sampleBuffer sound(c.initialCount, 100.0f);
 
-    ASSERT_TRUE(effect.process(sound));
+    ASSERT_TRUE(effect.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_FALSE(paramsCorrected);
+    EXPECT_FALSE(render.paramsCorrected);
     ASSERT_EQ(sound.size(), c.expectedCount);
 
     const size_t first = size_t(c.startMs) * 22050 / 1000;
@@ -143,7 +145,7 @@ TEST_F(wavSourceTest, fileIsResampledToTheSampleRateSetting) {
 
     effectWavFile effect(100, "slow");
     sampleBuffer sound;
-    ASSERT_TRUE(effect.process(sound));
+    ASSERT_TRUE(effect.run(sound, render));
     ASSERT_EQ(sound.size(), 2205u);
     for (size_t i = 0; i < sound.size(); ++i)
         ASSERT_EQ(sound[i], float(i)) << i;
@@ -153,7 +155,7 @@ TEST_F(wavSourceTest, deletedFileFailsWithoutMessage) {
     std::filesystem::remove(path("wav/tone.wav"));
     effectWavFile effect(500, "tone");
     sampleBuffer sound(1000, 7.0f);
-    EXPECT_FALSE(effect.process(sound));
+    EXPECT_FALSE(effect.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(sound, sampleBuffer(1000, 7.0f));
 }
@@ -162,7 +164,7 @@ TEST_F(wavSourceTest, refusedHeaderShowsTheReadersMessage) {
     writeFile("wav/broken.wav", std::vector<unsigned char>(100, 'x'));
     effectWavFile effect(500, "broken");
     sampleBuffer sound;
-    EXPECT_FALSE(effect.process(sound));
+    EXPECT_FALSE(effect.run(sound, render));
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Неверный формат WAV файла"});
     EXPECT_TRUE(sound.empty());
 }
@@ -172,6 +174,10 @@ struct nameCase {
     std::optional<std::string> fileName;
     const char* message;
 };
+
+void PrintTo(const nameCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class wavNameTest : public wavSourceTest, public ::testing::WithParamInterface<nameCase> {};
 
@@ -185,7 +191,7 @@ TEST_P(wavNameTest, refusesNamesThatLeadNowhereOrOutOfTheFolder) {
 
     effectWavFile effect(100, GetParam().fileName);
     sampleBuffer sound(50, 1.0f);
-    EXPECT_FALSE(effect.process(sound));
+    EXPECT_FALSE(effect.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, GetParam().message);
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
@@ -202,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(names, wavNameTest,
                                            nameCase{"parentFolder", "../x", "Недопустимое имя WAV файла!"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(wavSourceTest, negativeParametersAreSetToZero) {
+// windowClampTest shows which fields are corrected; here the sound is the corrected window's.
+TEST_F(wavSourceTest, correctedNegativeParametersPlaceTheCorrectedStretch) {
     struct correction {
         int32_t startMs, fileStartMs, lengthMs;
         size_t expectedCount;
@@ -210,17 +217,12 @@ TEST_F(wavSourceTest, negativeParametersAreSetToZero) {
     for (correction c : {correction{-100, 0, 100, 2205}, correction{0, -50, 100, 2205},
                          correction{0, 0, -1, 0}, correction{-1, -1, -1, 0}}) {
         SCOPED_TRACE(testing::Message() << c.startMs << " " << c.fileStartMs << " " << c.lengthMs);
-        paramsCorrected = false;
         effectWavFile effect(3000, "tone");
         effect.startMs = c.startMs;
         effect.fileStartMs = c.fileStartMs;
         effect.lengthMs = c.lengthMs;
         sampleBuffer sound;
-        ASSERT_TRUE(effect.process(sound));
-        EXPECT_TRUE(paramsCorrected);
-        EXPECT_EQ(effect.startMs, std::max(c.startMs, 0));
-        EXPECT_EQ(effect.fileStartMs, std::max(c.fileStartMs, 0));
-        EXPECT_EQ(effect.lengthMs, std::max(c.lengthMs, 0));
+        ASSERT_TRUE(effect.run(sound, render));
         ASSERT_EQ(sound.size(), c.expectedCount);
         for (size_t i = 0; i < sound.size(); ++i)
             ASSERT_EQ(sound[i], fileSound[i]) << i;
@@ -230,10 +232,10 @@ TEST_F(wavSourceTest, negativeParametersAreSetToZero) {
 
 TEST_F(wavSourceTest, bufferThatCannotGrowReportsOutOfMemory) {
     // Enough for the loaded 16-bit samples, not for the float buffer.
-    setMemoryProbe(littleMemory);
+    render.memory = littleMemory;
     effectWavFile effect(1000, "tone");
     sampleBuffer sound(10, 3.0f);
-    EXPECT_FALSE(effect.process(sound));
+    EXPECT_FALSE(effect.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(startsWith(messages.shown[0].text, "Недостаточно памяти!")) << messages.shown[0].text;
     EXPECT_EQ(sound, sampleBuffer(10, 3.0f));
@@ -349,15 +351,7 @@ class noiseSourceTest : public engineTest {
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        noiseWarningShown = false;
-        noiseSamplesRead = 0;
-        noiseFilePathOverride = path("noise.pcm"); // missing until a test writes it
-    }
-    void TearDown() override {
-        noiseFilePathOverride.clear();
-        noiseWarningShown = false;
-        noiseSamplesRead = 0;
-        engineTest::TearDown();
+        render.noiseFile = path("noise.pcm"); // missing until a test writes it
     }
 
     void writeNoise(const std::vector<int16_t>& samples) {
@@ -386,12 +380,12 @@ protected:
 TEST_F(noiseSourceTest, missingFileWarnsOnceAndAddsBoundedNoise) {
     effectNoise first(1000);
     sampleBuffer sound(22050, 1000.0f);
-    ASSERT_TRUE(first.process(sound));
+    ASSERT_TRUE(first.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Can't open noise.pcm!");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::warning);
     EXPECT_EQ(messages.shown[0].caption, programTitle);
-    EXPECT_TRUE(noiseWarningShown);
+    EXPECT_TRUE(render.noise.warningShown);
 
     // Strength 50 of (r - 16383) * 65536 / 32767, r from 0 to 32767.
     float lowest = 1e9f, highest = -1e9f;
@@ -407,17 +401,17 @@ TEST_F(noiseSourceTest, missingFileWarnsOnceAndAddsBoundedNoise) {
 
     effectNoise second(100);
     sampleBuffer more;
-    ASSERT_TRUE(second.process(more));
+    ASSERT_TRUE(second.run(more, render));
     EXPECT_EQ(more.size(), 2205u);
     EXPECT_EQ(messages.shown.size(), 1u) << "the warning comes once per run";
 }
 
 TEST_F(noiseSourceTest, pseudoRandomValuesSpreadEvenlyOverTheSixteenBitRange) {
-    noiseWarningShown = true;
+    render.noise.warningShown = true;
     effectNoise noise(1000);
     noise.strength = 100;
     sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     ASSERT_EQ(sound.size(), 22050u);
     EXPECT_TRUE(messages.shown.empty());
     // (r - 16383) * 65536 / 32767 for r from 0 to 32767 covers -32767 to 32769 evenly.
@@ -444,12 +438,12 @@ TEST_P(noiseStrengthTest, fileSamplesAreScaledByStrengthPercent) {
     effectNoise noise(400);
     noise.strength = GetParam();
     sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
     ASSERT_EQ(sound.size(), 8820u);
     for (size_t i = 0; i < sound.size(); ++i)
         expectScaled(sound[i], 0.0, file[std::min<size_t>(i, file.size() - 1)], GetParam(), i);
-    EXPECT_EQ(noiseSamplesRead, 8820u);
+    EXPECT_EQ(render.noise.samplesRead, 8820u);
 }
 
 INSTANTIATE_TEST_SUITE_P(strengths, noiseStrengthTest, ::testing::Values(100, 50, 37, 0, 200, -40));
@@ -461,7 +455,7 @@ TEST_F(noiseSourceTest, noiseCutsALongerSoundAtItsEnd) {
     noise.startMs = 100;
     noise.strength = 100;
     sampleBuffer sound(44100, 100.0f);
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     ASSERT_EQ(sound.size(), 6615u);
     for (size_t i = 0; i < 2205; ++i)
         ASSERT_EQ(sound[i], 100.0f) << i;
@@ -475,7 +469,7 @@ TEST_F(noiseSourceTest, noiseOnAnEmptyTrackStartsAfterSilence) {
     effectNoise noise(100);
     noise.startMs = 1000;
     sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     ASSERT_EQ(sound.size(), 22050u + 2205u);
     for (size_t i = 0; i < 22050; ++i)
         ASSERT_EQ(sound[i], 0.0f) << i;
@@ -491,11 +485,11 @@ TEST_F(noiseSourceTest, everyRunReadsTheFileFromItsStart) {
         effectNoise noise(100);
         noise.strength = 100;
         sampleBuffer sound;
-        ASSERT_TRUE(noise.process(sound));
+        ASSERT_TRUE(noise.run(sound, render));
         for (size_t i = 0; i < sound.size(); ++i)
             expectScaled(sound[i], 0.0, file[i], 100, i);
     }
-    EXPECT_EQ(noiseSamplesRead, 2 * 2205u);
+    EXPECT_EQ(render.noise.samplesRead, 2 * 2205u);
 }
 
 TEST_F(noiseSourceTest, sample441001IsFollowedByTheFirstAgain) {
@@ -504,13 +498,13 @@ TEST_F(noiseSourceTest, sample441001IsFollowedByTheFirstAgain) {
     effectNoise noise(20001); // 441022 samples
     noise.strength = 100;
     sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     ASSERT_EQ(sound.size(), 441022u);
     for (size_t i = 0; i <= 441000; ++i)
         expectScaled(sound[i], 0.0, file[i], 100, i);
     for (size_t i = 441001; i < sound.size(); ++i)
         expectScaled(sound[i], 0.0, file[i - 441001], 100, i);
-    EXPECT_EQ(noiseSamplesRead, 21u);
+    EXPECT_EQ(render.noise.samplesRead, 21u);
 }
 
 TEST_F(noiseSourceTest, rewindCountsSamplesAcrossRuns) {
@@ -518,26 +512,26 @@ TEST_F(noiseSourceTest, rewindCountsSamplesAcrossRuns) {
     effectNoise longRun(20000); // 441000 samples: 11, 22, 33, then 33 repeated
     longRun.strength = 100;
     sampleBuffer sound;
-    ASSERT_TRUE(longRun.process(sound));
+    ASSERT_TRUE(longRun.run(sound, render));
     ASSERT_EQ(sound.size(), 441000u);
     EXPECT_EQ(sound[0], 11.0f);
     EXPECT_EQ(sound[2], 33.0f);
     EXPECT_EQ(sound[440999], 33.0f);
-    EXPECT_EQ(noiseSamplesRead, 441000u);
+    EXPECT_EQ(render.noise.samplesRead, 441000u);
 
     // The next run opens the file afresh; its first sample is the 441001st, after which the file
     // is rewound, so the first sample comes twice.
     effectNoise next(1);
     next.strength = 100;
     sampleBuffer more;
-    ASSERT_TRUE(next.process(more));
+    ASSERT_TRUE(next.run(more, render));
     ASSERT_EQ(more.size(), 22u);
     std::vector<float> expected(22, 33.0f);
     expected[0] = 11.0f;
     expected[1] = 11.0f;
     expected[2] = 22.0f;
     EXPECT_EQ(more, expected);
-    EXPECT_EQ(noiseSamplesRead, 21u);
+    EXPECT_EQ(render.noise.samplesRead, 21u);
 }
 
 TEST_F(noiseSourceTest, emptyNoiseFileAddsSilence) {
@@ -546,40 +540,36 @@ TEST_F(noiseSourceTest, emptyNoiseFileAddsSilence) {
     effectNoise noise(100);
     noise.strength = 100;
     sampleBuffer sound(5000, 9.0f);
-    ASSERT_TRUE(noise.process(sound));
+    ASSERT_TRUE(noise.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(sound, sampleBuffer(2205, 9.0f));
 }
 
-TEST_F(noiseSourceTest, negativeWindowIsCorrected) {
+// windowClampTest shows which fields are corrected; here the noise fills the corrected window.
+TEST_F(noiseSourceTest, correctedNegativeWindowGivesTheCorrectedNoise) {
     writeNoise(knownNoise(5000));
     effectNoise noise(100);
     noise.startMs = -100;
     sampleBuffer sound;
-    ASSERT_TRUE(noise.process(sound));
-    EXPECT_EQ(noise.startMs, 0);
-    EXPECT_TRUE(paramsCorrected);
+    ASSERT_TRUE(noise.run(sound, render));
     EXPECT_EQ(sound.size(), 2205u);
 
-    paramsCorrected = false;
     noise.lengthMs = -1;
     sound.assign(100, 5.0f);
-    ASSERT_TRUE(noise.process(sound));
-    EXPECT_EQ(noise.lengthMs, 0);
-    EXPECT_TRUE(paramsCorrected);
+    ASSERT_TRUE(noise.run(sound, render));
     EXPECT_TRUE(sound.empty()) << "the sound ends with the noise";
 }
 
 TEST_F(noiseSourceTest, bufferThatCannotGrowReportsOutOfMemory) {
     writeNoise(knownNoise(100));
-    setMemoryProbe(littleMemory);
+    render.memory = littleMemory;
     effectNoise noise(1000);
     sampleBuffer sound(10, 3.0f);
-    EXPECT_FALSE(noise.process(sound));
+    EXPECT_FALSE(noise.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(startsWith(messages.shown[0].text, "Недостаточно памяти!")) << messages.shown[0].text;
     EXPECT_EQ(sound, sampleBuffer(10, 3.0f));
-    EXPECT_EQ(noiseSamplesRead, 0u);
+    EXPECT_EQ(render.noise.samplesRead, 0u);
 }
 
 TEST(noiseEffectTest, constructorDefaults) {
@@ -628,7 +618,7 @@ TEST_F(recordSourceTest, withoutCaptureDeviceFailsWithBothMessages) {
     effectRecord record(0);
     record.startMs = -10; // the recording corrects nothing
     sampleBuffer sound(100, 2.0f);
-    EXPECT_FALSE(record.process(sound));
+    EXPECT_FALSE(record.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, "Устройство записи звука не найдено (waveInOpen)");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
@@ -636,7 +626,7 @@ TEST_F(recordSourceTest, withoutCaptureDeviceFailsWithBothMessages) {
     EXPECT_EQ(messages.shown[1].icon, messageIcon::error);
     EXPECT_EQ(messages.shown[1].caption, programTitle);
     EXPECT_EQ(sound, sampleBuffer(100, 2.0f));
-    EXPECT_FALSE(paramsCorrected);
+    EXPECT_FALSE(render.paramsCorrected);
     EXPECT_EQ(record.startMs, -10);
 }
 

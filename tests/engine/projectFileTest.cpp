@@ -7,10 +7,11 @@
 #include "effects/effectRecord.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
 #include "engine/binaryIo.h"
+#include "engine/projectContext.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <filesystem>
@@ -231,15 +232,10 @@ std::vector<effectCase> everyEffect() {
 
 class projectFileTest : public engineTest {
 protected:
-    void SetUp() override {
-        engineTest::SetUp();
-        trackCounter = 0;
-    }
-
     // A project holding one track with every effect of the table, in table order.
     void fillWithEveryEffect(soundProject& project) {
         project.name = "all";
-        auto track = std::make_unique<soundTrack>();
+        auto track = newTrack();
         for (auto& c : everyEffect()) {
             auto effect = c.make();
             effect->enabled = c.enabled;
@@ -267,11 +263,11 @@ protected:
 
 TEST_F(projectFileTest, newProjectIsSavedFieldByField) {
     soundProject project;
-    newProject(project);
+    newProject(project, projects);
     ASSERT_EQ(project.tracks[0]->number, 1);
     project.modified = true;
 
-    ASSERT_TRUE(saveProject(project));
+    ASSERT_TRUE(saveProject(project, projects));
     EXPECT_FALSE(project.modified);
     byteVector expected = byteWriter().header(1, 1).u8(1).u32(1).raw(defaultGeneratorRecord()).bytes;
     ASSERT_EQ(expected.size(), 41u + 5 + 1 + 16 + 2048);
@@ -282,13 +278,13 @@ TEST_F(projectFileTest, newProjectIsSavedFieldByField) {
 TEST_F(projectFileTest, enabledFlagIsBitSevenOfTheTypeByte) {
     soundProject project;
     project.name = "amp";
-    auto track = std::make_unique<soundTrack>();
+    auto track = newTrack();
     track->effects.push_back(createEffect(typeGenerate, 0));
     track->effects.push_back(createEffect(typeAmplify, 0));
     track->effects.back()->enabled = false;
     track->effects.push_back(createEffect(typeAmplify, 0));
     project.tracks.push_back(std::move(track));
-    ASSERT_TRUE(saveProject(project));
+    ASSERT_TRUE(saveProject(project, projects));
 
     byteVector file = readFile(path("amp.vlm"));
     const size_t firstAmplifier = 41 + 5 + 1 + 2064;
@@ -301,7 +297,7 @@ TEST_F(projectFileTest, enabledFlagIsBitSevenOfTheTypeByte) {
 TEST_F(projectFileTest, everyEffectPayloadHasItsLayout) {
     soundProject project;
     fillWithEveryEffect(project);
-    ASSERT_TRUE(saveProject(project));
+    ASSERT_TRUE(saveProject(project, projects));
     byteVector file = readFile(path("all.vlm"));
 
     auto cases = everyEffect();
@@ -325,10 +321,10 @@ TEST_F(projectFileTest, everyEffectPayloadHasItsLayout) {
 TEST_F(projectFileTest, everyEffectSurvivesARoundTrip) {
     soundProject saved;
     fillWithEveryEffect(saved);
-    ASSERT_TRUE(saveProject(saved));
+    ASSERT_TRUE(saveProject(saved, projects));
 
     soundProject loaded;
-    ASSERT_TRUE(loadProject(loaded, "all"));
+    ASSERT_TRUE(loadProject(loaded, "all", projects));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(loaded.name, "all");
     EXPECT_FALSE(loaded.modified);
@@ -347,16 +343,16 @@ TEST_F(projectFileTest, trackNumbersSurviveARoundTrip) {
     soundProject saved;
     saved.name = "numbers";
     for (uint8_t number : {3, 7}) {
-        auto track = std::make_unique<soundTrack>();
+        auto track = newTrack();
         track->number = number;
         track->effects.push_back(createEffect(typeGenerate, 0));
         saved.tracks.push_back(std::move(track));
     }
     saved.tracks[1]->expanded = false;
-    ASSERT_TRUE(saveProject(saved));
+    ASSERT_TRUE(saveProject(saved, projects));
 
     soundProject loaded;
-    ASSERT_TRUE(loadProject(loaded, "numbers"));
+    ASSERT_TRUE(loadProject(loaded, "numbers", projects));
     ASSERT_EQ(loaded.tracks.size(), 2u);
     EXPECT_EQ(loaded.tracks[0]->number, 3);
     EXPECT_EQ(loaded.tracks[1]->number, 7);
@@ -366,14 +362,14 @@ TEST_F(projectFileTest, trackNumbersSurviveARoundTrip) {
 
 TEST_F(projectFileTest, failedSaveLeavesTheOldFileAlone) {
     soundProject project;
-    newProject(project);
-    ASSERT_TRUE(saveProject(project));
+    newProject(project, projects);
+    ASSERT_TRUE(saveProject(project, projects));
     byteVector before = readFile(path("Новый звук.vlm"));
 
     // A WAV-file effect without a chosen file cannot be saved.
     project.tracks[0]->effects.push_back(std::make_unique<effectWavFile>(0));
     project.modified = true;
-    EXPECT_FALSE(saveProject(project));
+    EXPECT_FALSE(saveProject(project, projects));
     EXPECT_TRUE(project.modified);
     EXPECT_EQ(readFile(path("Новый звук.vlm")), before);
     EXPECT_EQ(filesInFolder(), std::set<std::string>{"Новый звук.vlm"});
@@ -388,28 +384,28 @@ TEST_F(projectFileTest, projectWithTheLongestFileNameSavesBack) {
         name += "ж";
     writeFile(name + ".vlm", byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
     soundProject project;
-    ASSERT_TRUE(loadProject(project, name));
+    ASSERT_TRUE(loadProject(project, name, projects));
     auto* g = dynamic_cast<effectGenerate*>(project.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(g, nullptr);
     g->frequencyHz = 440;
     project.modified = true;
 
-    EXPECT_TRUE(saveProject(project));
+    EXPECT_TRUE(saveProject(project, projects));
     EXPECT_FALSE(project.modified);
     EXPECT_EQ(filesInFolder(), std::set<std::string>{name + ".vlm"});
     soundProject again;
-    ASSERT_TRUE(loadProject(again, name));
+    ASSERT_TRUE(loadProject(again, name, projects));
     auto* reloaded = dynamic_cast<effectGenerate*>(again.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->frequencyHz, 440);
 }
 
 TEST_F(projectFileTest, saveIntoMissingFolderFails) {
-    appSettings.prjPath = path("gone") + "/";
+    projects.prjPath = path("gone") + "/";
     soundProject project;
-    newProject(project);
+    newProject(project, projects);
     project.modified = true;
-    EXPECT_FALSE(saveProject(project));
+    EXPECT_FALSE(saveProject(project, projects));
     EXPECT_TRUE(project.modified);
     EXPECT_FALSE(std::filesystem::exists(path("gone")));
 }
@@ -418,7 +414,7 @@ TEST_F(projectFileTest, saveIntoMissingFolderFails) {
 
 TEST_F(projectFileTest, missingFileCannotBeOpened) {
     soundProject project;
-    EXPECT_FALSE(loadProject(project, "nothing"));
+    EXPECT_FALSE(loadProject(project, "nothing", projects));
     expectOnlyMessage("Ошибка открытия файла проекта!");
     EXPECT_EQ(project.name, "nothing");
     EXPECT_TRUE(project.tracks.empty());
@@ -447,7 +443,7 @@ TEST_P(versionTest, otherVersionOpensOnlyWhenTheUserAgrees) {
     messages.answers.push_back(GetParam().answer);
 
     soundProject project;
-    EXPECT_EQ(loadProject(project, "v2"), GetParam().opens);
+    EXPECT_EQ(loadProject(project, "v2", projects), GetParam().opens);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Не совпадает версия формата файла, открыть все равно?");
     EXPECT_EQ(messages.shown[0].buttons, messageButtons::yesNo);
@@ -561,7 +557,7 @@ class refusedProjectTest : public projectFileTest, public ::testing::WithParamIn
 TEST_P(refusedProjectTest, failsWithItsMessage) {
     writeFile("bad.vlm", GetParam().bytes);
     soundProject project;
-    EXPECT_FALSE(loadProject(project, "bad"));
+    EXPECT_FALSE(loadProject(project, "bad", projects));
     expectOnlyMessage(GetParam().message);
     EXPECT_EQ(project.name, "bad");
     std::vector<uint8_t> numbers;
@@ -589,7 +585,7 @@ TEST_F(projectFileTest, longestWavNameLoads) {
                               .u16(0)
                               .bytes);
     soundProject project;
-    ASSERT_TRUE(loadProject(project, "long"));
+    ASSERT_TRUE(loadProject(project, "long", projects));
     auto* w = dynamic_cast<effectWavFile*>(project.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->fileName, name);
@@ -612,7 +608,7 @@ TEST_P(fullPathTest, namesTheProjectAfterTheFile) {
     std::string p = writeFile(std::string("sub.d/") + GetParam().file,
                               byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
     soundProject project;
-    ASSERT_TRUE(loadProject(project, p));
+    ASSERT_TRUE(loadProject(project, p, projects));
     EXPECT_EQ(project.name, GetParam().name);
     EXPECT_EQ(project.tracks.size(), 1u);
 }
@@ -629,15 +625,15 @@ TEST_F(projectFileTest, projectOpenedByPathIsSavedIntoTheProjectFolder) {
     byteVector outsideBefore = readFile(outside);
 
     soundProject project;
-    ASSERT_TRUE(loadProject(project, outside));
+    ASSERT_TRUE(loadProject(project, outside, projects));
     auto* g = dynamic_cast<effectGenerate*>(project.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(g, nullptr);
     g->frequencyHz = 440;
-    ASSERT_TRUE(saveProject(project));
+    ASSERT_TRUE(saveProject(project, projects));
 
     EXPECT_EQ(readFile(outside), outsideBefore);
     soundProject again;
-    ASSERT_TRUE(loadProject(again, "Колокол"));
+    ASSERT_TRUE(loadProject(again, "Колокол", projects));
     auto* reloaded = dynamic_cast<effectGenerate*>(again.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->frequencyHz, 440);
@@ -667,7 +663,7 @@ TEST_P(wavStaleTest, isSetOnlyWithoutAWavBesideTheFile) {
     writeFile((c.byPath ? "" : "other/") + std::string("bell.wav"), {1, 2, 3});
 
     soundProject project;
-    ASSERT_TRUE(loadProject(project, c.byPath ? p : "bell"));
+    ASSERT_TRUE(loadProject(project, c.byPath ? p : "bell", projects));
     EXPECT_EQ(project.wavStale, !c.wavBeside);
 }
 
@@ -682,8 +678,8 @@ INSTANTIATE_TEST_SUITE_P(projectFile, wavStaleTest,
 
 TEST_F(projectFileTest, closingAnUnmodifiedProjectAsksNothing) {
     soundProject project;
-    newProject(project);
-    closeProject(project);
+    newProject(project, projects);
+    closeProject(project, projects);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(project.tracks.empty());
     EXPECT_TRUE(filesInFolder().empty());
@@ -704,7 +700,7 @@ class closeTest : public projectFileTest, public ::testing::WithParamInterface<c
 TEST_P(closeTest, modifiedProjectAsksOnce) {
     const closeCase& c = GetParam();
     soundProject project;
-    newProject(project);
+    newProject(project, projects);
     auto* g = dynamic_cast<effectGenerate*>(project.tracks[0]->effects[0].get());
     ASSERT_NE(g, nullptr);
     g->frequencyHz = 333;
@@ -713,7 +709,7 @@ TEST_P(closeTest, modifiedProjectAsksOnce) {
     project.modified = true;
     messages.answers.push_back(c.answer);
 
-    closeProject(project);
+    closeProject(project, projects);
     ASSERT_GE(messages.shown.size(), 1u);
     const shownMessage& question = messages.shown[0];
     EXPECT_EQ(question.text, "Изменения не были сохранены, сохранить?");
@@ -738,7 +734,7 @@ TEST_P(closeTest, modifiedProjectAsksOnce) {
     }
     EXPECT_EQ(filesInFolder(), std::set<std::string>{"Новый звук.vlm"});
     soundProject reloaded;
-    ASSERT_TRUE(loadProject(reloaded, "Новый звук"));
+    ASSERT_TRUE(loadProject(reloaded, "Новый звук", projects));
     auto* r = dynamic_cast<effectGenerate*>(reloaded.tracks.at(0)->effects.at(0).get());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->frequencyHz, 333);
@@ -754,11 +750,11 @@ INSTANTIATE_TEST_SUITE_P(projectFile, closeTest,
 
 TEST_F(projectFileTest, probeReadsTheCounts) {
     soundProject project;
-    newProject(project);
-    project.tracks.push_back(std::make_unique<soundTrack>());
+    newProject(project, projects);
+    project.tracks.push_back(newTrack());
     project.tracks[1]->effects.push_back(createEffect(typeGenerate, 0));
     project.tracks[1]->effects.push_back(createEffect(typeReverse, 0));
-    ASSERT_TRUE(saveProject(project));
+    ASSERT_TRUE(saveProject(project, projects));
 
     uint32_t tracks = 0, effects = 0;
     ASSERT_TRUE(probeProjectFile(path("Новый звук.vlm"), tracks, effects));

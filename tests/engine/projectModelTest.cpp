@@ -1,6 +1,7 @@
 #include "effects/effectRepeat.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
-#include "engine/renderServices.h"
+#include "engine/projectContext.h"
 #include "engine/soundEffect.h"
 #include "engine/soundProject.h"
 #include "testSupport.h"
@@ -13,35 +14,21 @@
 
 namespace {
 
-// Track numbers come from a counter shared by the whole run; every test starts it where it wants
-// and the fixture puts it back, so the order of tests does not matter.
-class projectModelTest : public engineTest {
-protected:
-    void SetUp() override {
-        engineTest::SetUp();
-        savedCounter = trackCounter;
-    }
-    void TearDown() override {
-        trackCounter = savedCounter;
-        engineTest::TearDown();
-    }
+// Track numbers come from the fixture's numbering, fresh for every test, which starts it where it
+// wants.
+class projectModelTest : public engineTest {};
 
-    uint8_t savedCounter = 0;
-};
-
-TEST_F(projectModelTest, constructedProjectIsEmptyAndEndsAnyRendering) {
-    renderTrackIndex = 4;
+TEST_F(projectModelTest, constructedProjectIsEmpty) {
     soundProject project;
     EXPECT_TRUE(project.tracks.empty());
     EXPECT_TRUE(project.name.empty());
     EXPECT_FALSE(project.modified);
     EXPECT_TRUE(project.wavStale);
-    EXPECT_EQ(renderTrackIndex, -1);
 }
 
 TEST_F(projectModelTest, newProjectHoldsOneThreeSecondGenerator) {
     soundProject project;
-    newProject(project);
+    newProject(project, projects);
     EXPECT_EQ(project.name, "Новый звук");
     EXPECT_FALSE(project.modified);
     EXPECT_TRUE(project.wavStale);
@@ -57,67 +44,81 @@ TEST_F(projectModelTest, newProjectHoldsOneThreeSecondGenerator) {
 }
 
 TEST_F(projectModelTest, tracksAreNumberedFromTheCounterAndWrapAfter255) {
-    trackCounter = 0;
+    numbers.trackCounter = 0;
     std::vector<std::unique_ptr<soundTrack>> tracks;
     for (int i = 0; i < 255; ++i)
-        tracks.push_back(std::make_unique<soundTrack>());
+        tracks.push_back(newTrack());
     EXPECT_EQ(tracks[0]->number, 1);
     EXPECT_EQ(tracks[254]->number, 255);
-    soundTrack next;
+    soundTrack next(numbers);
     EXPECT_EQ(next.number, 0);
-    EXPECT_EQ(trackCounter, 0);
+    EXPECT_EQ(numbers.trackCounter, 0);
     EXPECT_TRUE(next.expanded);
 }
 
 TEST_F(projectModelTest, onlyTheNewestTrackGivesItsNumberBack) {
-    trackCounter = 10;
-    auto older = std::make_unique<soundTrack>();
-    auto newest = std::make_unique<soundTrack>();
+    numbers.trackCounter = 10;
+    auto older = newTrack();
+    auto newest = newTrack();
     ASSERT_EQ(older->number, 11);
     ASSERT_EQ(newest->number, 12);
 
     newest.reset();
-    EXPECT_EQ(trackCounter, 11);
-    auto reused = std::make_unique<soundTrack>();
+    EXPECT_EQ(numbers.trackCounter, 11);
+    auto reused = newTrack();
     EXPECT_EQ(reused->number, 12);
 
     older.reset();
-    EXPECT_EQ(trackCounter, 12);
-    soundTrack after;
+    EXPECT_EQ(numbers.trackCounter, 12);
+    soundTrack after(numbers);
     EXPECT_EQ(after.number, 13);
 }
 
 TEST_F(projectModelTest, trackNumberZeroAfterTheWrapIsGivenBackToo) {
-    trackCounter = 255;
-    auto wrapped = std::make_unique<soundTrack>();
+    numbers.trackCounter = 255;
+    auto wrapped = newTrack();
     ASSERT_EQ(wrapped->number, 0);
     wrapped.reset();
-    EXPECT_EQ(trackCounter, 255);
-    soundTrack again;
+    EXPECT_EQ(numbers.trackCounter, 255);
+    soundTrack again(numbers);
     EXPECT_EQ(again.number, 0);
 }
 
 TEST_F(projectModelTest, destroyingAProjectGoesFirstToLastAndLowersTheCounterOnce) {
-    trackCounter = 20;
+    numbers.trackCounter = 20;
     soundProject project;
-    newProject(project);
-    project.tracks.push_back(std::make_unique<soundTrack>());
-    project.tracks.push_back(std::make_unique<soundTrack>());
+    newProject(project, projects);
+    project.tracks.push_back(newTrack());
+    project.tracks.push_back(newTrack());
     ASSERT_EQ(project.tracks[2]->number, 23);
 
     destroyProject(project);
     // Last to first would hand back 23, 22 and 21 one after the other.
-    EXPECT_EQ(trackCounter, 22);
+    EXPECT_EQ(numbers.trackCounter, 22);
     EXPECT_TRUE(project.tracks.empty());
     EXPECT_TRUE(project.name.empty());
 }
 
 TEST_F(projectModelTest, destroyingALoadedTrackUsesItsStoredNumber) {
-    trackCounter = 5;
-    auto track = std::make_unique<soundTrack>();
+    numbers.trackCounter = 5;
+    auto track = newTrack();
     track->number = 200; // what the loader does with the stored byte
     track.reset();
-    EXPECT_EQ(trackCounter, 6);
+    EXPECT_EQ(numbers.trackCounter, 6);
+}
+
+TEST_F(projectModelTest, eachNumberingCountsAndTakesBackOnItsOwn) {
+    trackNumbers other;
+    other.trackCounter = 40;
+    auto mine = newTrack();
+    auto theirs = std::make_unique<soundTrack>(other);
+    EXPECT_EQ(mine->number, 1);
+    EXPECT_EQ(theirs->number, 41);
+    mine.reset();
+    EXPECT_EQ(numbers.trackCounter, 0);
+    EXPECT_EQ(other.trackCounter, 41);
+    theirs.reset();
+    EXPECT_EQ(other.trackCounter, 40);
 }
 
 struct effectKindCase {
@@ -215,7 +216,7 @@ TEST_F(projectModelTest, defaultOutputLengthIsTheLongerOfInputAndOwnLength) {
 }
 
 TEST_F(projectModelTest, trackLengthFoldsOverEveryEffectEnabledOrNot) {
-    soundTrack track;
+    soundTrack track(numbers);
     EXPECT_EQ(track.outputLength(), 0u);
 
     track.effects.push_back(createEffect(typeGenerate, 0));
@@ -226,10 +227,17 @@ TEST_F(projectModelTest, trackLengthFoldsOverEveryEffectEnabledOrNot) {
     // A repeat of two copies 400 ms apart adds one period.
     track.effects.push_back(createEffect(typeRepeat, 400));
     EXPECT_EQ(track.outputLength(), 5400u);
+
+    // An endless repeat counts as one copy and stays endless.
+    auto& repeat = static_cast<effectRepeat&>(*track.effects[2]);
+    repeat.count = 0;
+    EXPECT_EQ(track.outputLength(), 5000u);
+    EXPECT_EQ(repeat.count, 0);
+    EXPECT_TRUE(repeat.loopsPlayback());
 }
 
 TEST_F(projectModelTest, anEffectAddedToAnEmptyTrackGetsItsDefaultLength) {
-    soundTrack track;
+    soundTrack track(numbers);
     auto source = createEffect(typeRecord, track.outputLength());
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->lengthMs, 5000);

@@ -10,11 +10,11 @@
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
 #include "effects/effectWavFile.h"
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <cinttypes>
@@ -37,10 +37,10 @@ uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
     return h;
 }
 
-using chainBuilder = std::function<void(soundProject&)>;
+using chainBuilder = std::function<void(soundProject&, const projectContext&)>;
 
-soundTrack& addTrack(soundProject& project) {
-    project.tracks.push_back(std::make_unique<soundTrack>());
+soundTrack& addTrack(soundProject& project, const projectContext& context) {
+    project.tracks.push_back(std::make_unique<soundTrack>(context.numbers));
     return *project.tracks.back();
 }
 
@@ -67,10 +67,10 @@ void PrintTo(const digestCase& c, std::ostream* os) {
 
 const std::vector<digestCase>& digestCases() {
     static const std::vector<digestCase> cases = {
-        {"newProject", [](soundProject& p) { newProject(p); }},
+        {"newProject", [](soundProject& p, const projectContext& c) { newProject(p, c); }},
         {"squareAmplified",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& g = append(t, std::make_unique<effectGenerate>(1200));
              fillFormCurve(g.curve, 'm');
              g.frequencyHz = 440;
@@ -82,8 +82,8 @@ const std::vector<digestCase>& digestCases() {
              a.startMs = 150;
          }},
         {"sawAccelerated",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& g = append(t, std::make_unique<effectGenerate>(1000));
              fillFormCurve(g.curve, 'p');
              g.frequencyHz = 300;
@@ -93,8 +93,8 @@ const std::vector<digestCase>& digestCases() {
              a.startMs = 100;
          }},
         {"repeatedAndReversed",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& g = append(t, std::make_unique<effectGenerate>(300));
              fillFormCurve(g.curve, 'q');
              g.frequencyHz = 2000;
@@ -105,8 +105,8 @@ const std::vector<digestCase>& digestCases() {
              rep.strength = 60;
          }},
         {"noiseEqualized",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& n = append(t, std::make_unique<effectNoise>(700));
              n.strength = 40;
              n.startMs = 20;
@@ -115,8 +115,8 @@ const std::vector<digestCase>& digestCases() {
              e.startMs = 30;
          }},
         {"wavClipPowerEnvelope",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& w = append(t, std::make_unique<effectWavFile>(250, "clip"));
              w.startMs = 40;
              w.fileStartMs = 30;
@@ -124,9 +124,9 @@ const std::vector<digestCase>& digestCases() {
              fillFormCurve(a.curve, 'e');
          }},
         {"loudChordOfThreeTracks",
-         [](soundProject& p) {
+         [](soundProject& p, const projectContext& c) {
              for (int f : {262, 330, 392}) {
-                 soundTrack& t = addTrack(p);
+                 soundTrack& t = addTrack(p, c);
                  auto& g = append(t, std::make_unique<effectGenerate>(700));
                  g.frequencyHz = f;
                  g.strength = 150;
@@ -136,8 +136,8 @@ const std::vector<digestCase>& digestCases() {
              append(*p.tracks[1], std::move(disabled));
          }},
         {"correctedValues",
-         [](soundProject& p) {
-             soundTrack& t = addTrack(p);
+         [](soundProject& p, const projectContext& c) {
+             soundTrack& t = addTrack(p, c);
              auto& g = append(t, std::make_unique<effectGenerate>(400));
              g.frequencyHz = 90000; // above half of every rate
              g.startMs = -20;
@@ -193,18 +193,18 @@ TEST_P(renderDigestTest, outputMatchesTheRecordedDigest) {
 
     for (uint32_t rate : {11025u, 22050u, 44100u}) {
         SCOPED_TRACE(rate);
-        appSettings.sampleRate = rate;
-        noiseFilePathOverride = noise;
-        noiseSamplesRead = 0;
-        trackCounter = 0;
+        render.sampleRate = rate;
+        render.noiseFile = noise;
+        render.noise.samplesRead = 0;
+        numbers.trackCounter = 0;
         soundProject project;
         project.name = c.name;
-        c.build(project);
-        ASSERT_TRUE(saveProject(project));
-        ASSERT_EQ(renderProject(project, path("out.wav")), renderOutcome::written);
-        noiseFilePathOverride.clear();
+        c.build(project, projects);
+        ASSERT_TRUE(saveProject(project, projects));
+        ASSERT_EQ(renderProject(project, path("out.wav"), render), renderOutcome::written);
 
-        digestRow actual{fnv1a(readFile(path("out.wav"))), fnv1a(readFile(projectFilePath(project)))};
+        digestRow actual{fnv1a(readFile(path("out.wav"))),
+                         fnv1a(readFile(projectFilePath(project, projects)))};
         std::string key = std::string(c.name) + "@" + std::to_string(rate);
         auto expected = expectedDigests.find(key);
         char line[160];

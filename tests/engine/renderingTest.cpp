@@ -3,9 +3,10 @@
 #include "effects/effectGenerate.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectReverse.h"
-#include "engine/renderServices.h"
+#include "effects/effectTable.h"
+#include "engine/projectContext.h"
+#include "engine/renderContext.h"
 #include "engine/soundProject.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -87,10 +88,18 @@ public:
 class scriptedEffect : public soundEffect {
 public:
     explicit scriptedEffect(bool source, sampleBuffer sound = {}, bool result = true)
-        : soundEffect(source ? typeGenerate : typeAmplify, source, 0), sound(std::move(sound)),
+        : soundEffect(effectIdentityOf(source ? typeGenerate : typeAmplify), 0), sound(std::move(sound)),
           result(result) {}
 
-    bool process(sampleBuffer& buffer) override {
+    bool save(std::FILE*) const override { return true; }
+    bool load(std::FILE*) override { return true; }
+
+    sampleBuffer sound;
+    bool result;
+    int runs = 0;
+
+private:
+    bool process(sampleBuffer& buffer, renderContext&) override {
         ++runs;
         if (buffer.size() < sound.size())
             buffer.resize(sound.size(), 0.0f);
@@ -98,12 +107,6 @@ public:
             buffer[i] = sound[i] + buffer[i];
         return result;
     }
-    bool save(std::FILE*) const override { return true; }
-    bool load(std::FILE*) override { return true; }
-
-    sampleBuffer sound;
-    bool result;
-    int runs = 0;
 };
 
 std::unique_ptr<effectGenerate> tone(int32_t lengthMs, int32_t frequencyHz = 1000, int32_t strength = 100,
@@ -126,32 +129,36 @@ std::unique_ptr<effectRepeat> endlessRepeat(int32_t count = 0) {
     return repeat;
 }
 
-soundTrack& addTrack(soundProject& project) {
-    project.tracks.push_back(std::make_unique<soundTrack>());
-    return *project.tracks.back();
-}
-
 // What writing stores for a float sample: truncated toward zero, held within 16 bits.
 int16_t stored(float value) {
     return static_cast<int16_t>(std::clamp(std::trunc(double(value)), -32768.0, 32767.0));
 }
 
+// Renders through a context of its own, whose host and messages keep one timeline.
 class renderingTest : public engineTest {
 protected:
+    renderingTest() : context(screen, said) {}
+
     void SetUp() override {
         engineTest::SetUp();
         said.events = &screen.events;
-        setMessages(&said);
-        setRenderHost(&screen);
+        context.sampleRate = render.sampleRate;
+        context.wavPath = render.wavPath;
+        context.noiseFile = render.noiseFile;
         project.name = "звук";
-        wav = projectWavPath(project);
+        wav = projectWavPath(project, projects);
+    }
+
+    soundTrack& addTrack(soundProject& to) {
+        to.tracks.push_back(newTrack());
+        return *to.tracks.back();
     }
 
     // The track's chain on a fresh buffer, the way rendering runs it.
     sampleBuffer chainOf(soundTrack& track) {
         screen.openProgress();
         sampleBuffer buffer;
-        EXPECT_TRUE(runTrackChain(track, buffer));
+        EXPECT_TRUE(runTrackChain(track, buffer, context));
         screen.closeProgress();
         screen.events.clear();
         return buffer;
@@ -173,22 +180,23 @@ protected:
 
     screenHost screen;
     timelineMessages said;
+    renderContext context;
     soundProject project;
     std::string wav;
 };
 
 TEST_F(renderingTest, newProjectRendersItsWavFileAndPlaysIt) {
-    newProject(project);
-    wav = projectWavPath(project);
-    ASSERT_TRUE(renderAndPlay(project));
+    newProject(project, projects);
+    wav = projectWavPath(project, projects);
+    ASSERT_TRUE(renderAndPlay(project, context));
 
     EXPECT_EQ(std::filesystem::file_size(path("Новый звук.wav")), 44u + 132300u);
     EXPECT_FALSE(project.wavStale);
     EXPECT_FALSE(project.modified);
     EXPECT_EQ(screen.playedPath, path("Новый звук.wav"));
     EXPECT_FALSE(screen.playedLooping);
-    EXPECT_FALSE(loopPlayback);
-    EXPECT_EQ(renderTrackIndex, -1);
+    EXPECT_FALSE(context.loopPlayback);
+    EXPECT_EQ(context.renderTrackIndex, -1);
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
 
     // The full-scale tone is brought down to the loudest level a mix may have.
@@ -260,11 +268,11 @@ TEST_F(renderingTest, chainNeedsASourceBeforeTheFirstEnabledTransform) {
     for (const chainCase& c : cases) {
         SCOPED_TRACE(c.name);
         said.shown.clear();
-        soundTrack track;
+        soundTrack track(numbers);
         c.build(track);
         screen.openProgress();
         sampleBuffer buffer;
-        EXPECT_EQ(runTrackChain(track, buffer), c.succeeds);
+        EXPECT_EQ(runTrackChain(track, buffer, context), c.succeeds);
         if (c.succeeds) {
             EXPECT_EQ(buffer.size(), c.samples);
         }
@@ -277,7 +285,7 @@ TEST_F(renderingTest, chainNeedsASourceBeforeTheFirstEnabledTransform) {
 }
 
 TEST_F(renderingTest, chainSkipsDisabledLinksAndStopsAtAFailingOne) {
-    soundTrack track;
+    soundTrack track(numbers);
     auto source = std::make_unique<scriptedEffect>(true, sampleBuffer{1.0f, 2.0f});
     auto skipped = std::make_unique<scriptedEffect>(false);
     skipped->enabled = false;
@@ -291,7 +299,7 @@ TEST_F(renderingTest, chainSkipsDisabledLinksAndStopsAtAFailingOne) {
 
     screen.openProgress();
     sampleBuffer buffer;
-    EXPECT_FALSE(runTrackChain(track, buffer));
+    EXPECT_FALSE(runTrackChain(track, buffer, context));
     EXPECT_EQ(runs[0]->runs, 1);
     EXPECT_EQ(runs[1]->runs, 0);
     EXPECT_EQ(runs[2]->runs, 1);
@@ -300,7 +308,7 @@ TEST_F(renderingTest, chainSkipsDisabledLinksAndStopsAtAFailingOne) {
 }
 
 TEST_F(renderingTest, chainStopsWhenTheProgressWindowCloses) {
-    soundTrack track;
+    soundTrack track(numbers);
     track.effects.push_back(tone(100));
     auto after = std::make_unique<scriptedEffect>(false);
     scriptedEffect* afterRuns = after.get();
@@ -308,9 +316,9 @@ TEST_F(renderingTest, chainStopsWhenTheProgressWindowCloses) {
 
     screen.openProgress();
     screen.closeOnText = 1;
-    renderTrackIndex = 0;
+    context.renderTrackIndex = 0;
     sampleBuffer buffer;
-    EXPECT_TRUE(runTrackChain(track, buffer));
+    EXPECT_TRUE(runTrackChain(track, buffer, context));
     EXPECT_EQ(afterRuns->runs, 0);
     // What was made before the tap stays in the buffer.
     EXPECT_EQ(buffer.size(), 2205u);
@@ -319,12 +327,12 @@ TEST_F(renderingTest, chainStopsWhenTheProgressWindowCloses) {
 TEST_F(renderingTest, sourceAddsItsSoundToWhatIsAlreadyThere) {
     // A tone, reversed, then a second tone from 500 ms: the second overlaps the first and
     // carries the sound on to its own end.
-    soundTrack first;
+    soundTrack first(numbers);
     first.effects.push_back(tone(1000, 300, 50));
     first.effects.push_back(std::make_unique<effectReverse>(1000));
-    soundTrack second;
+    soundTrack second(numbers);
     second.effects.push_back(tone(1000, 700, 40, 500));
-    soundTrack both;
+    soundTrack both(numbers);
     both.effects.push_back(tone(1000, 300, 50));
     both.effects.push_back(std::make_unique<effectReverse>(1000));
     both.effects.push_back(tone(1000, 700, 40, 500));
@@ -340,7 +348,7 @@ TEST_F(renderingTest, sourceAddsItsSoundToWhatIsAlreadyThere) {
 }
 
 TEST_F(renderingTest, laterGeneratorCutsALongerSoundAtItsEnd) {
-    soundTrack longTone, shortTone, both;
+    soundTrack longTone(numbers), shortTone(numbers), both(numbers);
     longTone.effects.push_back(tone(3000, 250, 50));
     shortTone.effects.push_back(tone(1000, 900, 30));
     both.effects.push_back(tone(3000, 250, 50));
@@ -353,14 +361,14 @@ TEST_F(renderingTest, laterGeneratorCutsALongerSoundAtItsEnd) {
 }
 
 TEST_F(renderingTest, tracksOfDifferentLengthsMixToTheLongest) {
-    soundTrack shortAlone, longAlone;
+    soundTrack shortAlone(numbers), longAlone(numbers);
     shortAlone.effects.push_back(tone(1000, 440, 40));
     longAlone.effects.push_back(tone(3000, 150, 40));
     sampleBuffer shortSound = chainOf(shortAlone), longSound = chainOf(longAlone);
 
     addTrack(project).effects.push_back(tone(1000, 440, 40));
     addTrack(project).effects.push_back(tone(3000, 150, 40));
-    ASSERT_EQ(renderProject(project, wav), renderOutcome::written);
+    ASSERT_EQ(renderProject(project, wav, context), renderOutcome::written);
 
     // Both tones at 40 % stay below the loudest level, so nothing is scaled.
     std::vector<int16_t> samples = wavSamples();
@@ -391,7 +399,7 @@ TEST_F(renderingTest, loudMixesAreScaledToAPeakOf32500) {
         loud.name = "звук";
         for (const sampleBuffer& sound : c.tracks)
             addTrack(loud).effects.push_back(std::make_unique<scriptedEffect>(true, sound));
-        ASSERT_EQ(renderProject(loud, wav), renderOutcome::written);
+        ASSERT_EQ(renderProject(loud, wav, context), renderOutcome::written);
         EXPECT_EQ(wavSamples(), c.written);
     }
 }
@@ -399,7 +407,7 @@ TEST_F(renderingTest, loudMixesAreScaledToAPeakOf32500) {
 TEST_F(renderingTest, soundlessProjectWritesAnEmptyFile) {
     addTrack(project).effects.push_back(disabled(tone(1000)));
     addTrack(project);
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(std::filesystem::file_size(wav), 44u);
     EXPECT_FALSE(project.wavStale);
     EXPECT_EQ(screen.playedPath, wav);
@@ -415,24 +423,24 @@ struct failureCase {
 TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
     const std::vector<failureCase> cases = {
         {"transform first on the first track",
-         [](soundProject& p) { addTrack(p).effects.push_back(createEffect(typeAmplify, 0)); },
+         [this](soundProject& p) { addTrack(p).effects.push_back(createEffect(typeAmplify, 0)); },
          0,
          {firstEffectText}},
         {"transform first on the second track",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              addTrack(p).effects.push_back(tone(100));
              addTrack(p).effects.push_back(createEffect(typeReverse, 0));
          },
          0,
          {firstEffectText}},
         {"effect out of memory",
-         [](soundProject& p) { addTrack(p).effects.push_back(tone(3000)); },
+         [this](soundProject& p) { addTrack(p).effects.push_back(tone(3000)); },
          60000,
          {outOfMemoryText("0,058")}},
         // The second track grows by 11025 samples per tone, which fits; the mix must grow from
         // 2205 to 22050 samples at once.
         {"mix out of memory",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              addTrack(p).effects.push_back(tone(100));
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(500));
@@ -441,7 +449,7 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          60000,
          {outOfMemoryText("0,058")}},
         {"effect fails silently",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(10));
              t.effects.push_back(createEffect(typeEqualizer, 0));
@@ -455,18 +463,18 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
         screen.events.clear();
         std::filesystem::remove(wav);
         freeBytes = c.freeMemory;
-        setMemoryProbe(c.freeMemory ? fixedFreeMemory : nullptr);
+        context.memory = c.freeMemory ? fixedFreeMemory : systemFreeMemory;
         soundProject failing;
         failing.name = "звук";
         c.build(failing);
 
-        EXPECT_FALSE(renderAndPlay(failing));
+        EXPECT_FALSE(renderAndPlay(failing, context));
         EXPECT_EQ(said.texts(), c.texts);
         for (const shownMessage& m : said.shown)
             EXPECT_EQ(m.icon, messageIcon::error);
         EXPECT_FALSE(screen.progressIsOpen);
         EXPECT_NE(std::find(screen.events.begin(), screen.events.end(), "close"), screen.events.end());
-        EXPECT_EQ(renderTrackIndex, -1);
+        EXPECT_EQ(context.renderTrackIndex, -1);
         EXPECT_FALSE(played());
         EXPECT_FALSE(std::filesystem::exists(wav));
         EXPECT_TRUE(failing.wavStale);
@@ -481,9 +489,9 @@ struct cancelCase {
 
 TEST_F(renderingTest, closingTheProgressWindowCancelsWithoutWriting) {
     const std::vector<cancelCase> cases = {
-        {"during the only effect", [](soundProject& p) { addTrack(p).effects.push_back(tone(1000)); }, 1},
+        {"during the only effect", [this](soundProject& p) { addTrack(p).effects.push_back(tone(1000)); }, 1},
         {"on the second track",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              addTrack(p).effects.push_back(tone(200));
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(200));
@@ -492,7 +500,7 @@ TEST_F(renderingTest, closingTheProgressWindowCancelsWithoutWriting) {
          2},
         // A cancelled rendering ends before corrections are reported.
         {"with a corrected parameter",
-         [](soundProject& p) { addTrack(p).effects.push_back(tone(1000, 1000, 100, -20)); }, 1},
+         [this](soundProject& p) { addTrack(p).effects.push_back(tone(1000, 1000, 100, -20)); }, 1},
     };
     for (const cancelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,7 +512,7 @@ TEST_F(renderingTest, closingTheProgressWindowCancelsWithoutWriting) {
         cancelled.name = "звук";
         c.build(cancelled);
 
-        EXPECT_TRUE(renderAndPlay(cancelled));
+        EXPECT_TRUE(renderAndPlay(cancelled, context));
         ASSERT_EQ(said.texts(), std::vector<std::string>{cancelledText});
         EXPECT_EQ(said.shown[0].icon, messageIcon::warning);
         EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool");
@@ -513,19 +521,19 @@ TEST_F(renderingTest, closingTheProgressWindowCancelsWithoutWriting) {
         EXPECT_TRUE(cancelled.wavStale);
         EXPECT_FALSE(cancelled.modified);
         EXPECT_FALSE(played());
-        EXPECT_EQ(renderTrackIndex, -1);
+        EXPECT_EQ(context.renderTrackIndex, -1);
     }
 }
 
 TEST_F(renderingTest, playAfterACancelRendersAgain) {
     addTrack(project).effects.push_back(tone(1000));
     screen.closeOnText = 1;
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     ASSERT_TRUE(project.wavStale);
 
     screen.events.clear();
     said.shown.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_TRUE(said.shown.empty());
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
     EXPECT_EQ(std::filesystem::file_size(wav), 44u + 44100u);
@@ -534,12 +542,12 @@ TEST_F(renderingTest, playAfterACancelRendersAgain) {
 
 TEST_F(renderingTest, secondPlayWithoutChangesOnlyPlays) {
     addTrack(project).effects.push_back(tone(500));
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     ASSERT_FALSE(project.wavStale);
     writeFile("звук.wav", {'k', 'e', 'p', 't'});
 
     screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play"}));
     EXPECT_EQ(screen.playedPath, wav);
     EXPECT_EQ(readFile(wav), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
@@ -547,12 +555,12 @@ TEST_F(renderingTest, secondPlayWithoutChangesOnlyPlays) {
 
 TEST_F(renderingTest, changedProjectRendersAgainOnPlay) {
     addTrack(project).effects.push_back(tone(500));
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     project.tracks[0]->effects[0]->lengthMs = 1000;
-    markChanged(project);
+    markChanged(project, projects);
 
     screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
     EXPECT_EQ(std::filesystem::file_size(wav), 44u + 44100u);
 }
@@ -561,24 +569,27 @@ TEST_F(renderingTest, finalEndlessRepeatTogglesLoopingOnEachPlay) {
     soundTrack& track = addTrack(project);
     track.effects.push_back(tone(300));
     track.effects.push_back(endlessRepeat());
+    // The editor asks for the track's length before PLAY: it counts one copy and the repeat stays
+    // endless.
+    EXPECT_EQ(track.outputLength(), 300u);
 
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play looping"}));
-    EXPECT_TRUE(loopPlayback);
+    EXPECT_TRUE(context.loopPlayback);
     EXPECT_TRUE(screen.playing);
     // A count of 0 leaves the sound alone.
     EXPECT_EQ(std::filesystem::file_size(wav), 44u + 2u * 6615u);
 
     screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "stop"}));
-    EXPECT_FALSE(loopPlayback);
+    EXPECT_FALSE(context.loopPlayback);
     EXPECT_FALSE(screen.playing);
 
     screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play looping"}));
-    EXPECT_TRUE(loopPlayback);
+    EXPECT_TRUE(context.loopPlayback);
     EXPECT_TRUE(said.shown.empty());
 }
 
@@ -591,28 +602,28 @@ struct loopCase {
 TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
     const std::vector<loopCase> cases = {
         {"repeat of count 0 last",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat());
          },
          true},
         {"negative count",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat(-3));
          },
          true},
         {"repeat of count 1",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat(1));
          },
          false},
         {"generator after the repeat",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat());
@@ -620,7 +631,7 @@ TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
          },
          false},
         {"later track without a repeat",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat());
@@ -628,7 +639,7 @@ TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
          },
          false},
         {"disabled repeat last",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              addTrack(p).effects.push_back(tone(100));
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
@@ -636,7 +647,7 @@ TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
          },
          true},
         {"empty track after the repeat",
-         [](soundProject& p) {
+         [this](soundProject& p) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(100));
              t.effects.push_back(endlessRepeat());
@@ -646,12 +657,12 @@ TEST_F(renderingTest, onlyTheVeryLastEffectDecidesLooping) {
     };
     for (const loopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        loopPlayback = !c.loops;
+        context.loopPlayback = !c.loops;
         soundProject looped;
         looped.name = "звук";
         c.build(looped);
-        ASSERT_TRUE(renderAndPlay(looped));
-        EXPECT_EQ(loopPlayback, c.loops);
+        ASSERT_TRUE(renderAndPlay(looped, context));
+        EXPECT_EQ(context.loopPlayback, c.loops);
         EXPECT_EQ(screen.playedLooping, c.loops);
         EXPECT_EQ(screen.events.back(), c.loops ? "play looping" : "play");
     }
@@ -683,7 +694,7 @@ TEST_F(renderingTest, correctedParametersAreReportedAfterWritingAndMarkTheProjec
         c.spoil(g);
         addTrack(corrected).effects.push_back(std::move(generator));
 
-        ASSERT_EQ(renderProject(corrected, wav), renderOutcome::written);
+        ASSERT_EQ(renderProject(corrected, wav, context), renderOutcome::written);
         EXPECT_TRUE(std::filesystem::exists(wav));
         EXPECT_EQ(screen.events,
                   (std::vector<std::string>{"open", "text", "close", "message " + correctedText}));
@@ -696,7 +707,7 @@ TEST_F(renderingTest, correctedParametersAreReportedAfterWritingAndMarkTheProjec
 
 TEST_F(renderingTest, correctionIsReportedBeforeTheSoundPlays) {
     addTrack(project).effects.push_back(tone(200, 1000, 100, -100));
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close",
                                                        "message " + correctedText, "play"}));
     EXPECT_TRUE(project.modified);
@@ -704,19 +715,20 @@ TEST_F(renderingTest, correctionIsReportedBeforeTheSoundPlays) {
 }
 
 TEST_F(renderingTest, correctionsOfAnEarlierRenderingAreForgotten) {
-    paramsCorrected = true;
+    context.paramsCorrected = true;
     addTrack(project).effects.push_back(tone(200));
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_TRUE(said.shown.empty());
     EXPECT_FALSE(project.modified);
 }
 
 TEST_F(renderingTest, unwritableWavFileIsReportedAndStillPlayed) {
-    appSettings.wavPath = path("missing") + "/";
-    wav = projectWavPath(project);
+    context.wavPath = path("missing") + "/";
+    projects.wavPath = context.wavPath;
+    wav = projectWavPath(project, projects);
     addTrack(project).effects.push_back(tone(200));
 
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     ASSERT_EQ(said.texts(), std::vector<std::string>{writeFailedText});
     EXPECT_EQ(said.shown[0].icon, messageIcon::error);
     EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool");
@@ -726,9 +738,9 @@ TEST_F(renderingTest, unwritableWavFileIsReportedAndStillPlayed) {
 
     // Still stale, so the next PLAY tries again.
     screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project));
+    ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events[1], "open");
-    EXPECT_EQ(renderProject(project, wav), renderOutcome::writeFailed);
+    EXPECT_EQ(renderProject(project, wav, context), renderOutcome::writeFailed);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "engine/wavFile.h"
-#include "engine/renderServices.h"
-#include "shell/appSettings.h"
+#include "engine/renderContext.h"
 #include "testSupport.h"
 
 #include <cmath>
@@ -100,7 +99,7 @@ class wavFileTest : public engineTest {
 protected:
     byteVector writeAndRead(const std::vector<float>& samples) {
         std::string p = path("out.wav");
-        EXPECT_TRUE(wavFile::write(p, samples.data(), appSettings.sampleRate, uint32_t(samples.size())));
+        EXPECT_TRUE(wavFile::write(p, samples.data(), settings.sampleRate, uint32_t(samples.size())));
         return readFile(p);
     }
 };
@@ -127,7 +126,7 @@ TEST_F(wavFileTest, writingNoSamplesGivesTheBareHeader) {
 }
 
 TEST_F(wavFileTest, writtenSamplesAreTruncatedTowardZero) {
-    appSettings.sampleRate = 44100;
+    settings.sampleRate = 44100;
     std::vector<float> in = {0.9f, -0.9f, 1.5f, -1.5f, 32499.7f, -32499.7f, 100.0f, -32500.0f, 2.999f};
     std::vector<int16_t> expected = {0, 0, 1, -1, 32499, -32499, 100, -32500, 2};
 
@@ -151,7 +150,7 @@ TEST_F(wavFileTest, writtenFileReadsBackThroughTheLoader) {
     std::vector<int16_t> loaded;
     uint32_t count = 0;
     // 1 ms at 22050 Hz is 22 samples.
-    ASSERT_TRUE(wavFile::load(p, 22050, loaded, count, 0, 1));
+    ASSERT_TRUE(wavFile::load(p, 22050, loaded, count, 0, 1, messages, render.memory));
     ASSERT_EQ(count, 22u);
     for (uint32_t i = 0; i < count; ++i)
         EXPECT_EQ(loaded[i], int16_t(std::trunc(in[i]))) << i;
@@ -238,7 +237,7 @@ TEST_P(refusedHeaderTest, isRefusedEverywhere) {
 
     std::vector<int16_t> samples;
     uint32_t count = 0;
-    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 100));
+    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 100, messages, render.memory));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Неверный формат WAV файла");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
@@ -461,7 +460,8 @@ TEST_P(loadTest, resamplesTheRequestedStretch) {
 
     std::vector<int16_t> samples = {1, 2, 3};
     uint32_t count = 12345;
-    ASSERT_TRUE(wavFile::load(p, c.targetRate, samples, count, c.startMs, c.lengthMs));
+    ASSERT_TRUE(
+        wavFile::load(p, c.targetRate, samples, count, c.startMs, c.lengthMs, messages, render.memory));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(count, c.count);
     ASSERT_EQ(samples.size(), size_t(c.count) + 16);
@@ -482,7 +482,7 @@ TEST_F(wavFileTest, loadRefusesStereoAsNotMono) {
 
     std::vector<int16_t> samples;
     uint32_t count = 0;
-    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 1));
+    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 1, messages, render.memory));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Недопустимые параметры WAV файла, должно быть PCM MONO.");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
@@ -496,7 +496,7 @@ TEST_F(wavFileTest, loadRefusesStereoAsNotMono) {
 TEST_F(wavFileTest, loadOfMissingFileFailsSilently) {
     std::vector<int16_t> samples;
     uint32_t count = 0;
-    EXPECT_FALSE(wavFile::load(path("nothing.wav"), 22050, samples, count, 0, 100));
+    EXPECT_FALSE(wavFile::load(path("nothing.wav"), 22050, samples, count, 0, 100, messages, render.memory));
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -504,12 +504,12 @@ TEST_F(wavFileTest, loadWithoutMemoryFailsSilently) {
     wavLayout w;
     w.payload = pcm16(mixedSamples(100));
     std::string p = writeFile("in.wav", wavBytes(w));
-    setMemoryProbe([]() -> uint64_t { return 1000; });
+    memoryProbe thousandBytes = []() -> uint64_t { return 1000; };
 
     std::vector<int16_t> samples;
     uint32_t count = 0;
     // 1000 ms at 22050 Hz needs far more than 1000 bytes.
-    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 1000));
+    EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 1000, messages, thousandBytes));
     EXPECT_TRUE(messages.shown.empty());
 }
 

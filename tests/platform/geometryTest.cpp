@@ -1,14 +1,9 @@
 // Rectangle operations of the drawing layer.
 
 #include "platform/geometry.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-void PrintTo(const rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace {
 

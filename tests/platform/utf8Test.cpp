@@ -108,7 +108,7 @@ TEST(utf8Test, everyReaderFollowsTheOneRule) {
         EXPECT_EQ(toUtf16(c.bytes), utf16Of(c.expected));
         auto field = win->createEditBox(rect::at(10, 10, 100, 20), nullptr, c.bytes);
         EXPECT_EQ(field->text(), encodeUtf8(c.expected));
-        askTextDialog dialog("Имя", std::nullopt, c.bytes, 32);
+        askTextDialog dialog(displayMetrics::forScreenWidth(240), "Имя", std::nullopt, c.bytes, 32);
         EXPECT_EQ(dialog.field, c.expected);
     }
 }

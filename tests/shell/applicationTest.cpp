@@ -6,6 +6,7 @@
 #include "../editor/editorTestSupport.h"
 
 #include "effects/effectRepeat.h"
+#include "effects/effectTable.h"
 #include "engine/wavFile.h"
 #include "shell/aboutDialog.h"
 #include "shell/guiHosts.h"
@@ -43,9 +44,6 @@ protected:
     // Starts the program again with another command line.
     void restart(const std::string& commandLine) {
         app.finish();
-        delete currentProject;
-        currentProject = nullptr;
-        trackCounter = 0;
         app.start(*win, commandLine, *player);
         win->advanceTime(0);
     }
@@ -104,13 +102,13 @@ TEST_F(applicationTest, aHeldTapOnTheEditorRepeatsAt300MsThenEvery100) {
         win->advanceTime(m.at - now);
         now = m.at;
         EXPECT_EQ(generator().startMs, m.taps) << m.at << " ms";
-        EXPECT_EQ(tapRepeatCount, m.repeatCount) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatCount, m.repeatCount) << m.at << " ms";
         EXPECT_EQ(app.tapRepeatInterval, m.interval) << m.at << " ms";
     }
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 4);
-    EXPECT_EQ(tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatCount, 0);
     EXPECT_EQ(app.tapRepeatInterval, 0);
 }
 
@@ -121,9 +119,9 @@ TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
     win->injectStylusDown(menuX, y);
     win->advanceTime(600);
     EXPECT_NE(popupMenu(), nullptr);
-    ASSERT_EQ(currentProject->tracks[0]->effects.size(), 1u);
+    ASSERT_EQ(track(0).effects.size(), 1u);
     EXPECT_EQ(app.tapRepeatInterval, 0);
-    EXPECT_FALSE(currentProject->modified);
+    EXPECT_FALSE(project().modified);
     win->injectStylusUp(menuX, y);
     win->advanceTime(0);
 }
@@ -135,13 +133,12 @@ TEST_F(applicationTest, losingTheFocusStopsTheRepetition) {
     win->injectFocusLoss();
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 3);
-    EXPECT_EQ(tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatCount, 0);
     EXPECT_EQ(app.tapRepeatInterval, 0);
 }
 
 TEST_F(applicationTest, onAnotherScreenAHeldTapTapsOnce) {
-    recordingScreen other;
-    screenSwap swap(other);
+    recordingScreen& other = showRecordingScreen();
     win->injectStylusDown(100, 200);
     win->advanceTime(1000);
     win->injectStylusUp(100, 200);
@@ -152,8 +149,7 @@ TEST_F(applicationTest, onAnotherScreenAHeldTapTapsOnce) {
 }
 
 TEST_F(applicationTest, theFirstMoveAfterAStylusDownIsSwallowed) {
-    recordingScreen other;
-    screenSwap swap(other);
+    recordingScreen& other = showRecordingScreen();
     win->injectStylusDown(10, 10);
     for (int32_t v : {20, 30, 40})
         win->injectStylusMove(v, v);
@@ -185,37 +181,33 @@ TEST_F(applicationTest, theRepetitionFollowsTheStylusFromItsSecondMove) {
 }
 
 TEST_F(applicationTest, whileARenderingRunsInputAndCommandsAreIgnored) {
-    recordingScreen other;
-    {
-        screenSwap swap(other);
-        renderTrackIndex = 0;
-        queueTap(10, 10); // no progress window is open
-        win->injectStylusDown(20, 20);
-        win->injectStylusMove(30, 30);
-        win->injectStylusMove(40, 40);
-        win->injectStylusUp(40, 40);
-        win->injectKey(keyUp);
-        win->advanceTime(500);
-        app.command(commandNew);
-        app.command(commandRate44100);
-        app.command(commandSkinStandart);
-        EXPECT_FALSE(app.closeRequested());
-        renderTrackIndex = -1;
-    }
+    recordingScreen& other = showRecordingScreen();
+    app.renderingContext().renderTrackIndex = 0;
+    queueTap(10, 10); // no progress window is open
+    win->injectStylusDown(20, 20);
+    win->injectStylusMove(30, 30);
+    win->injectStylusMove(40, 40);
+    win->injectStylusUp(40, 40);
+    win->injectKey(keyUp);
+    win->advanceTime(500);
+    app.command(commandNew);
+    app.command(commandRate44100);
+    app.command(commandSkinStandart);
+    EXPECT_FALSE(app.closeRequested());
+    app.renderingContext().renderTrackIndex = -1;
+    // A command let through would have put a new editor in its place.
+    ASSERT_EQ(app.currentScreen(), &other);
     EXPECT_TRUE(other.taps.empty());
     EXPECT_TRUE(other.moves.empty());
     EXPECT_TRUE(other.keys.empty());
-    {
-        screenSwap swap(other);
-        win->injectKey(keyUp);
-        win->advanceTime(0);
-    }
+    win->injectKey(keyUp);
+    win->advanceTime(0);
     EXPECT_EQ(other.keys, std::vector<int>{keyUp}) << "outside a rendering keys reach the screen";
-    EXPECT_EQ(appSettings.sampleRate, 22050u);
-    EXPECT_EQ(appSettings.skin, 1u);
+    EXPECT_EQ(app.settings.sampleRate, 22050u);
+    EXPECT_EQ(app.settings.skin, 1u);
     EXPECT_TRUE(app.exitWhenRendered) << "a close asked for during a rendering waits for its end";
     EXPECT_TRUE(boxes().empty());
-    ASSERT_NE(currentProject, nullptr);
+    ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().tracks.size(), 1u);
 }
 
@@ -223,9 +215,9 @@ TEST_F(applicationTest, aRepeatTickDuringARenderingTapsNothing) {
     win->injectStylusDown(plusX, rowY(startRow));
     win->advanceTime(0);
     ASSERT_EQ(generator().startMs, 1);
-    renderTrackIndex = 0;
+    app.renderingContext().renderTrackIndex = 0;
     win->advanceTime(600);
-    renderTrackIndex = -1;
+    app.renderingContext().renderTrackIndex = -1;
     EXPECT_EQ(generator().startMs, 1);
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(0);
@@ -246,7 +238,7 @@ TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
     EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
     EXPECT_FALSE(project().wavStale);
     EXPECT_TRUE(boxes().empty());
-    EXPECT_EQ(currentPopup, nullptr) << "the progress window closes";
+    EXPECT_EQ(popup(), nullptr) << "the progress window closes";
 
     // Unchanged, the project plays its file at once.
     makeOld(wav);
@@ -282,7 +274,7 @@ TEST_F(applicationTest, aFailedRenderingEndsWithTheGeneralMessage) {
     EXPECT_EQ(boxes()[1].caption, "Velmo Sound Tool");
     EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(renderTrackIndex, -1);
+    EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 }
 
 TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
@@ -290,7 +282,7 @@ TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
     win->injectText("500");
     win->pressLeftSoftKey();
     EXPECT_EQ(generator().frequencyHz, 500);
-    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner, nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     EXPECT_TRUE(exists(path("Новый звук.wav")));
 }
@@ -304,7 +296,7 @@ TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
     ASSERT_EQ(menuFont.use_count(), holdersBefore + 1);
     win->pressLeftSoftKey();
     EXPECT_TRUE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(menuFont.use_count(), holdersBefore) << "the menu was not deleted";
     EXPECT_TRUE(boxes().empty());
 }
@@ -313,7 +305,7 @@ TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
 
 TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothing) {
     markEditor();
-    soundProject* const rendered = currentProject;
+    soundProject* const rendered = app.project();
     const int playsBefore = headlessPlayerRecord().playCount;
     // Queued now, dispatched while the progress text is shown: the menu's "Создать новый", a tap
     // (closing the progress window), then what would delete the generator through its menu.
@@ -324,15 +316,15 @@ TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothi
     win->injectKey(keyDown);
     app.command(commandPlay);
 
-    EXPECT_EQ(currentProject, rendered);
+    EXPECT_EQ(app.project(), rendered);
     ASSERT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(track(0).effects.size(), 1u);
     EXPECT_FALSE(rebuilt());
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Расчет звука отменен."});
     EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(renderTrackIndex, -1);
+    EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 
     // Still working afterwards.
     win->pressLeftSoftKey();
@@ -343,11 +335,11 @@ TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothi
 TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
     generator().startMs = 5;
     project().modified = true;
-    soundProject* const rendered = currentProject;
+    soundProject* const rendered = app.project();
     queueMenuChoice(5); // "Создать новый"
     app.command(commandPlay);
     win->advanceTime(0); // nothing of it is left for later
-    EXPECT_EQ(currentProject, rendered);
+    EXPECT_EQ(app.project(), rendered);
     EXPECT_EQ(generator().startMs, 5);
     EXPECT_TRUE(boxes().empty()) << "no save question";
     EXPECT_TRUE(exists(path("Новый звук.wav")));
@@ -358,7 +350,7 @@ TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
     const int playsBefore = headlessPlayerRecord().playCount;
     queueMenuChoice(1); // "Выход"
     app.command(commandPlay);
-    EXPECT_EQ(currentProject, nullptr) << "the window closed";
+    EXPECT_EQ(app.project(), nullptr) << "the window closed";
     EXPECT_FALSE(app.exitWhenRendered);
     EXPECT_TRUE(exists(path("Новый звук.wav")));
     EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
@@ -368,24 +360,28 @@ TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
     struct recordingOwner : menuOwner {
         void menuItemChosen(uint32_t) override {}
     } owner;
-    screenRenderHost host(*player);
+    screenRenderHost host(app);
+    screen& shown = *app.currentScreen();
     host.openProgress();
-    ASSERT_NE(progressWindow::live, nullptr);
+    auto* progress = dynamic_cast<progressWindow*>(popup());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(&progress->on, &shown);
     EXPECT_TRUE(host.popupOpen());
     host.setProgressText("Выполняется расчет звука...");
-    EXPECT_EQ(progressWindow::live->text, "Выполняется расчет звука...");
-    delete currentPopup; // the user's tap closed it
+    EXPECT_EQ(progress->text, "Выполняется расчет звука...");
+    shown.tapPopup(10, 10); // the user's tap closed it
+    EXPECT_EQ(popup(), nullptr);
     EXPECT_FALSE(host.popupOpen());
-    {
-        menuWindow menu("Один\nДва", 10, 10, &owner);
-        EXPECT_FALSE(host.popupOpen()) << "a menu does not resume a cancelled rendering";
-        host.closeProgress();
-        EXPECT_EQ(currentPopup, &menu) << "closing the progress leaves another pop-up alone";
-    }
-    host.openProgress();
+    auto menuOwned = std::make_unique<menuWindow>(shown, "Один\nДва", 10, 10, &owner);
+    menuWindow* menu = menuOwned.get();
+    shown.openPopup(std::move(menuOwned));
+    EXPECT_FALSE(host.popupOpen()) << "a menu does not resume a cancelled rendering";
     host.closeProgress();
-    EXPECT_EQ(currentPopup, nullptr);
-    EXPECT_EQ(progressWindow::live, nullptr);
+    EXPECT_EQ(popup(), menu) << "closing the progress leaves another pop-up alone";
+    host.openProgress();
+    EXPECT_NE(dynamic_cast<progressWindow*>(popup()), nullptr);
+    host.closeProgress();
+    EXPECT_EQ(popup(), nullptr);
 }
 
 // ---- save, save as, new
@@ -402,7 +398,7 @@ TEST_F(applicationTest, saveWritesTheProjectFile) {
 }
 
 TEST_F(applicationTest, aFailedSaveSaysSo) {
-    appSettings.prjPath = path("missing") + "/";
+    app.settings.prjPath = path("missing") + "/";
     project().modified = true;
     win->chooseMenuCommand(commandSave);
     ASSERT_EQ(boxes().size(), 1u);
@@ -447,7 +443,7 @@ TEST_F(applicationTest, saveAsRefusesNamesThatAreNoPlainFileName) {
 }
 
 TEST_F(applicationTest, saveAsKeepsTheNewNameWhenTheFileCannotBeWritten) {
-    appSettings.prjPath = path("missing") + "/";
+    app.settings.prjPath = path("missing") + "/";
     saveAs([](askTextDialog& d) {
         d.type("Третий");
         d.confirm();
@@ -478,10 +474,10 @@ TEST_F(applicationTest, saveAsCommitsAnOpenEditBeforeSaving) {
         d.type("Длинный");
         d.confirm();
     });
-    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner, nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     soundProject loaded;
-    ASSERT_TRUE(loadProject(loaded, "Длинный"));
+    ASSERT_TRUE(loadProject(loaded, "Длинный", projects));
     ASSERT_EQ(loaded.tracks.size(), 1u);
     EXPECT_EQ(loaded.tracks[0]->effects.at(0)->lengthMs, 1500);
 }
@@ -533,7 +529,7 @@ TEST_F(applicationTest, aSampleRateCommandSetsTheRateMarksTheProjectAndDeletesIt
         ASSERT_FALSE(project().wavStale);
         project().modified = false;
         win->chooseMenuCommand(command);
-        EXPECT_EQ(appSettings.sampleRate, rate);
+        EXPECT_EQ(app.settings.sampleRate, rate);
         EXPECT_TRUE(project().modified) << rate;
         EXPECT_TRUE(project().wavStale) << rate;
         EXPECT_FALSE(exists(wav)) << rate;
@@ -560,8 +556,8 @@ TEST_F(applicationTest, theMenuMarksTheCurrentSampleRateAndSkin) {
         {48000, 9, 0, 0},
     };
     for (const auto& c : cases) {
-        appSettings.sampleRate = c.sampleRate;
-        appSettings.skin = c.skin;
+        app.settings.sampleRate = c.sampleRate;
+        app.settings.skin = c.skin;
         menu m = mainSoftKeyBar().rightMenu;
         m.find(commandRate11025)->radioMark = true; // a stale mark
         m.find(commandSkinBlue)->radioMark = true;
@@ -585,8 +581,7 @@ TEST_F(applicationTest, theMarksShowInTheSoftKeyMenuWhenItOpens) {
 }
 
 TEST_F(applicationTest, onAnotherScreenTheMarksAreLeftAlone) {
-    recordingScreen other;
-    screenSwap swap(other);
+    showRecordingScreen();
     menu m = mainSoftKeyBar().rightMenu;
     m.find(commandRate11025)->radioMark = true;
     app.menuOpening(m);
@@ -599,7 +594,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
     generator().startMs = 77;
     markEditor();
     win->chooseMenuCommand(commandSkinStandart);
-    EXPECT_EQ(appSettings.skin, 0u);
+    EXPECT_EQ(app.settings.skin, 0u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
     EXPECT_FALSE(editor()->boldFont->request().antialiased);
@@ -609,21 +604,22 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
 
     markEditor();
     win->chooseMenuCommand(32800); // "Red"
-    EXPECT_EQ(appSettings.skin, 2u);
+    EXPECT_EQ(app.settings.skin, 2u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinPictute*>(editor()->activeSkin.get()), nullptr);
 }
 
 TEST_F(applicationTest, withoutAProjectASkinCommandOnlyChangesTheSetting) {
-    std::unique_ptr<soundProject> away(currentProject);
-    currentProject = nullptr;
-    markEditor();
+    app.command(commandExit); // the closed window took the unchanged project with it
+    ASSERT_EQ(app.project(), nullptr);
+    recordingScreen& other = showRecordingScreen();
     app.command(commandSkinBlue);
     app.command(commandRate44100);
-    EXPECT_EQ(appSettings.skin, 3u);
-    EXPECT_EQ(appSettings.sampleRate, 44100u);
-    EXPECT_FALSE(rebuilt());
-    currentProject = away.release();
+    EXPECT_EQ(app.settings.skin, 3u);
+    EXPECT_EQ(app.skinSetting, 3u);
+    EXPECT_EQ(app.settings.sampleRate, 44100u);
+    EXPECT_EQ(app.currentScreen(), &other) << "no editor was built";
+    EXPECT_TRUE(boxes().empty());
 }
 
 // ---- an open edit box when a command replaces the editor
@@ -635,13 +631,13 @@ TEST_F(applicationTest, commandsThatReplaceTheEditorEndAnOpenEditFirst) {
     };
     for (const auto& c : std::vector<replacing>{{"skin", 32799}, {"new", commandNew}}) {
         tapRow(frequencyRow, valueX);
-        ASSERT_NE(currentEditOwner, nullptr) << c.name;
+        ASSERT_NE(app.currentEditOwner, nullptr) << c.name;
         win->injectText("250");
         win->scriptAnswer(boxAnswer::no);
         const int32_t* frequency = &generator().frequencyHz;
         const bool keepsProject = c.command != commandNew;
         win->chooseMenuCommand(c.command);
-        EXPECT_EQ(currentEditOwner, nullptr) << c.name;
+        EXPECT_EQ(app.currentEditOwner, nullptr) << c.name;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.name;
         if (keepsProject) {
             EXPECT_EQ(*frequency, 250) << c.name;
@@ -660,9 +656,9 @@ TEST_F(applicationTest, finishingWithAnOpenEditEndsIt) {
     win->injectText("42");
     win->advanceTime(0);
     app.finish();
-    EXPECT_EQ(currentEditOwner, nullptr);
-    EXPECT_EQ(currentScreen, nullptr);
-    ASSERT_NE(currentProject, nullptr);
+    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentScreen(), nullptr);
+    ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(generator().lengthMs, 42);
 }
 
@@ -684,7 +680,7 @@ TEST_F(applicationTest, exitAsksToSaveAModifiedProjectAndCloses) {
         const size_t boxesBefore = boxes().size();
         win->scriptAnswer(c.answer);
         win->chooseMenuCommand(commandExit);
-        EXPECT_EQ(currentProject, nullptr);
+        EXPECT_EQ(app.project(), nullptr);
         EXPECT_EQ(boxes().size(), boxesBefore + (c.asks ? 1 : 0));
         EXPECT_EQ(exists(projectFile("Новый звук")), c.saved);
         EXPECT_EQ(win->run(), 0);
@@ -703,40 +699,32 @@ protected:
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             choseDriver = true;
         }
-        savedLineHeight = lineHeight;
-        setDisplayMetrics(480);
-        trackCounter = 0;
     }
     void TearDown() override {
         if (choseDriver)
             unsetenv("SDL_VIDEODRIVER");
-        setDisplayMetrics(savedLineHeight == 36 ? 480 : 240);
-        trackCounter = 0;
         engineTest::TearDown();
     }
     bool choseDriver = false;
-    uint16_t savedLineHeight = 18;
 };
 
 TEST_F(realWindowTest, exitAsksToSaveAModifiedProjectWhileTheWindowStillShowsBoxes) {
-    application app;
+    application app(settings, displayMetrics::forScreenWidth(480), programFolder() + "/noise.pcm");
     std::unique_ptr<window> w = window::createReal(windowConfig{}, app);
     if (!w)
         GTEST_SKIP() << "SDL cannot open a window here";
     auto player = soundPlayer::createHeadless();
     app.start(*w, "", *player);
     w->pumpMessages();
-    currentProject->modified = true;
+    app.project()->modified = true;
     SDL_Event enter{};
     enter.type = SDL_KEYDOWN;
     enter.key.keysym.sym = SDLK_RETURN; // answers the question with its first button, Yes
     SDL_PushEvent(&enter);
     app.command(commandExit);
-    EXPECT_EQ(currentProject, nullptr);
+    EXPECT_EQ(app.project(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(path("Новый звук.vlm"))) << "the save question never showed";
     app.finish();
-    delete currentProject;
-    currentProject = nullptr;
     w.reset();
 }
 
@@ -746,10 +734,10 @@ TEST_F(applicationTest, exitWithAnOpenEditSavesTheTypedValue) {
     win->advanceTime(0);
     win->scriptAnswer(boxAnswer::yes);
     win->chooseMenuCommand(commandExit);
-    EXPECT_EQ(currentProject, nullptr);
-    EXPECT_EQ(currentEditOwner, nullptr);
+    EXPECT_EQ(app.project(), nullptr);
+    EXPECT_EQ(app.currentEditOwner, nullptr);
     soundProject loaded;
-    ASSERT_TRUE(loadProject(loaded, "Новый звук"));
+    ASSERT_TRUE(loadProject(loaded, "Новый звук", projects));
     EXPECT_EQ(loaded.tracks.at(0)->effects.at(0)->lengthMs, 2500);
 }
 
@@ -784,13 +772,13 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
 TEST_F(applicationTest, commandsStillToComeShowAnInformationOnly) {
     for (int command : {commandOpen, commandSpectrum, commandCleanUp}) {
         const size_t boxesBefore = boxes().size();
-        soundProject* const before = currentProject;
+        soundProject* const before = app.project();
         markEditor();
         win->chooseMenuCommand(command);
         ASSERT_EQ(boxes().size(), boxesBefore + 1) << command;
         EXPECT_EQ(boxes().back().icon, boxIcon::information) << command;
         EXPECT_EQ(boxes().back().buttons, boxButtons::ok) << command;
-        EXPECT_EQ(currentProject, before) << command;
+        EXPECT_EQ(app.project(), before) << command;
         EXPECT_FALSE(rebuilt()) << command;
     }
 }
@@ -799,12 +787,12 @@ TEST_F(applicationTest, commandsStillToComeShowAnInformationOnly) {
 
 TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
     soundProject saved;
-    newProject(saved);
+    newProject(saved, projects);
     saved.name = "a";
-    saved.tracks.push_back(std::make_unique<soundTrack>());
+    saved.tracks.push_back(newTrack());
     saved.tracks[0]->number = 1;
     saved.tracks[1]->number = 2;
-    ASSERT_TRUE(saveProject(saved));
+    ASSERT_TRUE(saveProject(saved, projects));
     const std::string file = projectFile("a");
 
     struct startCase {
@@ -821,7 +809,7 @@ TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
     };
     for (const auto& c : cases) {
         restart(c.commandLine);
-        ASSERT_NE(currentProject, nullptr) << c.commandLine;
+        ASSERT_NE(app.project(), nullptr) << c.commandLine;
         EXPECT_EQ(project().name, c.name) << c.commandLine;
         EXPECT_EQ(project().tracks.size(), c.tracks) << c.commandLine;
         ASSERT_NE(editor(), nullptr) << c.commandLine;
@@ -832,7 +820,7 @@ TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
 
 TEST_F(applicationTest, aCommandLineFileThatCannotBeReadLeavesAnEditorAllTheSame) {
     restart(path("missing.vlm"));
-    ASSERT_NE(currentProject, nullptr);
+    ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().name, "missing");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].icon, boxIcon::error);
@@ -860,7 +848,7 @@ TEST_F(applicationTest, messagesGoToTheWindowsBoxes) {
     for (const auto& c : cases) {
         if (c.scripted)
             win->scriptAnswer(*c.scripted);
-        EXPECT_EQ(showMessage("Текст", c.icon, c.buttons), c.answer);
+        EXPECT_EQ(app.out.showMessage("Текст", c.icon, c.buttons), c.answer);
         ASSERT_FALSE(boxes().empty());
         EXPECT_EQ(boxes().back().text, "Текст");
         EXPECT_EQ(boxes().back().caption, "Velmo Sound Tool");
@@ -869,7 +857,7 @@ TEST_F(applicationTest, messagesGoToTheWindowsBoxes) {
                   c.buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok);
         EXPECT_FALSE(boxes().back().foreground);
     }
-    showMessageTitled("Вопрос", "Заголовок", messageIcon::warning, messageButtons::yesNo, true);
+    app.out.showMessageTitled("Вопрос", "Заголовок", messageIcon::warning, messageButtons::yesNo, true);
     EXPECT_EQ(boxes().back().caption, "Заголовок");
     EXPECT_TRUE(boxes().back().foreground);
 }
@@ -927,7 +915,8 @@ TEST_F(applicationTest, askTextReturnsWhatWasConfirmed) {
             EXPECT_EQ(ask->help, "Помощь");
             c.user(*win);
         });
-        EXPECT_EQ(askText(*win, "Заголовок", std::string("Помощь"), c.initial, c.maximum), c.answer)
+        EXPECT_EQ(askText(*win, app.metrics, "Заголовок", std::string("Помощь"), c.initial, c.maximum),
+                  c.answer)
             << c.what;
     }
 }

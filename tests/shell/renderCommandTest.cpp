@@ -4,12 +4,14 @@
 #include "effects/effectAmplify.h"
 #include "effects/effectGenerate.h"
 #include "effects/effectNoise.h"
+#include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
+#include "engine/renderContext.h"
 #include "engine/rendering.h"
+#include "engine/settings.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
-#include "shell/appSettings.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 extern char** environ;
@@ -101,10 +105,10 @@ protected:
                                 std::function<void(std::vector<std::unique_ptr<soundEffect>>&)> fill) {
         soundProject project;
         project.name = name;
-        auto track = std::make_unique<soundTrack>();
+        auto track = newTrack();
         fill(track->effects);
         project.tracks.push_back(std::move(track));
-        EXPECT_TRUE(saveProject(project));
+        EXPECT_TRUE(saveProject(project, projects));
         return path(name + ".vlm");
     }
 
@@ -148,6 +152,10 @@ struct newProjectCase {
     uint32_t rate;
     size_t samples;
 };
+
+void PrintTo(const newProjectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class renderNewProjectTest : public renderCommandTest,
                              public ::testing::WithParamInterface<newProjectCase> {};
@@ -223,6 +231,12 @@ struct usageCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const usageCase& c, std::ostream* os) {
+    *os << c.name << ":";
+    for (const auto& a : c.args)
+        *os << " " << a;
+}
+
 class renderUsageTest : public renderCommandTest, public ::testing::WithParamInterface<usageCase> {};
 
 TEST_P(renderUsageTest, usageErrorExitsTwoWithoutRendering) {
@@ -262,6 +276,10 @@ struct loadFailure {
     std::vector<unsigned char> bytes; // empty: no file at all
     const char* message;
 };
+
+void PrintTo(const loadFailure& c, std::ostream* os) {
+    *os << c.name << " (" << c.bytes.size() << " bytes)";
+}
 
 class renderLoadFailureTest : public renderCommandTest, public ::testing::WithParamInterface<loadFailure> {};
 
@@ -412,13 +430,11 @@ TEST_F(renderWavEffectTest, everyEffectButTheRecordingRendersAsInTheProgram) {
     EXPECT_EQ(r.err, "");
 
     // The same project rendered here, with the noise file the program reads beside itself.
-    std::string programFolder = std::filesystem::path(VELMO_EXECUTABLE).parent_path().string();
-    noiseFilePathOverride = programFolder + "/noise.pcm";
-    noiseSamplesRead = 0;
+    render.noiseFile = std::filesystem::path(VELMO_EXECUTABLE).parent_path().string() + "/noise.pcm";
+    render.noise = noiseState{};
     soundProject project;
-    ASSERT_TRUE(loadProject(project, chain));
-    ASSERT_EQ(renderProject(project, path("here.wav")), renderOutcome::written);
-    noiseFilePathOverride.clear();
+    ASSERT_TRUE(loadProject(project, chain, projects));
+    ASSERT_EQ(renderProject(project, path("here.wav"), render), renderOutcome::written);
 
     wavContent rendered = readWav(path("everyEffect.wav")), expected = readWav(path("here.wav"));
     EXPECT_GT(rendered.samples.size(), 22050u); // the repeat's second copy lies beyond the second
@@ -471,6 +487,39 @@ TEST_F(renderCommandTest, renderingLeavesTheSettingsFileAlone) {
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(std::filesystem::file_size(path("c.wav")), 44u + 33075 * 2);
     EXPECT_EQ(textOf(settingsFile()), stored);
+}
+
+TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
+    std::filesystem::create_directories(configFolder() + "/velmo");
+    // A save would write the program's own folders over these: any save shows in the text, and
+    // the time shows a rewrite of the same text.
+    const std::string stored = "[SOFTWARE\\VELMO]\nsampleRate=11025\nskin=3\nprjPath=/elsewhere/\n"
+                               "wavPath=/elsewhere/\ndeleteWavOnExit=Y\n";
+    std::ofstream(settingsFile()) << stored;
+    const std::string project = saveToneProject("tone");
+    struct settingsRun {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<settingsRun> runs = {
+        {"every option",
+         {"render", project, "--rate", "44100", "--wav-dir", path("clips"), "-o", path("x.wav"), "--yes"},
+         0},
+        {"the new sound", {"render", "-o", path("new.wav")}, 0},
+        {"a project that cannot be loaded", {"render", path("missing.vlm"), "--rate", "22050"}, 1},
+        {"a usage error", {"render", project, "--rate", "8000"}, 2},
+    };
+    for (const auto& c : runs) {
+        utimbuf old{978307200, 978307200}; // 2001-01-01
+        ASSERT_EQ(utime(settingsFile().c_str(), &old), 0);
+        runResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+        EXPECT_EQ(textOf(settingsFile()), stored) << c.what;
+        struct stat status {};
+        ASSERT_EQ(stat(settingsFile().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtime, 978307200) << c.what << ": the file was written again";
+    }
 }
 
 } // namespace

@@ -15,17 +15,16 @@
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
-#include "shell/appSettings.h"
 #include "shell/application.h"
 #include "testSupport.h"
 #include "ui/activeWindow.h"
-#include "ui/appState.h"
-#include "ui/displayMetrics.h"
+#include "ui/uiContext.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,34 +76,25 @@ class screenDigestTest : public engineTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        savedLineHeight = lineHeight;
-        setDisplayMetrics(GetParam().width);
-        appSettings.skin = GetParam().skin;
-        trackCounter = 0;
+        settings.skin = GetParam().skin;
         writeProject();
+        app.emplace(settings, displayMetrics::forScreenWidth(GetParam().width),
+                    programFolder() + "/noise.pcm");
         player = soundPlayer::createHeadless();
         windowConfig config;
         config.screenWidth = GetParam().width;
         config.screenHeight = GetParam().width * 4 / 3;
-        windowOwner = window::createHeadless(config, app);
+        windowOwner = window::createHeadless(config, *app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app.start(*win, path("every.vlm"), *player);
+        app->start(*win, path("every.vlm"), *player);
         win->advanceTime(0);
     }
 
     void TearDown() override {
-        app.finish();
-        delete currentProject;
-        currentProject = nullptr;
-        currentScreen = nullptr;
-        currentEditOwner = nullptr;
+        if (app)
+            app->finish();
         windowOwner.reset();
-        if (currentPopup) {
-            std::unique_ptr<activeWindow> left(currentPopup);
-        }
-        mainWindow = nullptr;
-        trackCounter = 0;
-        setDisplayMetrics(savedLineHeight == 36 ? 480 : 240);
+        app.reset();
         engineTest::TearDown();
     }
 
@@ -112,7 +102,7 @@ protected:
         soundProject p;
         p.name = "every";
         for (int t = 0; t < 2; ++t) {
-            p.tracks.push_back(std::make_unique<soundTrack>());
+            p.tracks.push_back(newTrack());
             auto& chain = p.tracks.back()->effects;
             chain.push_back(std::make_unique<effectGenerate>(1000));
             chain.push_back(std::make_unique<effectWavFile>(500, "clip"));
@@ -125,7 +115,7 @@ protected:
             chain.push_back(std::make_unique<effectEqualizer>(500));
             chain[3]->enabled = false;
         }
-        ASSERT_TRUE(saveProject(p));
+        ASSERT_TRUE(saveProject(p, projects));
     }
 
     void tap(int32_t x, int32_t y) {
@@ -146,11 +136,11 @@ protected:
         EXPECT_EQ(actual, expected->second) << line;
     }
 
-    application app;
+    // Built in SetUp, once the settings point at the scratch folder.
+    std::optional<application> app;
     std::unique_ptr<soundPlayer> player;
     std::unique_ptr<window> windowOwner;
     headlessWindow* win = nullptr;
-    uint16_t savedLineHeight = 18;
 };
 
 TEST_P(screenDigestTest, pictureMatchesTheRecordedDigest) {

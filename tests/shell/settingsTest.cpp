@@ -1,8 +1,8 @@
 // The settings record: read from the settings file at start, written back at exit, with the
 // folders always the program's own.
 
-#include "shell/appSettings.h"
-#include "shell/settingsFile.h"
+#include "engine/settings.h"
+#include "engine/settingsFile.h"
 #include "testSupport.h"
 
 #include <algorithm>
@@ -73,29 +73,26 @@ protected:
 };
 
 TEST_F(settingsTest, firstRunUsesDefaultsAndCreatesTheProjectFolder) {
-    appSettings.sampleRate = 1;
-    appSettings.skin = 3;
-    appSettings.deleteWavOnExit = true;
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.sampleRate, 22050u);
-    EXPECT_EQ(appSettings.skin, 1u);
-    EXPECT_FALSE(appSettings.deleteWavOnExit);
-    EXPECT_EQ(appSettings.prjPath, programDir + "/prj/");
-    EXPECT_EQ(appSettings.wavPath, programDir + "/prj/");
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.sampleRate, 22050u);
+    EXPECT_EQ(loaded.skin, 1u);
+    EXPECT_FALSE(loaded.deleteWavOnExit);
+    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
+    EXPECT_EQ(loaded.wavPath, programDir + "/prj/");
     EXPECT_TRUE(std::filesystem::is_directory(programDir + "/prj"));
 }
 
 TEST_F(settingsTest, existingProjectFolderIsKept) {
     std::filesystem::create_directories(programDir + "/prj");
     std::ofstream(programDir + "/prj/old.vlm") << "x";
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.prjPath, programDir + "/prj/");
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
     EXPECT_TRUE(std::filesystem::exists(programDir + "/prj/old.vlm"));
 }
 
 TEST_F(settingsTest, savedFirstRunHoldsDefaultsFoldersAndNo) {
-    loadSettingsFrom(settingsFile, programDir);
-    saveSettingsTo(settingsFile);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    saveSettingsTo(loaded, settingsFile);
 
     auto lines = settingsLines();
     ASSERT_FALSE(lines.empty());
@@ -115,13 +112,17 @@ struct rateCase {
     uint32_t expected;
 };
 
+void PrintTo(const rateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class settingsRateTest : public settingsTest, public ::testing::WithParamInterface<rateCase> {};
 
 TEST_P(settingsRateTest, sampleRateIsUsedAsStoredUnlessUnreadable) {
     if (GetParam().stored)
         writeSettings("[SOFTWARE\\VELMO]\nsampleRate=" + *GetParam().stored + "\n");
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.sampleRate, GetParam().expected);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.sampleRate, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(rates, settingsRateTest,
@@ -134,25 +135,25 @@ INSTANTIATE_TEST_SUITE_P(rates, settingsRateTest,
 
 TEST_F(settingsTest, valuesUnderAnotherKeyAreNotSettings) {
     writeSettings("[SOFTWARE\\OTHER]\nsampleRate=8000\nskin=3\n");
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.sampleRate, 22050u);
-    EXPECT_EQ(appSettings.skin, 1u);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.sampleRate, 22050u);
+    EXPECT_EQ(loaded.skin, 1u);
 }
 
 TEST_F(settingsTest, storedSkinIsUsed) {
     writeSettings("[SOFTWARE\\VELMO]\nskin=3\n");
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.skin, 3u);
-    EXPECT_EQ(appSettings.sampleRate, 22050u);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.skin, 3u);
+    EXPECT_EQ(loaded.sampleRate, 22050u);
 }
 
 TEST_F(settingsTest, storedFoldersAreIgnoredAndOverwrittenAtExit) {
     writeSettings("[SOFTWARE\\VELMO]\nprjPath=/elsewhere/prj/\nwavPath=/elsewhere/wav/\n");
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.prjPath, programDir + "/prj/");
-    EXPECT_EQ(appSettings.wavPath, programDir + "/prj/");
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
+    EXPECT_EQ(loaded.wavPath, programDir + "/prj/");
 
-    saveSettingsTo(settingsFile);
+    saveSettingsTo(loaded, settingsFile);
     EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "prjPath"), programDir + "/prj/");
     EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "wavPath"), programDir + "/prj/");
     EXPECT_EQ(settingsText().find("/elsewhere/"), std::string::npos);
@@ -164,13 +165,17 @@ struct deleteWavCase {
     bool expected;
 };
 
+void PrintTo(const deleteWavCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class settingsDeleteWavTest : public settingsTest, public ::testing::WithParamInterface<deleteWavCase> {};
 
 TEST_P(settingsDeleteWavTest, trueWhenTheTextBeginsWithCapitalY) {
     if (GetParam().stored)
         writeSettings("[SOFTWARE\\VELMO]\ndeleteWavOnExit=" + *GetParam().stored + "\n");
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.deleteWavOnExit, GetParam().expected);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.deleteWavOnExit, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,22 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
-    loadSettingsFrom(settingsFile, programDir);
-    appSettings.sampleRate = 44100;
-    appSettings.skin = 2;
-    appSettings.deleteWavOnExit = true;
-    saveSettingsTo(settingsFile);
+    settingsRecord changed = loadSettingsFrom(settingsFile, programDir);
+    changed.sampleRate = 44100;
+    changed.skin = 2;
+    changed.deleteWavOnExit = true;
+    saveSettingsTo(changed, settingsFile);
     EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "deleteWavOnExit"), "Y");
 
-    appSettings = settingsRecord{};
-    loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(appSettings.sampleRate, 44100u);
-    EXPECT_EQ(appSettings.skin, 2u);
-    EXPECT_TRUE(appSettings.deleteWavOnExit);
-    EXPECT_EQ(appSettings.prjPath, programDir + "/prj/");
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    EXPECT_EQ(loaded.sampleRate, 44100u);
+    EXPECT_EQ(loaded.skin, 2u);
+    EXPECT_TRUE(loaded.deleteWavOnExit);
+    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
 
     // Saving again replaces the values instead of adding more lines.
-    saveSettingsTo(settingsFile);
+    saveSettingsTo(loaded, settingsFile);
     auto lines = settingsLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sampleRate=", 0) == 0; }),
@@ -205,8 +209,8 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
 
 TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
     writeSettings("[SOFTWARE\\VELMO]\nsampleRate=11025\nwindowZoom=2\n\n[OTHER]\nname=value\n");
-    loadSettingsFrom(settingsFile, programDir);
-    saveSettingsTo(settingsFile);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    saveSettingsTo(loaded, settingsFile);
     EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "sampleRate"), "11025");
     EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "windowZoom"), "2");
     EXPECT_EQ(readRegistryString(settingsFile, "OTHER", "name"), "value");
@@ -214,8 +218,8 @@ TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
 
 TEST_F(settingsTest, savingCreatesTheSettingsFolder) {
     std::string deep = path("new/config/velmo/settings.ini");
-    loadSettingsFrom(deep, programDir);
-    saveSettingsTo(deep);
+    const settingsRecord loaded = loadSettingsFrom(deep, programDir);
+    saveSettingsTo(loaded, deep);
     EXPECT_EQ(readRegistryString(deep, settingsKey, "skin"), "1");
 }
 
@@ -223,9 +227,9 @@ TEST_F(settingsTest, unwritableProgramFolderMovesProjectsToTheDataFolder) {
     // A program "folder" that is a plain file can hold no prj folder, even for root.
     std::ofstream(path("notAFolder")) << "x";
     scopedEnvironment data("XDG_DATA_HOME", path("data"));
-    loadSettingsFrom(settingsFile, path("notAFolder"));
-    EXPECT_EQ(appSettings.prjPath, path("data") + "/velmo/prj/");
-    EXPECT_EQ(appSettings.wavPath, appSettings.prjPath);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, path("notAFolder"));
+    EXPECT_EQ(loaded.prjPath, path("data") + "/velmo/prj/");
+    EXPECT_EQ(loaded.wavPath, loaded.prjPath);
     EXPECT_TRUE(std::filesystem::is_directory(path("data/velmo/prj")));
 }
 

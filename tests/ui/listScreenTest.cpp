@@ -2,11 +2,12 @@
 // taps reaching lines, pop-ups and edits, painting during a rendering; and PNG snapshots of the
 // screen in every skin and size for a person to look at.
 
+#include "effects/effectTable.h"
 #include "engine/soundEffect.h"
-#include "engine/soundProject.h"
 #include "platform/resources.h"
 #include "uiTestSupport.h"
 
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -79,7 +80,7 @@ TEST_F(listScreenTest, scrollBarShowsOnlyWhenMoreThanTheWholeLinesThatFitAreVisi
         screen.topLine = c.scrollBar ? 0 : 5;
         picture = bitmap();
         paintList(c.size);
-        const int32_t l = lineHeight, k = c.size.height / l;
+        const int32_t l = ui.metrics.lineHeight, k = c.size.height / l;
         EXPECT_EQ(screen.scrollBarWidth, c.scrollBar ? l : 0);
         EXPECT_EQ(screen.usableWidth(), c.scrollBar ? c.size.width - l + 1 : c.size.width);
         EXPECT_EQ(screen.width, c.size.width);
@@ -111,7 +112,7 @@ TEST_F(listScreenTest, scrolledToTheLastLineTheStripesFillUpToTheScrollBar) {
         screen.topLine = 29;
         picture = bitmap();
         paintList(size);
-        const int32_t l = lineHeight, usable = size.width - l + 1;
+        const int32_t l = ui.metrics.lineHeight, usable = size.width - l + 1;
         EXPECT_EQ(drawnLines(screen.log), (std::vector<drawnLine>{{29, 0}}));
         EXPECT_EQ(countNotBackground(picture, {0, l, usable, size.height}), 0) << size.width;
         EXPECT_NE(picture.pixel(usable, size.height / 2), untouched) << "the track";
@@ -172,14 +173,15 @@ TEST_F(listScreenTest, topLineOnAHiddenLineDrawsFromItsGroupHead) {
         auto& screen = build(size, groupedMarks);
         screen.topLine = 7;
         paintList(size);
-        ASSERT_EQ(screen.scrollBarWidth, lineHeight);
+        const int32_t l = ui.metrics.lineHeight;
+        ASSERT_EQ(screen.scrollBarWidth, l);
         EXPECT_EQ(screen.topLine, 7) << "the scroll position itself stays";
         auto drawn = drawnLines(screen.log);
         ASSERT_GE(drawn.size(), 3u);
         EXPECT_EQ(drawn[0], (drawnLine{1, 0}));
-        EXPECT_EQ(drawn[1], (drawnLine{10, lineHeight}));
-        EXPECT_EQ(drawn[2], (drawnLine{11, 2 * lineHeight}));
-        EXPECT_EQ(drawn.size(), size_t(size.height / lineHeight) + 1);
+        EXPECT_EQ(drawn[1], (drawnLine{10, l}));
+        EXPECT_EQ(drawn[2], (drawnLine{11, 2 * l}));
+        EXPECT_EQ(drawn.size(), size_t(size.height / l) + 1);
     }
 }
 
@@ -256,7 +258,7 @@ TEST_F(listScreenTest, thumbAndTrackGeometry) {
         screen.topLine = c.top;
         paintList(c.size);
         EXPECT_EQ(screen.thumbRect, c.thumb);
-        EXPECT_EQ(screen.usableWidth(), c.size.width - lineHeight + 1);
+        EXPECT_EQ(screen.usableWidth(), c.size.width - ui.metrics.lineHeight + 1);
     }
 }
 
@@ -327,17 +329,10 @@ TEST_F(listScreenTest, tapRowsReachTheVisibleLines) {
     }
 }
 
-// A menu that counts its deletions.
-struct watchedMenu : menuWindow {
-    watchedMenu(const char* items, int32_t x, int32_t y, menuOwner* owner, int& deleted)
-        : menuWindow(items, x, y, owner), deleted(deleted) {}
-    ~watchedMenu() override { ++deleted; }
-    int& deleted;
-};
-
-// The screen owns the open pop-up (it deletes currentPopup), so it is handed over unowned.
-watchedMenu& openMenu(const char* items, int32_t x, int32_t y, menuOwner* owner, int& deleted) {
-    return *std::make_unique<watchedMenu>(items, x, y, owner, deleted).release();
+// A menu opened on the screen, counting its deletions.
+watched<menuWindow>& openMenu(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner,
+                              int& deleted) {
+    return openWatched<menuWindow>(on, deleted, items, x, y, owner);
 }
 
 TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
@@ -360,12 +355,12 @@ TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
         auto& screen = build(smallDisplay, 30);
         screen.topLine = 4;
         int deleted = 0;
-        auto& menu = openMenu("Один\nДва\nТри", 40, 60, &screen, deleted);
+        auto& menu = openMenu(screen, "Один\nДва\nТри", 40, 60, &screen, deleted);
         paintList(smallDisplay); // places and measures the menu
         const int32_t x = (c.fromRight ? menu.x + menu.width : menu.x) + c.dx, y = menu.y + c.dy;
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(screen.currentPopup(), nullptr);
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(screen.chosen, c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{});
         EXPECT_TRUE(tapsIn(screen.log).empty());
@@ -376,7 +371,7 @@ TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
     auto& screen = build(smallDisplay, 30);
     screen.topLine = 4;
     int deleted = 0;
-    openMenu("Один\nДва", 40, 60, &screen, deleted);
+    openMenu(screen, "Один\nДва", 40, 60, &screen, deleted);
     paintAndTap(smallDisplay, 230, 263);
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(screen.topLine, 4);
@@ -387,32 +382,79 @@ TEST_F(listScreenTest, aTapWhileTheProgressWindowIsShownClosesIt) {
     auto& screen = build(smallDisplay, 30);
     paintList(smallDisplay);
     for (point p : {point{100, 130}, point{0, 0}, point{230, 263}}) {
-        std::make_unique<progressWindow>().release(); // the screen deletes it
+        int deleted = 0;
+        openWatched<progressWindow>(screen, deleted);
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y));
-        EXPECT_EQ(currentPopup, nullptr);
-        EXPECT_EQ(progressWindow::live, nullptr);
+        EXPECT_EQ(screen.currentPopup(), nullptr);
+        EXPECT_EQ(deleted, 1);
         EXPECT_TRUE(tapsIn(screen.log).empty());
         EXPECT_EQ(screen.topLine, 0);
     }
 }
 
+// A menu owner that acts on its screen's pop-ups from inside its choice, as the editor's lines do.
+struct popupOwner : menuOwner {
+    explicit popupOwner(screen& on) : on(on) {}
+    void menuItemChosen(uint32_t index) override {
+        chosen.push_back(index);
+        if (then)
+            then();
+        openDuringChoice = on.currentPopup();
+    }
+    screen& on;
+    std::function<void()> then;
+    std::vector<uint32_t> chosen;
+    activeWindow* openDuringChoice = nullptr; // the screen's pop-up once the choice was handled
+};
+
 TEST_F(listScreenTest, anOwnerThatClosesTheMenuItselfIsNotDeletedTwice) {
-    struct closingOwner : menuOwner {
-        void menuItemChosen(uint32_t index) override {
-            chosen = index;
-            std::unique_ptr<activeWindow> closing(currentPopup);
-        }
-        std::optional<uint32_t> chosen;
-    } owner;
     auto& screen = build(smallDisplay, 5);
+    popupOwner owner(screen);
+    owner.then = [&] { screen.closePopup(); };
     int deleted = 0;
-    auto& menu = openMenu("Один\nДва", 40, 20, &owner, deleted);
+    auto& menu = openMenu(screen, "Один\nДва", 40, 20, &owner, deleted);
     paintList(smallDisplay);
     screen.tap(static_cast<uint16_t>(menu.x + 3), static_cast<uint16_t>(menu.y + 20));
-    EXPECT_EQ(owner.chosen, 1u);
+    EXPECT_EQ(owner.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(owner.openDuringChoice, &menu) << "the menu stays in place during its own tap";
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(screen.currentPopup(), nullptr);
+}
+
+TEST_F(listScreenTest, aMenuOpenedByAChoiceReplacesTheChosenMenuAfterTheTap) {
+    auto& screen = build(smallDisplay, 5);
+    popupOwner first(screen), second(screen);
+    int firstDeleted = 0, secondDeleted = 0;
+    watched<menuWindow>* next = nullptr;
+    first.then = [&] {
+        next = &openMenu(screen, "Три\nЧетыре\nПять", 100, 30, &second, secondDeleted);
+        // The chosen menu is still taking its tap: it stays until the tap returns.
+        EXPECT_EQ(firstDeleted, 0);
+    };
+    auto& menu = openMenu(screen, "Один\nДва", 40, 20, &first, firstDeleted);
+    paintList(smallDisplay);
+    screen.tap(static_cast<uint16_t>(menu.x + 3), static_cast<uint16_t>(menu.y + 20));
+    EXPECT_EQ(first.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(first.openDuringChoice, &menu);
+    EXPECT_EQ(firstDeleted, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(secondDeleted, 0);
+    EXPECT_EQ(screen.currentPopup(), next);
+
+    // The new menu is a working pop-up: drawn, chosen from, closed by its own tap.
+    paintList(smallDisplay);
+    EXPECT_FALSE(drawnLines(screen.log).empty()) << "the list under it is still drawn";
+    EXPECT_GT(countNot(picture, rect::at(next->x, next->y, next->width, next->height), untouched), 0);
+    screen.log.clear();
+    screen.tap(static_cast<uint16_t>(next->x + 3),
+               static_cast<uint16_t>(next->y + 2 * ui.metrics.lineHeight + 2));
+    EXPECT_EQ(second.chosen, std::vector<uint32_t>{2});
+    EXPECT_EQ(second.openDuringChoice, next);
+    EXPECT_EQ(secondDeleted, 1);
+    EXPECT_EQ(screen.currentPopup(), nullptr);
+    EXPECT_EQ(first.chosen, std::vector<uint32_t>{1});
+    EXPECT_TRUE(tapsIn(screen.log).empty());
 }
 
 TEST_F(listScreenTest, anOpenEditEndsBeforeTheTapGoesOn) {
@@ -433,15 +475,16 @@ TEST_F(listScreenTest, anOpenEditEndsBeforeTheTapGoesOn) {
         auto& screen = build(smallDisplay, 30);
         int deleted = 0;
         if (c.menuOpen)
-            openMenu("Один\nДва", 40, 60, &screen, deleted);
+            openMenu(screen, "Один\nДва", 40, 60, &screen, deleted);
         paintList(smallDisplay);
-        testEditOwner edit(screen.log);
-        currentEditOwner = &edit;
+        testEditOwner edit(screen.log, ui);
+        ui.currentEditOwner = &edit;
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
         EXPECT_EQ(screen.log, c.log);
-        EXPECT_EQ(currentEditOwner, nullptr);
-        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_EQ(ui.currentEditOwner, nullptr);
+        EXPECT_EQ(screen.currentPopup(), nullptr);
+        EXPECT_EQ(deleted, c.menuOpen ? 1 : 0);
         EXPECT_EQ(screen.topLine, c.topLine);
     }
 }
@@ -450,27 +493,29 @@ TEST_F(listScreenTest, duringARenderingOnlyThePopUpIsDrawnOverThePreviousPicture
     struct renderCase {
         const char* what;
         bool project;
-        int32_t trackIndex;
+        bool rendering;
         bool progress;
         bool listDrawn;
     };
     const renderCase cases[] = {
-        {"rendering with its progress window", true, 0, true, false},
-        {"a pop-up without a project (project browser)", false, -1, true, false},
-        {"a pop-up while no rendering runs", true, -1, true, true},
-        {"a rendering without pop-up", true, 0, false, true},
-        {"nothing open", false, -1, false, true},
+        {"rendering with its progress window", true, true, true, false},
+        {"a pop-up without a project (project browser)", false, false, true, false},
+        {"a pop-up while no rendering runs", true, false, true, true},
+        {"a rendering without pop-up", true, true, false, true},
+        {"nothing open", false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto& screen = build(smallDisplay, 30);
         paintList(smallDisplay); // the screen's size for the pop-up
-        soundProject project;    // sets renderTrackIndex to -1
-        currentProject = c.project ? &project : nullptr;
-        renderTrackIndex = c.trackIndex;
-        std::unique_ptr<progressWindow> progress;
-        if (c.progress)
-            progress = std::make_unique<progressWindow>();
+        ui.projectIsOpen = c.project;
+        ui.renderingNow = c.rendering;
+        progressWindow* progress = nullptr;
+        if (c.progress) {
+            auto opened = std::make_unique<progressWindow>(screen);
+            progress = opened.get();
+            screen.openPopup(std::move(opened));
+        }
         picture = bitmap(smallDisplay.width, smallDisplay.height, untouched);
         screen.topLine = 3;
         paintList(smallDisplay);
@@ -487,8 +532,9 @@ TEST_F(listScreenTest, duringARenderingOnlyThePopUpIsDrawnOverThePreviousPicture
         if (progress) {
             EXPECT_EQ(countNot(picture, box, untouched), box.width() * box.height());
         }
-        progress.reset();
-        currentProject = nullptr;
+        screen.closePopup();
+        ui.projectIsOpen = true;
+        ui.renderingNow = false;
     }
 }
 
@@ -531,12 +577,10 @@ TEST_F(listScreenTest, destroyingTheScreenDeletesItsLinesAndItsPopUp) {
         ++alive;
     }
     int deleted = 0;
-    openMenu("Один", 10, 10, &screen, deleted);
+    openMenu(screen, "Один", 10, 10, &screen, deleted);
     list.reset();
-    currentScreen = nullptr;
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(currentPopup, nullptr);
 }
 
 // The snapshot list: an editor-like screen with split value lines, a collapsed track, menu icons,
@@ -580,10 +624,10 @@ TEST_F(listScreenTest, snapshotsOfEverySkinAndSize) {
             auto& screen = makeList();
             fillSnapshotList(screen);
             paintList(size); // lays out the lines, so the menu can open under one of them
-            ASSERT_EQ(screen.scrollBarWidth, lineHeight);
+            ASSERT_EQ(screen.scrollBarWidth, ui.metrics.lineHeight);
             const int32_t under = screen.lines[2]->y + screen.rowHeight;
             int deleted = 0;
-            openMenu("Вставить эффект\nУдалить\nВверх\nВниз\nВыключить", 40, under, &screen, deleted);
+            openMenu(screen, "Вставить эффект\nУдалить\nВверх\nВниз\nВыключить", 40, under, &screen, deleted);
             paintList(size);
             const std::string name = std::string(skinNames[setting]) + "-" + std::to_string(size.width) +
                                      "x" + std::to_string(size.height);
@@ -593,18 +637,18 @@ TEST_F(listScreenTest, snapshotsOfEverySkinAndSize) {
             ASSERT_TRUE(loadPng(menuFile.string(), back));
             EXPECT_EQ(back, picture);
             screen.tap(0, 0); // closes the menu
-            ASSERT_EQ(currentPopup, nullptr);
+            ASSERT_EQ(screen.currentPopup(), nullptr);
+            ASSERT_EQ(deleted, 1);
             paintList(size);
 
             // A rendering: its progress window alone is painted over the list.
-            soundProject project;
-            currentProject = &project;
-            renderTrackIndex = 0;
-            progressWindow progress;
-            progress.text = "Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор";
+            ui.renderingNow = true;
+            auto progress = std::make_unique<progressWindow>(screen);
+            progress->text = "Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор";
+            screen.openPopup(std::move(progress));
             paintList(size);
             EXPECT_TRUE(drawnLines(screen.log).empty());
-            currentProject = nullptr;
+            ui.renderingNow = false;
             const auto progressFile = folder / ("progress-" + name + ".png");
             ASSERT_TRUE(savePng(picture, progressFile.string())) << progressFile;
         }

@@ -1,5 +1,5 @@
-// The pop-up menu and the progress window: who is the open pop-up, where they sit and move to,
-// which taps choose an item, what they draw.
+// The pop-up menu and the progress window: which pop-up a screen has open, where they sit and move
+// to, which taps choose an item, what they draw.
 
 #include "platform/window.h"
 #include "uiTestSupport.h"
@@ -39,30 +39,44 @@ protected:
     }
 };
 
-TEST_F(popupTest, aPopUpIsCurrentFromItsConstructionToItsDestruction) {
+TEST_F(popupTest, aPopUpIsOpenFromItsOpeningUntilItIsClosedOrReplaced) {
     showList(smallDisplay, 0, 3);
+    testListScreen& screen = *list;
     recordingOwner owner;
+    EXPECT_EQ(screen.currentPopup(), nullptr);
     {
-        menuWindow menu("Один\nДва", 10, 10, &owner);
-        EXPECT_EQ(currentPopup, &menu);
+        menuWindow menu(screen, "Один\nДва", 10, 10, &owner);
+        EXPECT_EQ(&menu.on, &screen);
+        EXPECT_EQ(screen.currentPopup(), nullptr) << "built, not yet opened";
     }
-    EXPECT_EQ(currentPopup, nullptr);
-    {
-        progressWindow progress;
-        EXPECT_EQ(currentPopup, &progress);
-        EXPECT_EQ(progressWindow::live, &progress);
-    }
-    EXPECT_EQ(currentPopup, nullptr);
-    EXPECT_EQ(progressWindow::live, nullptr);
+    int menuDeleted = 0, progressDeleted = 0;
+    auto& menu = openWatched<menuWindow>(screen, menuDeleted, "Один\nДва", 10, 10, &owner);
+    EXPECT_EQ(screen.currentPopup(), &menu);
+    screen.closePopup();
+    EXPECT_EQ(screen.currentPopup(), nullptr);
+    EXPECT_EQ(menuDeleted, 1);
+    auto& progress = openWatched<progressWindow>(screen, progressDeleted);
+    EXPECT_EQ(&progress.on, &screen);
+    EXPECT_EQ(screen.currentPopup(), &progress);
+    screen.closePopup();
+    EXPECT_EQ(screen.currentPopup(), nullptr);
+    EXPECT_EQ(progressDeleted, 1);
+    // With none open, closing and tapping do nothing.
+    screen.closePopup();
+    screen.tapPopup(10, 10);
+    EXPECT_EQ(screen.currentPopup(), nullptr);
 
-    // A second pop-up replaces the reference; deleting either one clears it.
-    auto first = std::make_unique<menuWindow>("Один", 0, 0, &owner);
-    auto second = std::make_unique<menuWindow>("Два", 0, 0, &owner);
-    EXPECT_EQ(currentPopup, second.get());
-    first.reset();
-    EXPECT_EQ(currentPopup, nullptr);
-    second.reset();
-    EXPECT_EQ(currentPopup, nullptr);
+    // A second pop-up replaces the first, which goes at once; closing removes the second.
+    int firstDeleted = 0, secondDeleted = 0;
+    openWatched<menuWindow>(screen, firstDeleted, "Один", 0, 0, &owner);
+    auto& second = openWatched<menuWindow>(screen, secondDeleted, "Два", 0, 0, &owner);
+    EXPECT_EQ(screen.currentPopup(), &second);
+    EXPECT_EQ(firstDeleted, 1);
+    EXPECT_EQ(secondDeleted, 0);
+    screen.closePopup();
+    EXPECT_EQ(screen.currentPopup(), nullptr);
+    EXPECT_EQ(secondDeleted, 1);
+    EXPECT_EQ(firstDeleted, 1);
 }
 
 TEST_F(popupTest, menuHasOneItemPerLineFeedPlusOneEachALineHigh) {
@@ -75,34 +89,35 @@ TEST_F(popupTest, menuHasOneItemPerLineFeedPlusOneEachALineHigh) {
     };
     recordingOwner owner;
     for (const auto& size : {smallDisplay, largeDisplay}) {
-        setDisplayMetrics(size.screenWidth);
+        useDisplay(size.screenWidth, 0);
+        auto& screen = makeList();
         for (const auto& c : cases) {
-            menuWindow menu(c.items, 3, 4, &owner);
+            menuWindow menu(screen, c.items, 3, 4, &owner);
             EXPECT_EQ(menu.itemCount, c.count) << c.items;
-            EXPECT_EQ(menu.height, c.count * lineHeight) << c.items;
+            EXPECT_EQ(menu.height, c.count * ui.metrics.lineHeight) << c.items;
             EXPECT_EQ(menu.width, 0) << "measured when painted";
             EXPECT_EQ(menu.x, 3);
             EXPECT_EQ(menu.y, 4);
         }
     }
-    setDisplayMetrics(240);
-    EXPECT_EQ(menuWindow(sevenItems, 0, 0, &owner).height, 126);
+    useDisplay(240, 0);
+    EXPECT_EQ(menuWindow(makeList(), sevenItems, 0, 0, &owner).height, 126);
 }
 
 TEST_F(popupTest, menuIsAsWideAsItsWidestItemPlusSevenInItsBoldFont) {
     for (const auto& size : {smallDisplay, largeDisplay}) {
         showList(size, 0, 3);
         recordingOwner owner;
-        menuWindow menu(sevenItems, 0, 0, &owner);
+        menuWindow menu(*list, sevenItems, 0, 0, &owner);
         ASSERT_NE(menu.menuFont, nullptr);
         EXPECT_EQ(menu.menuFont->request().face, "Tahoma");
-        EXPECT_EQ(menu.menuFont->request().pixelHeight, scaled(14, 28));
+        EXPECT_EQ(menu.menuFont->request().pixelHeight, ui.metrics.scaled(14, 28));
         EXPECT_EQ(menu.menuFont->request().weight, 700);
         EXPECT_TRUE(menu.menuFont->request().antialiased);
 
         bitmap scratch(10, 10);
         deviceContext measure(scratch);
-        measure.selectFont(createFont({"Tahoma", scaled(14, 28), 700, true}));
+        measure.selectFont(createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, true}));
         int32_t widest = 0;
         for (const char* item : {"Синусоида", "Меандр", "Пила /", "Пила \\", "Пила /\\", "Степень", "Линия"})
             widest = std::max(widest, measure.textExtent(item).width);
@@ -136,10 +151,10 @@ TEST_F(popupTest, menuMovesUpAndLeftToStayOnTheScreen) {
                                         << " at " << c.x << "," << c.y);
         showList(c.size, 0, c.lines);
         recordingOwner owner;
-        menuWindow menu(sevenItems, c.x, c.y, &owner);
+        menuWindow menu(*list, sevenItems, c.x, c.y, &owner);
         bitmap b = paintAlone(menu);
         const int32_t usable = list->usableWidth();
-        EXPECT_EQ(usable, c.lines > 20 ? c.size.width - lineHeight + 1 : c.size.width);
+        EXPECT_EQ(usable, c.lines > 20 ? c.size.width - ui.metrics.lineHeight + 1 : c.size.width);
         if (c.movesLeft) {
             EXPECT_EQ(menu.x + menu.width, usable);
         } else {
@@ -161,9 +176,9 @@ TEST_F(popupTest, menuMovesUpAndLeftToStayOnTheScreen) {
 TEST_F(popupTest, tapsChooseInsideTheBoxAndItsRightBorderColumn) {
     showList(smallDisplay, 0, 3);
     recordingOwner owner;
-    menuWindow menu(sevenItems, 30, 40, &owner);
+    menuWindow menu(*list, sevenItems, 30, 40, &owner);
     paintAlone(menu);
-    const int32_t x = menu.x, y = menu.y, w = menu.width, l = lineHeight;
+    const int32_t x = menu.x, y = menu.y, w = menu.width, l = ui.metrics.lineHeight;
     ASSERT_GT(w, 7);
     struct tapCase {
         int32_t x, y;
@@ -193,10 +208,10 @@ TEST_F(popupTest, tapsChooseInsideTheBoxAndItsRightBorderColumn) {
 TEST_F(popupTest, anEmptyItemBetweenTwoLineFeedsCanBeChosen) {
     showList(smallDisplay, 0, 3);
     recordingOwner owner;
-    menuWindow menu("Один\n\nТри", 30, 40, &owner);
+    menuWindow menu(*list, "Один\n\nТри", 30, 40, &owner);
     bitmap b = paintAlone(menu, penColour);
     ASSERT_EQ(menu.itemCount, 3);
-    const int32_t l = lineHeight;
+    const int32_t l = ui.metrics.lineHeight;
     auto band = [&](int32_t i) {
         return rect{menu.x + 3, menu.y + 1 + i * l, menu.x + menu.width - 3, menu.y + (i + 1) * l};
     };
@@ -215,7 +230,7 @@ TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
         if (setting == 1)
             list->activeSkin->tileBitmap = makeTile(18, 18, black);
         recordingOwner owner;
-        menuWindow menu("Один\nДва", 30, 40, &owner);
+        menuWindow menu(*list, "Один\nДва", 30, 40, &owner);
         bitmap b = paintAlone(menu, penColour);
         const rect box = rect::at(menu.x, menu.y, menu.width, menu.height);
         // A pixel right of the text near the bottom-right corner, and the top-left one.
@@ -227,8 +242,8 @@ TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
         EXPECT_EQ(countOf(b, box, untouched), 0);
         // Items in the context's text colour, one line height apart, inside the text rectangle.
         for (int32_t i = 0; i < 2; ++i) {
-            const rect band{box.left + 3, box.top + 1 + i * lineHeight, box.right - 3,
-                            box.top + (i + 1) * lineHeight};
+            const int32_t l = ui.metrics.lineHeight;
+            const rect band{box.left + 3, box.top + 1 + i * l, box.right - 3, box.top + (i + 1) * l};
             EXPECT_GT(countOf(b, band, penColour), 0) << "item " << i;
         }
         EXPECT_EQ(countOf(b, {box.left, box.top, box.left + 3, box.bottom}, penColour), 0);
@@ -250,20 +265,20 @@ TEST_F(popupTest, progressWindowIsCentredOnTheUsableWidthAndTheHeight) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width << " lines " << c.lines);
         showList(c.size, 0, c.lines);
-        progressWindow progress;
+        progressWindow progress(*list);
         EXPECT_EQ(progress.x, c.x);
         EXPECT_EQ(progress.y, c.y);
         EXPECT_EQ(progress.width, c.width);
         EXPECT_EQ(progress.height, c.height);
         ASSERT_NE(progress.progressFont, nullptr);
-        EXPECT_EQ(progress.progressFont->request().pixelHeight, scaled(10, 20));
+        EXPECT_EQ(progress.progressFont->request().pixelHeight, ui.metrics.scaled(10, 20));
         EXPECT_EQ(progress.progressFont->request().weight, 400);
     }
 }
 
 TEST_F(popupTest, progressWindowTakesEveryTap) {
     showList(smallDisplay, 0, 3);
-    progressWindow progress;
+    progressWindow progress(*list);
     const point taps[] = {{0, 0}, {22, 99}, {100, 130}, {239, 267}, {5000, 5000}, {-3, -3}};
     for (auto p : taps)
         EXPECT_TRUE(progress.tap(p.x, p.y)) << p.x << "," << p.y;
@@ -273,7 +288,7 @@ TEST_F(popupTest, progressTextIsStoredAndDrawnInsideTheInsetFrame) {
     for (const auto& size : {smallDisplay, largeDisplay}) {
         SCOPED_TRACE(testing::Message() << "width " << size.width);
         showList(size, 0, 3);
-        progressWindow progress;
+        progressWindow progress(*list);
         EXPECT_FALSE(progress.text.has_value());
         const rect box = rect::at(progress.x, progress.y, progress.width, progress.height);
         const rect inner{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
@@ -289,7 +304,7 @@ TEST_F(popupTest, progressTextIsStoredAndDrawnInsideTheInsetFrame) {
         EXPECT_EQ(progress.text, "Выполняется расчет звука...\nДорожка: 001\nЭффект: Генератор");
 
         bitmap b = paintAlone(progress);
-        const int32_t top = box.top + scaled(12, 24), left = box.left + scaled(10, 20);
+        const int32_t top = box.top + ui.metrics.scaled(12, 24), left = box.left + ui.metrics.scaled(10, 20);
         EXPECT_EQ(countNot(b, {inner.left, inner.top, inner.right, top}, lightGrey), 0) << "above the text";
         EXPECT_EQ(countNot(b, {inner.left, inner.top, left, inner.bottom}, lightGrey), 0) << "left of it";
         EXPECT_GT(countNot(b, {left, top, inner.right, inner.bottom}, lightGrey), 0);
@@ -300,46 +315,81 @@ TEST_F(popupTest, progressTextIsStoredAndDrawnInsideTheInsetFrame) {
     }
 }
 
-// Passes the window's paints and taps to the current screen, as the main window does.
+// Passes the window's paints and taps to the screen shown, as the main window does.
 struct forwardingEvents : windowEvents {
     void paint(deviceContext& dc, int32_t width, int32_t height) override {
-        if (currentScreen)
-            currentScreen->paint(dc, width, height);
+        if (shown)
+            shown->paint(dc, width, height);
     }
     void stylusDown(int32_t x, int32_t y) override {
-        if (currentScreen)
-            currentScreen->tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+        if (shown)
+            shown->tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     }
+    screen* shown = nullptr;
 };
 
-TEST_F(popupTest, setTextShowsTheTextAtOnceAndATapMeanwhileClosesTheWindow) {
-    forwardingEvents events;
-    auto w = window::createHeadless({240, 320, 1, "Velmo Sound Tool"}, events);
-    auto& headless = dynamic_cast<headlessWindow&>(*w);
-    ASSERT_EQ(w->clientWidth(), smallDisplay.width);
-    ASSERT_EQ(w->clientHeight(), smallDisplay.height);
-    mainWindow = w.get();
-    showList(smallDisplay, 0, 3);
-    repaint();
-    pumpMessages();
+// The list on a headless window of the small screen, which the context repaints.
+class popupOnWindowTest : public popupTest {
+protected:
+    void SetUp() override {
+        popupTest::SetUp();
+        win = window::createHeadless({240, 320, 1, "Velmo Sound Tool"}, events);
+        headless = &dynamic_cast<headlessWindow&>(*win);
+        ASSERT_EQ(win->clientWidth(), smallDisplay.width);
+        ASSERT_EQ(win->clientHeight(), smallDisplay.height);
+        ui.mainWindow = win.get();
+        showList(smallDisplay, 0, 3);
+        events.shown = list.get();
+        ui.repaint();
+        ui.pumpMessages();
+    }
+    void TearDown() override {
+        ui.mainWindow = nullptr;
+        events.shown = nullptr;
+    }
 
+    forwardingEvents events;
+    std::unique_ptr<window> win;
+    headlessWindow* headless = nullptr;
+};
+
+TEST_F(popupOnWindowTest, setTextShowsTheTextAtOnceAndATapMeanwhileClosesTheWindow) {
     // Rendering holds only a plain pointer; the screen deletes the window on the next tap.
-    progressWindow* progress = std::make_unique<progressWindow>().release();
-    const int before = headless.paintCount();
+    int deleted = 0;
+    progressWindow* progress = &openWatched<progressWindow>(*list, deleted);
+    const int before = headless->paintCount();
     progress->setText("Выполняется расчет звука...");
-    EXPECT_GT(headless.paintCount(), before) << "painted before setText returned";
-    const bitmap& shown = headless.screenPicture();
-    const int32_t top = w->clientTop();
+    EXPECT_GT(headless->paintCount(), before) << "painted before setText returned";
+    const bitmap& shown = headless->screenPicture();
+    const int32_t top = win->clientTop();
     EXPECT_EQ(shown.pixel(22, top + 99), black); // the frame's corner at (22, 99)
     EXPECT_GT(countNot(shown, {32, top + 111, 207, top + 99 + 67}, lightGrey), 0) << "the text";
-    EXPECT_EQ(currentPopup, progress);
+    EXPECT_EQ(list->currentPopup(), progress);
 
-    headless.injectStylusDown(100, 130);
+    headless->injectStylusDown(100, 130);
     progress->setText("Эффект: Генератор"); // dispatches the tap, which closes the window
-    EXPECT_EQ(currentPopup, nullptr);
-    EXPECT_EQ(progressWindow::live, nullptr);
+    EXPECT_EQ(list->currentPopup(), nullptr);
+    EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(tapsIn(list->log).empty());
-    mainWindow = nullptr;
+}
+
+TEST_F(popupOnWindowTest, aTapThatClosesAMenuRepaintsTheWindowWithoutIt) {
+    const bitmap listAlone = headless->screenPicture();
+    recordingOwner owner;
+    int deleted = 0;
+    openWatched<menuWindow>(*list, deleted, "Один\nДва", 40, 30, &owner);
+    ui.repaint();
+    ui.pumpMessages();
+    ASSERT_NE(headless->screenPicture(), listAlone) << "the menu is shown";
+
+    const int before = headless->paintCount();
+    headless->injectStylusDown(200, 200); // outside the menu
+    ui.pumpMessages();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(owner.chosen.empty());
+    EXPECT_GT(headless->paintCount(), before);
+    EXPECT_EQ(headless->screenPicture(), listAlone);
+    EXPECT_TRUE(tapsIn(list->log).empty());
 }
 
 } // namespace

@@ -19,12 +19,13 @@ const char* nameOf(skinKind kind) {
     return kind == skinKind::standart ? "skinStandart" : "skinPictute";
 }
 
-// A skin of the kind; a picture skin gets a tile of the given size with only its top-left used x
-// used square in tileColour, so the tests see which tile pixels were read.
-std::unique_ptr<skin> makeSkin(skinKind kind, int32_t tileSize = 55, int32_t used = 36) {
+// A skin of the kind for the display; a picture skin gets a tile of the given size with only its
+// top-left used x used square in tileColour, so the tests see which tile pixels were read.
+std::unique_ptr<skin> makeSkin(skinKind kind, displayMetrics metrics, int32_t tileSize = 55,
+                               int32_t used = 36) {
     if (kind == skinKind::standart)
-        return createSkin(0);
-    auto s = createSkin(1);
+        return createSkin(0, metrics);
+    auto s = createSkin(1, metrics);
     s->tileBitmap = makeTile(tileSize, used, forbidden);
     return s;
 }
@@ -75,10 +76,10 @@ TEST_F(displayMetricsTest, widthsAbove360UseTheLargeVariant) {
         {361, 36, true},  {480, 36, true},  {640, 36, true},
     };
     for (const auto& c : cases) {
-        setDisplayMetrics(c.screenWidth);
-        EXPECT_EQ(lineHeight, c.lineHeight) << c.screenWidth;
-        EXPECT_EQ(largeScreen, c.large) << c.screenWidth;
-        EXPECT_EQ(scaled(6, 12), c.large ? 12 : 6) << c.screenWidth;
+        const displayMetrics m = displayMetrics::forScreenWidth(c.screenWidth);
+        EXPECT_EQ(m.lineHeight, c.lineHeight) << c.screenWidth;
+        EXPECT_EQ(m.largeScreen, c.large) << c.screenWidth;
+        EXPECT_EQ(m.scaled(6, 12), c.large ? 12 : 6) << c.screenWidth;
     }
 }
 
@@ -93,11 +94,15 @@ TEST_F(skinTest, settingChoosesTheSkinAndItsPictures) {
         {0, 0, 0}, {1, 138, 150}, {2, 139, 151}, {3, 141, 152}, {4, 0, 0}, {7, 0, 0}, {0xFFFFFFFFu, 0, 0},
     };
     for (const auto& size : {smallDisplay, largeDisplay}) {
-        setDisplayMetrics(size.screenWidth);
+        const displayMetrics m = displayMetrics::forScreenWidth(size.screenWidth);
+        const bool largeScreen = m.largeScreen;
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "setting " << c.setting << " width " << size.screenWidth);
-            auto s = createSkin(c.setting);
+            auto s = createSkin(c.setting, m);
             ASSERT_NE(s, nullptr);
+            // The skin draws in the sizes of the display it was made for.
+            EXPECT_EQ(s->metrics.lineHeight, m.lineHeight);
+            EXPECT_EQ(s->metrics.largeScreen, m.largeScreen);
             const int tile = largeScreen ? c.largeTile : c.smallTile;
             if (tile == 0) {
                 EXPECT_NE(dynamic_cast<skinStandart*>(s.get()), nullptr);
@@ -112,7 +117,7 @@ TEST_F(skinTest, settingChoosesTheSkinAndItsPictures) {
                 EXPECT_EQ(*s->playBitmap, *loadResourceBitmap(largeScreen ? 148 : 140));
             }
             ASSERT_NE(s->menuIconBitmap, nullptr);
-            EXPECT_EQ(s->menuIconBitmap->width(), scaled(13, 26));
+            EXPECT_EQ(s->menuIconBitmap->width(), m.scaled(13, 26));
             EXPECT_EQ(*s->menuIconBitmap, *loadResourceBitmap(largeScreen ? 144 : 142));
         }
     }
@@ -130,19 +135,26 @@ TEST_F(skinTest, resourceTilesHaveTheirSizes) {
 }
 
 TEST_F(skinTest, everyScreenOwnsItsSkinFromTheSettingAtItsConstruction) {
-    useDisplay(240, 1);
-    testListScreen parent;
-    appSettings.skin = 0;
-    testListScreen child;
-    ASSERT_NE(parent.activeSkin, nullptr);
-    ASSERT_NE(child.activeSkin, nullptr);
-    EXPECT_NE(parent.activeSkin.get(), child.activeSkin.get());
-    EXPECT_NE(dynamic_cast<skinPictute*>(parent.activeSkin.get()), nullptr);
-    EXPECT_NE(dynamic_cast<skinStandart*>(child.activeSkin.get()), nullptr);
-    // Nothing is known of the window before the first paint.
-    EXPECT_EQ(child.width, 0);
-    EXPECT_EQ(child.height, 0);
-    EXPECT_EQ(child.usableWidth(), 0);
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        SCOPED_TRACE(testing::Message() << "width " << size.screenWidth);
+        useDisplay(size.screenWidth, 1);
+        testListScreen parent(ui);
+        ui.skinSetting = 0;
+        testListScreen child(ui);
+        ASSERT_NE(parent.activeSkin, nullptr);
+        ASSERT_NE(child.activeSkin, nullptr);
+        EXPECT_NE(parent.activeSkin.get(), child.activeSkin.get());
+        EXPECT_NE(dynamic_cast<skinPictute*>(parent.activeSkin.get()), nullptr);
+        EXPECT_NE(dynamic_cast<skinStandart*>(child.activeSkin.get()), nullptr);
+        // Both in the context's sizes.
+        EXPECT_EQ(parent.activeSkin->metrics.lineHeight, ui.metrics.lineHeight);
+        EXPECT_EQ(child.activeSkin->metrics.largeScreen, ui.metrics.largeScreen);
+        EXPECT_EQ(child.rowHeight, ui.metrics.lineHeight);
+        // Nothing is known of the window before the first paint.
+        EXPECT_EQ(child.width, 0);
+        EXPECT_EQ(child.height, 0);
+        EXPECT_EQ(child.usableWidth(), 0);
+    }
 }
 
 struct splitCase {
@@ -166,9 +178,9 @@ TEST_F(skinTest, standartLineBarHasALeftAndBottomEdgeAndTheSplitEdgeEndsAtTheDiv
         screen.width = static_cast<uint16_t>(c.screenWidth);
         screen.scrollBarWidth = c.scrollBar;
         ASSERT_EQ(screen.usableWidth(), c.usable);
-        EXPECT_EQ(splitPosition(), c.divider);
+        EXPECT_EQ(splitPosition(screen.usableWidth()), c.divider);
 
-        const int32_t h = lineHeight, w = c.usable, d = c.divider;
+        const int32_t h = ui.metrics.lineHeight, w = c.usable, d = c.divider;
         for (bool split : {false, true}) {
             bitmap b(w, h, untouched);
             deviceContext dc(b);
@@ -220,8 +232,8 @@ TEST_F(skinTest, pictuteLineBarReadsOnlyTheTopLeftSquareOfTheTile) {
         screen.width = static_cast<uint16_t>(c.screenWidth);
         screen.scrollBarWidth = c.scrollBar;
         // A large tile whose part outside the lineHeight square must never show.
-        screen.activeSkin->tileBitmap = makeTile(55, lineHeight, forbidden);
-        const int32_t l = lineHeight, half = l / 2, w = c.usable;
+        const int32_t l = ui.metrics.lineHeight, half = l / 2, w = c.usable;
+        screen.activeSkin->tileBitmap = makeTile(55, l, forbidden);
         // Browser lines are two line heights high: the tile is stretched down.
         for (int32_t h : {l, 2 * l}) {
             for (bool split : {false, true}) {
@@ -280,8 +292,8 @@ TEST_F(skinTest, arrowButtonTriangleRowsWidenTowardsTheBase) {
     for (const auto& c : arrowCases) {
         SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " width " << c.screenWidth << " "
                                         << (c.direction == arrow::up ? "up" : "down"));
-        setDisplayMetrics(c.screenWidth);
-        auto s = makeSkin(c.kind);
+        const displayMetrics m = displayMetrics::forScreenWidth(c.screenWidth);
+        auto s = makeSkin(c.kind, m);
         bitmap b(80, 80, untouched);
         deviceContext dc(b);
         dc.selectPen(pen::solid(penColour));
@@ -289,7 +301,7 @@ TEST_F(skinTest, arrowButtonTriangleRowsWidenTowardsTheBase) {
 
         // Centre column 10 + L/2; each row reaches k pixels left of it and k - 1 right of it,
         // k = 1 at the apex and n - 1 (5 / 11) at the base.
-        const int32_t cx = 10 + lineHeight / 2;
+        const int32_t cx = 10 + m.lineHeight / 2;
         std::set<std::pair<int32_t, int32_t>> expected;
         for (int32_t row = c.firstRow; row <= c.lastRow; ++row) {
             int32_t k = c.direction == arrow::up ? row - c.firstRow + 1 : c.lastRow - row + 1;
@@ -298,17 +310,17 @@ TEST_F(skinTest, arrowButtonTriangleRowsWidenTowardsTheBase) {
         }
         EXPECT_EQ(pixelsOf(b, penColour), expected);
         const int32_t base = c.direction == arrow::up ? c.lastRow : c.firstRow;
-        EXPECT_EQ(countOf(b, {0, base, 80, base + 1}, penColour), 2 * (scaled(6, 12) - 1));
+        EXPECT_EQ(countOf(b, {0, base, 80, base + 1}, penColour), 2 * (m.scaled(6, 12) - 1));
     }
 }
 
 TEST_F(skinTest, arrowButtonBackgrounds) {
     for (int32_t width : {240, 480}) {
-        setDisplayMetrics(width);
-        const int32_t l = lineHeight;
+        const displayMetrics m = displayMetrics::forScreenWidth(width);
+        const int32_t l = m.lineHeight;
         {
             // Standart: a light-grey raised box from two rows above y, one pixel narrower than L.
-            auto s = makeSkin(skinKind::standart);
+            auto s = makeSkin(skinKind::standart, m);
             bitmap b(80, 80, untouched);
             deviceContext dc(b);
             s->drawArrowButton(dc, 10, 20, arrow::up);
@@ -321,7 +333,7 @@ TEST_F(skinTest, arrowButtonBackgrounds) {
         }
         {
             // Pictute: the tile's top-left L x L square over L - 1 x L pixels from one row above y.
-            auto s = makeSkin(skinKind::pictute, 55, l);
+            auto s = makeSkin(skinKind::pictute, m, 55, l);
             bitmap b(80, 80, untouched);
             deviceContext dc(b);
             s->drawArrowButton(dc, 10, 20, arrow::down);
@@ -348,9 +360,9 @@ TEST_F(skinTest, menuIconIsCopiedAtItsSizeWithAnOffsetOnLargeScreens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " width " << c.screenWidth);
-        setDisplayMetrics(c.screenWidth);
-        auto s = makeSkin(c.kind);
-        const int32_t side = scaled(13, 26);
+        const displayMetrics m = displayMetrics::forScreenWidth(c.screenWidth);
+        auto s = makeSkin(c.kind, m);
+        const int32_t side = m.scaled(13, 26);
         auto icon = std::make_shared<bitmap>(side, side, rgb(10, 200, 10));
         icon->setPixel(side / 2, side / 2, menuIconKeyColour);
         s->menuIconBitmap = icon;
@@ -383,8 +395,7 @@ TEST_F(skinTest, pictuteFrameBuildsCornersFromTheTileAndRepeatsTheirEdges) {
     // Large screens read the same 18 x 18 pixels of their bigger tiles.
     for (int32_t width : {240, 480}) {
         SCOPED_TRACE(testing::Message() << "width " << width);
-        setDisplayMetrics(width);
-        auto s = makeSkin(skinKind::pictute, 55, 18);
+        auto s = makeSkin(skinKind::pictute, displayMetrics::forScreenWidth(width), 55, 18);
         auto tile = std::make_shared<bitmap>(*s->tileBitmap);
         tile->setPixel(0, 0, skinKeyColour); // the outermost corner pixel is transparent
         s->tileBitmap = tile;
@@ -413,7 +424,7 @@ TEST_F(skinTest, pictuteFrameBuildsCornersFromTheTileAndRepeatsTheirEdges) {
 }
 
 TEST_F(skinTest, standartFrameIsARaisedLightGreyBox) {
-    auto s = makeSkin(skinKind::standart);
+    auto s = makeSkin(skinKind::standart, ui.metrics);
     bitmap b(90, 70, untouched);
     deviceContext dc(b);
     const rect r{5, 7, 65, 47};
@@ -427,7 +438,7 @@ TEST_F(skinTest, standartFrameIsARaisedLightGreyBox) {
 }
 
 TEST_F(skinTest, standartScrollBarUsesTheContextsPenAndBrushForTheTrack) {
-    auto s = makeSkin(skinKind::standart);
+    auto s = makeSkin(skinKind::standart, ui.metrics);
     bitmap b(40, 100, untouched);
     deviceContext dc(b);
     dc.selectPen(pen::solid(penColour));
@@ -454,9 +465,9 @@ TEST_F(skinTest, standartScrollBarUsesTheContextsPenAndBrushForTheTrack) {
 TEST_F(skinTest, pictuteScrollBarStretchesTheTileRowOverTheTrackAndTheSquareIntoTheThumb) {
     for (int32_t width : {240, 480}) {
         SCOPED_TRACE(testing::Message() << "width " << width);
-        setDisplayMetrics(width);
-        const int32_t l = lineHeight, h = l / 2;
-        auto s = makeSkin(skinKind::pictute, 55, l);
+        const displayMetrics m = displayMetrics::forScreenWidth(width);
+        const int32_t l = m.lineHeight, h = l / 2;
+        auto s = makeSkin(skinKind::pictute, m, 55, l);
         bitmap b(80, 300, untouched);
         deviceContext dc(b);
         const rect track{10, l - 2, 10 + l - 1, 250}, thumb{11, 100, 10 + l - 2, 100 + l - 2};

@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stdlib.h> // mkdtemp
@@ -137,6 +138,23 @@ public:
     eventLog& log;
     uiContext& ui;
 };
+
+// A pop-up that counts its deletions, to see that its screen deletes it once and when.
+template <class popup> class watched : public popup {
+public:
+    template <class... args>
+    explicit watched(int& deleted, args&&... shape) : popup(std::forward<args>(shape)...), deleted(deleted) {}
+    ~watched() override { ++deleted; }
+    int& deleted;
+};
+
+// Builds a watched pop-up on the screen and opens it there; the screen owns it.
+template <class popup, class... args> watched<popup>& openWatched(screen& on, int& deleted, args&&... shape) {
+    auto opened = std::make_unique<watched<popup>>(deleted, on, std::forward<args>(shape)...);
+    watched<popup>& shown = *opened;
+    on.openPopup(std::move(opened));
+    return shown;
+}
 
 // Sets up a context as the main window's paint prepares it.
 inline void prepareLikeWindow(deviceContext& dc) {
