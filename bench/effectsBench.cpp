@@ -127,7 +127,7 @@ void fft65536(benchmark::State& state) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = float(std::sin(double(i) * 0.01));
     for (auto _ : state) {
-        complexFft(data.data(), n, false);
+        complexFft(data.data(), n, fftDirection::forward);
         benchmark::DoNotOptimize(data.data());
     }
 }

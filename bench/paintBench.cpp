@@ -30,7 +30,7 @@ public:
         const int32_t w = owner->usableWidth(), h = owner->rowHeight;
         const bool split = !value.empty();
         deviceContext& dc = beginBuffer(target, w, h);
-        owner->activeSkin->drawLineBar(dc, w, h, split);
+        owner->activeSkin->drawLineBar(dc, w, h, split ? lineBar::split : lineBar::whole);
         dc.selectFont(groupMark == ' ' ? owner->normalFont : owner->boldFont);
         const int32_t d = splitPosition(w);
         dc.drawText(text, {10, 0, split ? d : w, h}, textLeft | textVCentre | textSingleLine);
@@ -48,8 +48,8 @@ public:
 class benchScreen : public screenWithLinesAndScrolling {
 public:
     explicit benchScreen(uiContext& ui) : screenWithLinesAndScrolling(ui) {
-        boldFont = createFont({"Tahoma", 28, 700, true});
-        normalFont = createFont({"Tahoma", 28, 400, true});
+        boldFont = createFont({"Tahoma", 28, 700, fontEdges::smooth});
+        normalFont = createFont({"Tahoma", 28, 400, fontEdges::smooth});
         // More lines than fit (14 whole ones), so the scroll bar shows.
         for (int track = 1; track <= 4; ++track) {
             auto& head = add("Дорожка 00" + std::to_string(track), "");

@@ -13,7 +13,7 @@
 screenProjectEditor::screenProjectEditor(editorContext& editor)
     : screenWithLinesAndScrolling(editor), editor(editor) {
     // The drawn Standart skin keeps its text crisp; the picture skins smooth it.
-    bool smooth = editor.skinSetting != 0;
+    fontEdges smooth = editor.skinSetting != 0 ? fontEdges::smooth : fontEdges::crisp;
     const displayMetrics& m = editor.metrics;
     boldFont = createFont({"Tahoma", m.scaled(14, 28), 700, smooth});
     normalFont = createFont({"Tahoma", m.scaled(14, 28), 400, smooth});

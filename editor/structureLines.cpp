@@ -34,7 +34,7 @@ headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, in
 void headerLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
-    owner->activeSkin->drawLineBar(dc, w, r, false);
+    owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
     y = static_cast<int16_t>(lineY);
     dc.selectFont(owner->boldFont);
     dc.drawText(text, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
@@ -119,7 +119,7 @@ effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, so
 void effectLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
-    owner->activeSkin->drawLineBar(dc, w, r, false);
+    owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
     std::string shown = text + (effect->enabled ? "" : " (отключено)");
     dc.selectFont(owner->boldFont);
     dc.drawText(shown, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);

@@ -84,7 +84,8 @@ const twiddleTable& tableFor(bool inverse) {
 
 } // namespace
 
-void complexFft(float* data, size_t n, bool inverse) {
+void complexFft(float* data, size_t n, fftDirection direction) {
+    const bool inverse = direction == fftDirection::inverse;
     const size_t size = 2 * n;
 
     // Bit-reversal reordering: complex point k changes place with the point whose index is k's

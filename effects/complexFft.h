@@ -4,4 +4,6 @@
 
 #include <cstddef>
 
-void complexFft(float* data, size_t n, bool inverse);
+enum class fftDirection { forward, inverse };
+
+void complexFft(float* data, size_t n, fftDirection direction);

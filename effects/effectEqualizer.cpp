@@ -21,7 +21,7 @@ void fillTriangleWindow(float* window) {
 void equalizeBlock(float* block, const float* window, const formCurve& curve) {
     for (int i = 0; i < equalizerBlock; ++i)
         block[i] *= window[i];
-    complexFft(block, 512, false);
+    complexFft(block, 512, fftDirection::forward);
     for (int i = 0; i < 512; ++i) {
         float gain = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
         // Even pairs walk up from point 0, odd pairs down from point 511.
@@ -29,7 +29,7 @@ void equalizeBlock(float* block, const float* window, const formCurve& curve) {
         point[0] *= gain;
         point[1] *= gain;
     }
-    complexFft(block, 512, true);
+    complexFft(block, 512, fftDirection::inverse);
 }
 
 namespace {

@@ -48,9 +48,9 @@ std::string settingsFilePath() {
 settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
     settingsRecord settings;
     // A rate of 0 would divide by zero in every effect; it counts as unreadable.
-    auto rate = numberSetting(readRegistryString(settingsFile, settingsKey, "sampleRate"));
+    auto rate = numberSetting(readSettingsValue(settingsFile, settingsKey, "sampleRate"));
     settings.sampleRate = rate && *rate != 0 ? *rate : 22050;
-    settings.skin = numberSetting(readRegistryString(settingsFile, settingsKey, "skin")).value_or(1);
+    settings.skin = numberSetting(readSettingsValue(settingsFile, settingsKey, "skin")).value_or(1);
 
     std::string folder = programDir + "/prj";
     makeFolders(folder);
@@ -61,7 +61,7 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
     settings.prjPath = folder + "/";
     settings.wavPath = settings.prjPath;
 
-    auto deleteWav = readRegistryString(settingsFile, settingsKey, "deleteWavOnExit");
+    auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
     settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
     return settings;
 }
@@ -71,11 +71,11 @@ settingsRecord loadSettings() {
 }
 
 void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile) {
-    writeRegistryString(settingsFile, settingsKey, "sampleRate", std::to_string(settings.sampleRate));
-    writeRegistryString(settingsFile, settingsKey, "skin", std::to_string(settings.skin));
-    writeRegistryString(settingsFile, settingsKey, "prjPath", settings.prjPath);
-    writeRegistryString(settingsFile, settingsKey, "wavPath", settings.wavPath);
-    writeRegistryString(settingsFile, settingsKey, "deleteWavOnExit", settings.deleteWavOnExit ? "Y" : "N");
+    writeSettingsValue(settingsFile, settingsKey, "sampleRate", std::to_string(settings.sampleRate));
+    writeSettingsValue(settingsFile, settingsKey, "skin", std::to_string(settings.skin));
+    writeSettingsValue(settingsFile, settingsKey, "prjPath", settings.prjPath);
+    writeSettingsValue(settingsFile, settingsKey, "wavPath", settings.wavPath);
+    writeSettingsValue(settingsFile, settingsKey, "deleteWavOnExit", settings.deleteWavOnExit ? "Y" : "N");
 }
 
 void saveSettings(const settingsRecord& settings) {

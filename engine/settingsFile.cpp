@@ -50,16 +50,16 @@ bool makeFolders(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> readRegistryString(const std::string& file, const std::string& key,
-                                              const std::string& valueName) {
+std::optional<std::string> readSettingsValue(const std::string& file, const std::string& key,
+                                             const std::string& valueName) {
     for (const entry& e : readEntries(file))
         if (e.key == key && e.name == valueName)
             return e.value;
     return std::nullopt;
 }
 
-bool writeRegistryString(const std::string& file, const std::string& key, const std::string& valueName,
-                         const std::string& text) {
+bool writeSettingsValue(const std::string& file, const std::string& key, const std::string& valueName,
+                        const std::string& text) {
     if (text.find('\n') != std::string::npos)
         return false;
     auto entries = readEntries(file);

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-std::optional<std::string> readRegistryString(const std::string& file, const std::string& key,
-                                              const std::string& valueName);
+std::optional<std::string> readSettingsValue(const std::string& file, const std::string& key,
+                                             const std::string& valueName);
 // Replaces the file atomically; false when it cannot be written.
-bool writeRegistryString(const std::string& file, const std::string& key, const std::string& valueName,
-                         const std::string& text);
+bool writeSettingsValue(const std::string& file, const std::string& key, const std::string& valueName,
+                        const std::string& text);
 
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool makeFolders(const std::string& path);

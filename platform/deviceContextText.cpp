@@ -11,7 +11,7 @@ namespace {
 
 // The font screens get when they select none, standing in for the system font.
 const std::shared_ptr<font>& systemFont() {
-    static const std::shared_ptr<font> f = createFont({"Tahoma", 13, 400, false});
+    static const std::shared_ptr<font> f = createFont({"Tahoma", 13, 400, fontEdges::crisp});
     return f;
 }
 

@@ -232,7 +232,7 @@ private:
 class freeTypeFont final : public font {
 public:
     // Null when the file cannot be opened or scaled.
-    static std::shared_ptr<font> open(const fontSpec& wanted, int32_t pixelHeight, const faceFile& file) {
+    static std::shared_ptr<font> open(const fontRequest& wanted, int32_t pixelHeight, const faceFile& file) {
         auto lib = library();
         if (!lib->handle)
             return nullptr;
@@ -277,7 +277,7 @@ public:
         return made;
     }
 
-    const fontSpec& request() const override { return specified; }
+    const fontRequest& request() const override { return specified; }
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
 
@@ -295,13 +295,13 @@ public:
     }
 
 private:
-    freeTypeFont(const fontSpec& wanted, std::shared_ptr<freeTypeLibrary> lib, faceHandle f)
+    freeTypeFont(const fontRequest& wanted, std::shared_ptr<freeTypeLibrary> lib, faceHandle f)
         : specified(wanted), lib(std::move(lib)), face(std::move(f)) {}
 
     void chooseRendering() {
         // Outlines only: the bitmaps embedded in fonts-wine's Tahoma are the same in both weights,
         // garbled at 8 pixels per em, and would make small antialiased text black and white.
-        if (specified.antialiased) {
+        if (specified.edges == fontEdges::smooth) {
             // Light hinting snaps only vertically, which keeps grey text even.
             loadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
             renderMode = FT_RENDER_MODE_NORMAL;
@@ -340,7 +340,7 @@ private:
             // thicken by half as much in whole pixels, so that small capitals keep their height.
             FT_Pos em = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale);
             FT_Pos strength = std::max<FT_Pos>(64, em / 12), vertical = (strength / 2) & ~FT_Pos(63);
-            if (!specified.antialiased)
+            if (specified.edges != fontEdges::smooth)
                 strength = (strength + 32) & ~FT_Pos(63); // whole pixels keep mono strokes even
             FT_Outline_EmboldenXY(&slot->outline, strength, vertical);
             if (widenAdvance)
@@ -374,7 +374,7 @@ private:
         }
     }
 
-    fontSpec specified;
+    fontRequest specified;
     std::shared_ptr<freeTypeLibrary> lib; // declared before the face, so it is released after it
     faceHandle face;
     int32_t ascentPixels = 0, descentPixels = 0;
@@ -388,7 +388,7 @@ private:
 // letter's size, so layouts keep their proportions.
 class boxFont final : public font {
 public:
-    boxFont(const fontSpec& wanted, int32_t pixelHeight) : specified(wanted) {
+    boxFont(const fontRequest& wanted, int32_t pixelHeight) : specified(wanted) {
         ascentPixels = std::max(1, (pixelHeight * 4 + 2) / 5);
         descentPixels = pixelHeight - ascentPixels;
         box.width = std::max(1, pixelHeight * 2 / 5);
@@ -406,7 +406,7 @@ public:
         space.advance = box.advance;
     }
 
-    const fontSpec& request() const override { return specified; }
+    const fontRequest& request() const override { return specified; }
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
     const glyphImage& glyph(char32_t character) override {
@@ -422,7 +422,7 @@ public:
     }
 
 private:
-    fontSpec specified;
+    fontRequest specified;
     int32_t ascentPixels = 0, descentPixels = 0;
     glyphImage box, space, nothing;
     std::vector<uint8_t> pixels;
@@ -436,15 +436,15 @@ int32_t usableHeight(int32_t pixelHeight) {
 
 // Not in font.h: the tests reach the stand-in directly, as no face being loadable cannot be
 // arranged from outside.
-std::shared_ptr<font> createBoxFont(const fontSpec& wanted) {
+std::shared_ptr<font> createBoxFont(const fontRequest& wanted) {
     return std::make_shared<boxFont>(wanted, usableHeight(wanted.pixelHeight));
 }
 
-std::shared_ptr<font> createFont(const fontSpec& wanted) {
+std::shared_ptr<font> createFont(const fontRequest& wanted) {
     std::lock_guard lock(fontMutex());
     // Fonts live as long as the program: it asks for a handful of requests, again with every screen.
-    static std::map<std::tuple<std::string, int32_t, int32_t, bool>, std::shared_ptr<font>> fonts;
-    auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, wanted.antialiased);
+    static std::map<std::tuple<std::string, int32_t, int32_t, fontEdges>, std::shared_ptr<font>> fonts;
+    auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, wanted.edges);
     if (auto known = fonts.find(key); known != fonts.end())
         return known->second;
 

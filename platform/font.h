@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
-struct fontSpec {
+// Smooth edges are antialiased (ClearType quality); crisp ones are black and white.
+enum class fontEdges { smooth, crisp };
+
+struct fontRequest {
     std::string face = "Tahoma";
     int32_t pixelHeight = 12;
     int32_t weight = 400;
-    bool antialiased = true; // ClearType quality; false for default quality
+    fontEdges edges = fontEdges::smooth;
 };
 
 // A glyph's coverage, 0 to 255 per pixel, placed relative to the pen position on the baseline.
@@ -29,7 +32,7 @@ struct glyphImage {
 class font {
 public:
     virtual ~font() = default;
-    virtual const fontSpec& request() const = 0;
+    virtual const fontRequest& request() const = 0;
     virtual int32_t ascent() const = 0;  // pixels above the baseline
     virtual int32_t descent() const = 0; // pixels below it (positive)
     int32_t cellHeight() const { return ascent() + descent(); }
@@ -42,7 +45,7 @@ public:
 
 // The font asked for; fonts are shared, so equal requests give the same object. Never null: when
 // no face can be loaded at all, a built-in fallback draws boxes.
-std::shared_ptr<font> createFont(const fontSpec& wanted);
+std::shared_ptr<font> createFont(const fontRequest& wanted);
 
 // The path of the face file chosen for a family and weight (for the record and for tests).
 std::string fontFilePath(const std::string& family, int32_t weight);

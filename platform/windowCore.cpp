@@ -19,9 +19,9 @@ windowCore::windowCore(const windowConfig& configIn, windowEvents& events, windo
     int32_t longSide = std::max(config.screenWidth, config.screenHeight);
     barHeight = std::max(8, (longSide * 13 + 80) / 160);
     scale = longSide / 320.0;
-    defaultFont = createFont({"Tahoma", 13, 400, false});
-    barFont = createFont({"Tahoma", px(13), 700, true});
-    menuFont = createFont({"Tahoma", px(13), 400, true});
+    defaultFont = createFont({"Tahoma", 13, 400, fontEdges::crisp});
+    barFont = createFont({"Tahoma", px(13), 700, fontEdges::smooth});
+    menuFont = createFont({"Tahoma", px(13), 400, fontEdges::smooth});
     boxFont = menuFont;
     boxCaptionFont = barFont;
     layout();

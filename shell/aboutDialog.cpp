@@ -28,10 +28,10 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
                     textLeft | textTop);
     }
     homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + m.scaled(4, 8));
-    frame.drawButton(dc, homeButton, "Домашняя страница", false);
+    frame.drawButton(dc, homeButton, "Домашняя страница", dialogFrame::buttonKind::plain);
     okButton =
         rect::at(width - margin - m.scaled(60, 120), homeButton.bottom + margin, m.scaled(60, 120), line);
-    frame.drawButton(dc, okButton, "OK", true);
+    frame.drawButton(dc, okButton, "OK", dialogFrame::buttonKind::preselected);
 }
 
 void aboutDialog::stylusDown(int32_t x, int32_t y) {

@@ -34,7 +34,7 @@ template <class visit> void forEachItem(const char* items, visit&& f) {
 
 menuWindow::menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner)
     : activeWindow(on), items(items), itemCount(countItems(items)), owner(owner),
-      menuFont(createFont({"Tahoma", on.ui.metrics.scaled(14, 28), 700, true})) {
+      menuFont(createFont({"Tahoma", on.ui.metrics.scaled(14, 28), 700, fontEdges::smooth})) {
     this->x = static_cast<int16_t>(x);
     this->y = static_cast<int16_t>(y);
     height = static_cast<uint16_t>(itemCount * on.ui.metrics.lineHeight);
@@ -83,7 +83,8 @@ bool menuWindow::tap(int32_t tx, int32_t ty) {
 }
 
 progressWindow::progressWindow(screen& on)
-    : activeWindow(on), progressFont(createFont({"Tahoma", on.ui.metrics.scaled(10, 20), 400, true})) {
+    : activeWindow(on),
+      progressFont(createFont({"Tahoma", on.ui.metrics.scaled(10, 20), 400, fontEdges::smooth})) {
     const displayMetrics& m = on.ui.metrics;
     width = static_cast<uint16_t>(m.scaled(195, 390));
     height = static_cast<uint16_t>(m.scaled(69, 137));

@@ -38,7 +38,7 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
 
     okButton = rect::at(width - margin - m.scaled(60, 120), input.bottom + m.scaled(10, 20),
                         m.scaled(60, 120), fieldHeight);
-    frame.drawButton(dc, okButton, "OK", true);
+    frame.drawButton(dc, okButton, "OK", dialogFrame::buttonKind::preselected);
     if (help) {
         rect box = rect::at(margin, okButton.bottom + m.scaled(10, 20), width - 2 * margin,
                             std::max<int32_t>(fieldHeight, height - okButton.bottom - m.scaled(20, 40)));

@@ -5,8 +5,8 @@ constexpr colour captionColour = rgb(0, 84, 166);
 }
 
 dialogFrame::dialogFrame(displayMetrics metrics)
-    : metrics(metrics), captionFont(createFont({"Tahoma", metrics.scaled(14, 28), 700, true})),
-      textFont(createFont({"Tahoma", metrics.scaled(13, 26), 400, true})) {}
+    : metrics(metrics), captionFont(createFont({"Tahoma", metrics.scaled(14, 28), 700, fontEdges::smooth})),
+      textFont(createFont({"Tahoma", metrics.scaled(13, 26), 400, fontEdges::smooth})) {}
 
 rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, const std::string& caption) {
     const int32_t strip = metrics.scaled(24, 48);
@@ -25,10 +25,10 @@ rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, con
     return {0, strip, width, height};
 }
 
-void dialogFrame::drawButton(deviceContext& dc, const rect& r, const std::string& label, bool isDefault) {
+void dialogFrame::drawButton(deviceContext& dc, const rect& r, const std::string& label, buttonKind kind) {
     dc.fillRect(r, lightGreyBrush());
     dc.drawEdge(r, edgeAll);
-    if (isDefault)
+    if (kind == buttonKind::preselected)
         dc.drawEdge({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, edgeAll);
     deviceContextSaver keep(dc);
     dc.selectFont(textFont);

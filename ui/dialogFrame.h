@@ -15,7 +15,9 @@ struct dialogFrame {
     rect drawPage(deviceContext& dc, int32_t width, int32_t height, const std::string& caption);
     // The caption strip's done button of the last drawPage.
     rect doneButton() const { return done; }
-    void drawButton(deviceContext& dc, const rect& r, const std::string& label, bool isDefault);
+    enum class buttonKind { plain, preselected };
+    // A preselected button (the one Enter presses) has a second rim.
+    void drawButton(deviceContext& dc, const rect& r, const std::string& label, buttonKind kind);
 
     displayMetrics metrics;
     std::shared_ptr<font> captionFont;

@@ -45,10 +45,10 @@ skinStandart::skinStandart(displayMetrics metrics) : skin(metrics) {
     menuIconBitmap = loadResourceBitmap(largeScreen ? menuIconLarge : menuIconSmall);
 }
 
-void skinStandart::drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) {
+void skinStandart::drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) {
     dc.fillRect({0, 0, width, height}, lightGreyBrush());
     dc.drawEdge({0, 0, width, height}, edgeLeft | edgeBottom);
-    if (split)
+    if (shape == lineBar::split)
         dc.drawEdge({0, 0, splitPosition(width), height}, edgeRight | edgeBottom);
 }
 
@@ -85,7 +85,7 @@ skinPictute::skinPictute(displayMetrics metrics, int tileResource) : skin(metric
     menuIconBitmap = loadResourceBitmap(largeScreen ? menuIconLarge : menuIconSmall);
 }
 
-void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) {
+void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) {
     const bitmap& tile = picture(tileBitmap);
     const int32_t l = metrics.lineHeight, h = l / 2;
     const rect leftHalf = rect::at(0, 0, h, l), middle = rect::at(h, 0, 1, l),
@@ -93,7 +93,7 @@ void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, 
     dc.transparentImage(rect::at(0, 0, h, height), tile, leftHalf, skinKeyColour);
     dc.transparentImage(rect::at(h, 0, width - l, height), tile, middle, skinKeyColour);
     dc.transparentImage(rect::at(width - h, 0, h, height), tile, rightHalf, skinKeyColour);
-    if (split) {
+    if (shape == lineBar::split) {
         int32_t d = splitPosition(width);
         dc.transparentImage(rect::at(d - h, 0, h, height), tile, rightHalf, skinKeyColour);
         dc.transparentImage(rect::at(d, 0, h, height), tile, leftHalf, skinKeyColour);

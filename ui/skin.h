@@ -10,6 +10,8 @@
 #include <memory>
 
 enum class arrow { up, down };
+// A line bar in one piece, or split into a label part and a value part.
+enum class lineBar { whole, split };
 
 class skin {
 public:
@@ -17,7 +19,7 @@ public:
     virtual ~skin() = default;
     // The background of a list line at the origin of its buffer; split divides it into a label
     // part and a value part at splitPosition(width).
-    virtual void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) = 0;
+    virtual void drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) = 0;
     // A lineHeight-sized square button with a triangle drawn in the context's pen.
     virtual void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) = 0;
     virtual void drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) = 0;
@@ -43,7 +45,7 @@ inline int32_t splitPosition(int32_t usableWidth) {
 class skinStandart : public skin {
 public:
     explicit skinStandart(displayMetrics metrics);
-    void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) override;
+    void drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) override;
     void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) override;
     void drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) override;
     void drawScrollBar(deviceContext& dc, const rect& track, const rect& thumb) override;
@@ -53,7 +55,7 @@ public:
 class skinPictute : public skin {
 public:
     skinPictute(displayMetrics metrics, int tileResource);
-    void drawLineBar(deviceContext& dc, int32_t width, int32_t height, bool split) override;
+    void drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) override;
     void drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) override;
     void drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) override;
     void drawScrollBar(deviceContext& dc, const rect& track, const rect& thumb) override;

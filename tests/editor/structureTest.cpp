@@ -292,7 +292,7 @@ TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
             EXPECT_EQ(f->request().face, "Tahoma");
             EXPECT_EQ(f->request().pixelHeight, c.height) << c.screenWidth;
             EXPECT_EQ(f->request().weight, weight);
-            EXPECT_EQ(f->request().antialiased, c.smooth) << "skin " << c.skin;
+            EXPECT_EQ(f->request().edges == fontEdges::smooth, c.smooth) << "skin " << c.skin;
         }
         EXPECT_EQ(dynamic_cast<skinStandart*>(built->activeSkin.get()) != nullptr, c.skin == 0);
         EXPECT_EQ(built->rowHeight, sized.metrics.lineHeight) << c.screenWidth;

@@ -72,7 +72,7 @@ double largestError(const std::vector<float>& data, const std::vector<cplx>& exp
 TEST(complexFftTest, impulseAtPointOneGivesPositiveExponentials) {
     std::vector<float> data(16, 0.0f);
     data[2] = 1.0f; // point 1 = (1, 0)
-    complexFft(data.data(), 8, false);
+    complexFft(data.data(), 8, fftDirection::forward);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(data[2 * k], std::cos(2 * std::numbers::pi * k / 8), 1e-6);
@@ -85,7 +85,7 @@ TEST(complexFftTest, impulseAtPointOneGivesPositiveExponentials) {
 TEST(complexFftTest, inverseOfAnImpulseAtPointOneGivesNegativeExponentialsOverN) {
     std::vector<float> data(16, 0.0f);
     data[2] = 1.0f;
-    complexFft(data.data(), 8, true);
+    complexFft(data.data(), 8, fftDirection::inverse);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(data[2 * k], std::cos(2 * std::numbers::pi * k / 8) / 8, 1e-7);
@@ -101,11 +101,11 @@ TEST_P(complexFftSizeTest, matchesPlainDftBothWays) {
     const double tolerance = fftTolerance(n) * norm2(x);
 
     auto data = interleave(x);
-    complexFft(data.data(), n, false);
+    complexFft(data.data(), n, fftDirection::forward);
     EXPECT_LE(largestError(data, plainDft(x, false)), tolerance);
 
     data = interleave(x);
-    complexFft(data.data(), n, true);
+    complexFft(data.data(), n, fftDirection::inverse);
     EXPECT_LE(largestError(data, plainDft(x, true)), tolerance / double(n));
 }
 
@@ -117,8 +117,8 @@ TEST_P(complexFftRoundTripTest, forwardThenInverseReturnsTheInput) {
     const size_t n = GetParam();
     auto x = randomPoints(n, unsigned(n) + 1);
     auto data = interleave(x);
-    complexFft(data.data(), n, false);
-    complexFft(data.data(), n, true);
+    complexFft(data.data(), n, fftDirection::forward);
+    complexFft(data.data(), n, fftDirection::inverse);
     EXPECT_LE(largestError(data, x), 4 * fftTolerance(n));
 }
 
@@ -131,7 +131,7 @@ TEST(complexFftTest, largeTransformMatchesSingleDftBins) {
     const size_t n = 65536;
     auto x = randomPoints(n, 7);
     auto data = interleave(x);
-    complexFft(data.data(), n, false);
+    complexFft(data.data(), n, fftDirection::forward);
     const double tolerance = fftTolerance(n) * norm2(x);
     for (size_t k : {size_t(0), size_t(1), size_t(2), size_t(1000), size_t(32767), size_t(32768), n - 1}) {
         cplx sum = 0;

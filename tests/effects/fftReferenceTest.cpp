@@ -70,7 +70,7 @@ TEST(complexFftTest, computesTheFloatsOfThePlainAlgorithm) {
             for (float& v : input)
                 v = value(random);
             std::vector<float> fast = input, plain = input;
-            complexFft(fast.data(), n, inverse);
+            complexFft(fast.data(), n, inverse ? fftDirection::inverse : fftDirection::forward);
             plainFft(plain.data(), n, inverse);
             EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
                 << "n " << n << (inverse ? " inverse" : " forward");

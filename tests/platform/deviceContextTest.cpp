@@ -188,8 +188,8 @@ TEST(deviceContextTest, memoryContextOwnsItsPictureAndSelectionsReturnThePreviou
 TEST(deviceContextTest, saverPutsTheStateBackOnScopeExit) {
     bitmap b(4, 4, white);
     deviceContext dc(b);
-    auto smallFont = createFont({"Tahoma", 9, 400, false});
-    auto largeFont = createFont({"Tahoma", 20, 400, false});
+    auto smallFont = createFont({"Tahoma", 9, 400, fontEdges::crisp});
+    auto largeFont = createFont({"Tahoma", 20, 400, fontEdges::crisp});
     dc.selectPen(pen::solid(red, 2));
     dc.selectBrush(brush::solid(green));
     dc.selectFont(smallFont);
@@ -228,7 +228,7 @@ TEST(deviceContextTest, nestedSaversUnwindInOrder) {
     ASSERT_EQ(dc.currentFont(), nullptr);
     {
         deviceContextSaver outer(dc);
-        dc.selectFont(createFont({"Tahoma", 9, 400, false}));
+        dc.selectFont(createFont({"Tahoma", 9, 400, fontEdges::crisp}));
         dc.setTextColour(red);
         {
             deviceContextSaver inner(dc);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 // The stand-in of font.cpp for when no face loads at all.
-std::shared_ptr<font> createBoxFont(const fontSpec& wanted);
+std::shared_ptr<font> createBoxFont(const fontRequest& wanted);
 
 namespace {
 
@@ -66,8 +66,8 @@ glyphCopy copyOf(const glyphImage& g) {
     return c;
 }
 
-fontSpec tahoma(int32_t height, int32_t weight = 400, bool antialiased = true) {
-    return {"Tahoma", height, weight, antialiased};
+fontRequest tahoma(int32_t height, int32_t weight = 400, bool antialiased = true) {
+    return {"Tahoma", height, weight, antialiased ? fontEdges::smooth : fontEdges::crisp};
 }
 
 struct quality {
@@ -100,7 +100,7 @@ TEST(fontFileTest, unknownFamilyTakesDejaVuSans) {
     EXPECT_EQ(lowerFileName(fontFilePath("No Such Family Velmo", 400)), "dejavusans.ttf");
     EXPECT_EQ(lowerFileName(fontFilePath("No Such Family Velmo", 700)), "dejavusans-bold.ttf");
     // The stand-in face really is used: Cyrillic works in it too.
-    auto f = createFont({"No Such Family Velmo", 14, 400, true});
+    auto f = createFont({"No Such Family Velmo", 14, 400, fontEdges::smooth});
     EXPECT_EQ(f->cellHeight(), 14);
     EXPECT_GT(inkCount(*f, U"МЕНЮ"), 0);
 }
@@ -150,8 +150,9 @@ TEST(fontMetricsTest, familyWithoutBoldIsEmboldened) {
     EXPECT_EQ(fontFilePath(family, 700), regularPath);
     for (bool antialiased : {true, false}) {
         SCOPED_TRACE(antialiased);
-        auto normal = createFont({family, 16, 400, antialiased});
-        auto bold = createFont({family, 16, 700, antialiased});
+        fontEdges edges = antialiased ? fontEdges::smooth : fontEdges::crisp;
+        auto normal = createFont({family, 16, 400, edges});
+        auto bold = createFont({family, 16, 700, edges});
         EXPECT_GT(bold->lineWidth("Velmo sound"), normal->lineWidth("Velmo sound"));
         EXPECT_GT(inkCount(*bold, U"Velmo"), inkCount(*normal, U"Velmo"));
     }
@@ -227,17 +228,19 @@ TEST(fontRenderingTest, lineWidthDecodesUtf8) {
 }
 
 TEST(fontSharingTest, equalSpecsShareOneFont) {
-    fontSpec wanted = tahoma(14, 700, true);
+    fontRequest wanted = tahoma(14, 700, true);
     auto first = createFont(wanted);
     EXPECT_EQ(createFont(wanted), first);
     EXPECT_EQ(first->request().face, "Tahoma");
     EXPECT_EQ(first->request().pixelHeight, 14);
     EXPECT_EQ(first->request().weight, 700);
-    EXPECT_TRUE(first->request().antialiased);
+    EXPECT_EQ(first->request().edges, fontEdges::smooth);
 
-    fontSpec others[] = {
-        {"DejaVu Sans", 14, 700, true}, tahoma(15, 700, true), tahoma(14, 400, true), tahoma(14, 700, false)};
-    for (const fontSpec& other : others) {
+    fontRequest others[] = {{"DejaVu Sans", 14, 700, fontEdges::smooth},
+                            tahoma(15, 700, true),
+                            tahoma(14, 400, true),
+                            tahoma(14, 700, false)};
+    for (const fontRequest& other : others) {
         SCOPED_TRACE(testing::Message() << other.face << " " << other.pixelHeight << " " << other.weight);
         EXPECT_NE(createFont(other), first);
     }

@@ -46,7 +46,8 @@ protected:
     }
 
     font& use(int32_t height, int32_t weight, bool antialiased) {
-        dc.selectFont(createFont({"Tahoma", height, weight, antialiased}));
+        dc.selectFont(
+            createFont({"Tahoma", height, weight, antialiased ? fontEdges::smooth : fontEdges::crisp}));
         return *dc.currentFont();
     }
 
@@ -204,7 +205,8 @@ TEST_F(textDrawingTest, textPartlyOffTheBitmapWritesOnlyInside) {
                 deviceContext smallDc(small);
                 smallDc.setBackgroundMode(opaque ? backgroundMode::opaque : backgroundMode::transparent);
                 smallDc.setBackgroundColour(rgb(0, 0, 200));
-                smallDc.selectFont(createFont({"Tahoma", 28, 700, q.antialiased}));
+                smallDc.selectFont(
+                    createFont({"Tahoma", 28, 700, q.antialiased ? fontEdges::smooth : fontEdges::crisp}));
                 smallDc.drawText(sentence + "\n" + sentence, c.r, c.format);
                 EXPECT_FALSE(ink(small, small.bounds()).empty());
             }
@@ -304,7 +306,8 @@ TEST_F(textDrawingTest, extentMatchesTheInkDrawn) {
                     SCOPED_TRACE(testing::Message()
                                  << utf8 << " " << height << " " << q.name << " " << weight);
                     wide = bitmap(wide.width(), wide.height(), white);
-                    auto f = createFont({"Tahoma", height, weight, q.antialiased});
+                    auto f = createFont(
+                        {"Tahoma", height, weight, q.antialiased ? fontEdges::smooth : fontEdges::crisp});
                     wideDc.selectFont(f);
                     size2d extent = wideDc.textExtent(utf8);
                     EXPECT_EQ(extent.height, f->cellHeight());
@@ -333,7 +336,7 @@ TEST_F(textDrawingTest, withoutAFontTheSystemFontIsUsed) {
     EXPECT_FALSE(ink().empty());
 
     clear();
-    dc.selectFont(createFont({"Tahoma", 13, 400, false}));
+    dc.selectFont(createFont({"Tahoma", 13, 400, fontEdges::crisp}));
     EXPECT_EQ(dc.drawText(sentence, r, textLeft), drawnHeight);
     EXPECT_EQ(drawnHeight, 13);
     EXPECT_EQ(dc.textExtent(sentence).width, extent.width);
@@ -349,7 +352,8 @@ TEST_F(textDrawingTest, samplePicture) {
     for (int32_t height : {10, 14, 20, 28})
         for (const quality& q : qualities)
             for (int32_t weight : {400, 700}) {
-                sampleDc.selectFont(createFont({"Tahoma", height, weight, q.antialiased}));
+                sampleDc.selectFont(createFont(
+                    {"Tahoma", height, weight, q.antialiased ? fontEdges::smooth : fontEdges::crisp}));
                 y += sampleDc.drawText("Velmo Sound Tool. " + sentence, {4, y, 716, 300}, textLeft);
             }
     EXPECT_LE(y, sample.height());

@@ -101,7 +101,7 @@ TEST_F(windowTest, paintContextComesPreparedOnTheClientPicture) {
         EXPECT_EQ(dc.currentFont()->request().face, "Tahoma");
         EXPECT_EQ(dc.currentFont()->request().pixelHeight, 13);
         EXPECT_EQ(dc.currentFont()->request().weight, 400);
-        EXPECT_FALSE(dc.currentFont()->request().antialiased);
+        EXPECT_EQ(dc.currentFont()->request().edges, fontEdges::crisp);
         // A handler leaving other things selected does not change the next paint's start.
         dc.selectBrush(blackBrush());
         dc.setBackgroundMode(backgroundMode::opaque);
@@ -519,8 +519,8 @@ class editBoxTest : public windowTest {
 protected:
     void SetUp() override {
         open();
-        field =
-            win->createEditBox(rect::at(40, 100, 120, 22), createFont({"Tahoma", 14, 700, true}), "12345");
+        field = win->createEditBox(rect::at(40, 100, 120, 22),
+                                   createFont({"Tahoma", 14, 700, fontEdges::smooth}), "12345");
     }
     void type(const std::string& text) {
         win->injectText(text);

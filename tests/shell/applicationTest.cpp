@@ -289,7 +289,7 @@ TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
 
 TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
     // Every menu holds the shared menu font; a menu left unreferenced keeps holding it.
-    const std::shared_ptr<font> menuFont = createFont({"Tahoma", 28, 700, true});
+    const std::shared_ptr<font> menuFont = createFont({"Tahoma", 28, 700, fontEdges::smooth});
     const long holdersBefore = menuFont.use_count();
     tapRow(0, menuX);
     ASSERT_NE(popupMenu(), nullptr);
@@ -597,7 +597,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
     EXPECT_EQ(app.settings.skin, 0u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
-    EXPECT_FALSE(editor()->boldFont->request().antialiased);
+    EXPECT_EQ(editor()->boldFont->request().edges, fontEdges::crisp);
     EXPECT_EQ(generator().startMs, 77);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));

@@ -102,8 +102,8 @@ TEST_F(settingsTest, savedFirstRunHoldsDefaultsFoldersAndNo) {
           "wavPath=" + programDir + "/prj/", std::string("deleteWavOnExit=N")}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "sampleRate"), "22050");
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "deleteWavOnExit"), "N");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "sampleRate"), "22050");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit"), "N");
 }
 
 struct rateCase {
@@ -154,8 +154,8 @@ TEST_F(settingsTest, storedFoldersAreIgnoredAndOverwrittenAtExit) {
     EXPECT_EQ(loaded.wavPath, programDir + "/prj/");
 
     saveSettingsTo(loaded, settingsFile);
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "prjPath"), programDir + "/prj/");
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "wavPath"), programDir + "/prj/");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "prjPath"), programDir + "/prj/");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "wavPath"), programDir + "/prj/");
     EXPECT_EQ(settingsText().find("/elsewhere/"), std::string::npos);
 }
 
@@ -191,7 +191,7 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
     changed.skin = 2;
     changed.deleteWavOnExit = true;
     saveSettingsTo(changed, settingsFile);
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "deleteWavOnExit"), "Y");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit"), "Y");
 
     const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
     EXPECT_EQ(loaded.sampleRate, 44100u);
@@ -211,16 +211,16 @@ TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
     writeSettings("[SOFTWARE\\VELMO]\nsampleRate=11025\nwindowZoom=2\n\n[OTHER]\nname=value\n");
     const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
     saveSettingsTo(loaded, settingsFile);
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "sampleRate"), "11025");
-    EXPECT_EQ(readRegistryString(settingsFile, settingsKey, "windowZoom"), "2");
-    EXPECT_EQ(readRegistryString(settingsFile, "OTHER", "name"), "value");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "sampleRate"), "11025");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "windowZoom"), "2");
+    EXPECT_EQ(readSettingsValue(settingsFile, "OTHER", "name"), "value");
 }
 
 TEST_F(settingsTest, savingCreatesTheSettingsFolder) {
     std::string deep = path("new/config/velmo/settings.ini");
     const settingsRecord loaded = loadSettingsFrom(deep, programDir);
     saveSettingsTo(loaded, deep);
-    EXPECT_EQ(readRegistryString(deep, settingsKey, "skin"), "1");
+    EXPECT_EQ(readSettingsValue(deep, settingsKey, "skin"), "1");
 }
 
 TEST_F(settingsTest, unwritableProgramFolderMovesProjectsToTheDataFolder) {

@@ -113,11 +113,11 @@ TEST_F(popupTest, menuIsAsWideAsItsWidestItemPlusSevenInItsBoldFont) {
         EXPECT_EQ(menu.menuFont->request().face, "Tahoma");
         EXPECT_EQ(menu.menuFont->request().pixelHeight, ui.metrics.scaled(14, 28));
         EXPECT_EQ(menu.menuFont->request().weight, 700);
-        EXPECT_TRUE(menu.menuFont->request().antialiased);
+        EXPECT_EQ(menu.menuFont->request().edges, fontEdges::smooth);
 
         bitmap scratch(10, 10);
         deviceContext measure(scratch);
-        measure.selectFont(createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, true}));
+        measure.selectFont(createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, fontEdges::smooth}));
         int32_t widest = 0;
         for (const char* item : {"Синусоида", "Меандр", "Пила /", "Пила \\", "Пила /\\", "Степень", "Линия"})
             widest = std::max(widest, measure.textExtent(item).width);

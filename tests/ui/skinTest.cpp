@@ -184,7 +184,7 @@ TEST_F(skinTest, standartLineBarHasALeftAndBottomEdgeAndTheSplitEdgeEndsAtTheDiv
         for (bool split : {false, true}) {
             bitmap b(w, h, untouched);
             deviceContext dc(b);
-            screen.activeSkin->drawLineBar(dc, w, h, split);
+            screen.activeSkin->drawLineBar(dc, w, h, split ? lineBar::split : lineBar::whole);
             // The raised edge of the split is the white column d - 2 and the black column d - 1.
             std::string middle(size_t(w), 'g');
             middle[0] = 'B';
@@ -240,7 +240,7 @@ TEST_F(skinTest, pictuteLineBarReadsOnlyTheTopLeftSquareOfTheTile) {
                 SCOPED_TRACE(testing::Message() << "usable " << w << " height " << h << " split " << split);
                 bitmap b(w, h, untouched);
                 deviceContext dc(b);
-                screen.activeSkin->drawLineBar(dc, w, h, split);
+                screen.activeSkin->drawLineBar(dc, w, h, split ? lineBar::split : lineBar::whole);
                 EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0);
                 int32_t wrong = 0;
                 for (int32_t y = 0; y < h; ++y)
@@ -267,7 +267,7 @@ TEST_F(skinTest, pictuteLineBarLeavesKeyColouredTilePixelsOut) {
     screen.activeSkin->tileBitmap = tile;
     bitmap b(240, 18, untouched);
     deviceContext dc(b);
-    screen.activeSkin->drawLineBar(dc, 240, 18, false);
+    screen.activeSkin->drawLineBar(dc, 240, 18, lineBar::whole);
     EXPECT_EQ(b.pixel(0, 0), untouched);
     EXPECT_EQ(b.pixel(239, 3), untouched);
     EXPECT_EQ(b.pixel(231, 5), untouched);                 // column 9 also starts the right half

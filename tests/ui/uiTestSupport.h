@@ -77,8 +77,8 @@ public:
 class testListScreen : public screenWithLinesAndScrolling, public menuOwner {
 public:
     explicit testListScreen(uiContext& ui) : screenWithLinesAndScrolling(ui) {
-        boldFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, true});
-        normalFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 400, true});
+        boldFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 700, fontEdges::smooth});
+        normalFont = createFont({"Tahoma", ui.metrics.scaled(14, 28), 400, fontEdges::smooth});
     }
 
     testLine& add(std::string label, char mark = ' ', bool split = false) {
@@ -110,7 +110,7 @@ inline void testLine::draw(deviceContext& target, int32_t top) {
     screen->log.push_back("draw " + std::to_string(index) + " at " + std::to_string(top));
     const int32_t w = owner->usableWidth(), h = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, h);
-    owner->activeSkin->drawLineBar(dc, w, h, split);
+    owner->activeSkin->drawLineBar(dc, w, h, split ? lineBar::split : lineBar::whole);
     dc.selectFont(groupMark == ' ' ? owner->normalFont : owner->boldFont);
     std::string shown = groupMark == ' ' ? text : std::string(1, groupMark) + " " + text;
     const displayMetrics& m = owner->ui.metrics;
