@@ -91,8 +91,14 @@ void headerLine::menuItemChosen(uint32_t index) {
         return;
     }
     if (index == 1) {
-        if (project.tracks.size() >= 2)
-            deleteTrack(editor, project, trackIndex);
+        if (project.tracks.size() < 2)
+            return;
+        // A track's effects are the user's work: ask before they go.
+        if (!track->effects.empty() &&
+            editor.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
+                                   messageButtons::yesNo) != messageAnswer::yes)
+            return;
+        deleteTrack(editor, project, trackIndex);
         return;
     }
     std::vector<const effectKind*> kinds = effectsInMenuOrder();

@@ -1,6 +1,7 @@
 #include "shell/fileAssociation.h"
 
 #include "engine/settingsFile.h"
+#include "platform/deviceContext.h"
 #include "platform/resources.h"
 
 #include <cerrno>
@@ -77,16 +78,23 @@ bool writeIfChanged(const std::string& path, const std::string& content, bool& c
     return true;
 }
 
-// The program's icon as a PNG file, rewritten only when it differs.
-bool writeIcon(const std::string& path, bool& changed) {
+// The program's icon at size x size pixels as a PNG file, rewritten only when it differs.
+bool writeIcon(const std::string& path, int32_t size, bool& changed) {
     auto icon = loadResourceBitmap(programIcon);
     if (!icon)
         return true;
     auto slash = path.rfind('/');
     if (!makeFolders(path.substr(0, slash)))
         return false;
+    bitmap sized(size, size, white);
+    if (size == icon->width() && size == icon->height()) {
+        sized = *icon;
+    } else {
+        deviceContext dc(sized);
+        dc.stretchCopy(sized.bounds(), deviceContext(const_cast<bitmap&>(*icon)), icon->bounds());
+    }
     std::string temporary = path + ".tmp" + std::to_string(getpid());
-    if (!savePng(*icon, temporary)) {
+    if (!savePng(sized, temporary)) {
         unlink(temporary.c_str());
         if (errno == 0)
             errno = EIO;
@@ -115,7 +123,8 @@ void runQuietly(const char* program, const std::string& argument) {
 } // namespace
 
 std::string openCommand(const std::string& programPath) {
-    return quoted(programPath) + " \"%f\"";
+    // A field code is never quoted: a desktop would pass the quotes on as part of the path.
+    return quoted(programPath) + " %f";
 }
 
 bool registerFileType(const std::string& programPath, const std::string& dataHome) {
@@ -129,6 +138,7 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
         "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
         "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
         "value=\"VELMO sound project file format\"/></magic>\n"
+        "    <icon name=\"velmo\"/>\n"
         "    <glob pattern=\"*.vlm\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
@@ -147,9 +157,13 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
                                      "Categories=AudioVideo;Audio;\n";
     bool mimeChanged = false, entryChanged = false, iconChanged = false;
     if (!writeIfChanged(dataHome + "/mime/packages/velmo.xml", mimePackage, mimeChanged) ||
-        !writeIfChanged(dataHome + "/applications/velmo.desktop", desktopEntry, entryChanged) ||
-        !writeIcon(dataHome + "/icons/hicolor/32x32/apps/velmo.png", iconChanged))
+        !writeIfChanged(dataHome + "/applications/velmo.desktop", desktopEntry, entryChanged))
         return false;
+    for (int32_t size : iconSizes) {
+        std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        if (!writeIcon(dataHome + "/icons/hicolor/" + folder + "/apps/velmo.png", size, iconChanged))
+            return false;
+    }
     if (mimeChanged)
         runQuietly("update-mime-database", dataHome + "/mime");
     if (entryChanged)

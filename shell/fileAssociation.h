@@ -4,8 +4,14 @@
 
 #include <string>
 
-// The desktop entry's command: the quoted program path and the quoted file argument.
+#include <array>
+#include <cstdint>
+
+// The desktop entry's command: the quoted program path and the file's field code.
 std::string openCommand(const std::string& programPath);
+
+// The sizes of the program's icon in the hicolor theme.
+inline constexpr std::array<int32_t, 7> iconSizes = {16, 24, 32, 48, 64, 128, 256};
 
 // Writes what differs; false (errno set) when a file cannot be written.
 bool registerFileType(const std::string& programPath, const std::string& dataHome);

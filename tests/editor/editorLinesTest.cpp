@@ -137,6 +137,7 @@ TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
         p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
     });
     // Rows 7 and 8: "Дорожка 002" and its noise.
+    win->scriptAnswer(boxAnswer::yes);
     tapRow(7, menuX);
     choosePopupItem(1);
     ASSERT_EQ(project().tracks.size(), 1u);
@@ -147,11 +148,36 @@ TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
         p.tracks.push_back(newProgramTrack());
         p.tracks.back()->effects.push_back(createEffect(typeNoise, 0));
     });
+    win->scriptAnswer(boxAnswer::yes);
     tapRow(headerRow, menuX);
     choosePopupItem(1);
     ASSERT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeNoise});
     EXPECT_EQ(editor()->lines.at(0)->text, "Дорожка 002");
+}
+
+TEST_F(editorLinesTest, deletingATrackThatHoldsEffectsAsksFirst) {
+    const std::string question = "Удалить дорожку и все её эффекты?";
+    reshape([this](soundProject& p) { p.tracks.push_back(newProgramTrack()); });
+    const std::string wav = pretendRendered();
+
+    // No keeps the track, its effects and the sound.
+    win->scriptAnswer(boxAnswer::no);
+    tapRow(headerRow, menuX);
+    choosePopupItem(1);
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{question});
+    EXPECT_EQ(boxes()[0].buttons, boxButtons::yesNo);
+    EXPECT_EQ(project().tracks.size(), 2u);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
+
+    // An empty track has nothing to lose: it goes without a question.
+    tapRow(7, menuX);
+    choosePopupItem(1);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(project().tracks.size(), 1u);
+    EXPECT_TRUE(project().modified);
 }
 
 struct addCase {

@@ -47,7 +47,8 @@ std::optional<std::string> entryValue(const std::string& file, const std::string
 // The program and arguments a desktop runs for an Exec value, by the desktop entry rules: first
 // the string escapes (\s \n \t \r \\, any other is invalid), then the quoting (inside double
 // quotes a backslash escapes " ` $ and \ only), then the field codes (%% a percent sign, %f the
-// file, any other invalid). Nothing when the value breaks a rule.
+// file, any other invalid; a field code inside quotes is invalid too, as a desktop would hand the
+// quotes on with the path). Nothing when the value breaks a rule.
 std::optional<std::vector<std::string>> execArguments(const std::string& value, const std::string& file) {
     std::string unescaped;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -78,12 +79,14 @@ std::optional<std::vector<std::string>> execArguments(const std::string& value, 
         }
     }
     std::vector<std::string> words;
+    std::vector<bool> wasQuoted;
     for (size_t i = 0; i < unescaped.size();) {
         if (unescaped[i] == ' ') {
             ++i;
             continue;
         }
         std::string word;
+        wasQuoted.push_back(unescaped[i] == '"');
         if (unescaped[i] == '"') {
             for (++i;; ++i) {
                 if (i >= unescaped.size())
@@ -110,7 +113,8 @@ std::optional<std::vector<std::string>> execArguments(const std::string& value, 
         }
         words.push_back(word);
     }
-    for (auto& word : words) {
+    for (size_t w = 0; w < words.size(); ++w) {
+        std::string& word = words[w];
         std::string expanded;
         for (size_t i = 0; i < word.size(); ++i) {
             if (word[i] != '%') {
@@ -121,7 +125,7 @@ std::optional<std::vector<std::string>> execArguments(const std::string& value, 
                 return std::nullopt;
             if (word[i] == '%')
                 expanded += '%';
-            else if (word[i] == 'f')
+            else if (word[i] == 'f' && !wasQuoted[w])
                 expanded += file;
             else
                 return std::nullopt;
@@ -140,8 +144,16 @@ protected:
 
     std::string mimePackage() const { return dataHome + "/mime/packages/velmo.xml"; }
     std::string desktopEntry() const { return dataHome + "/applications/velmo.desktop"; }
-    std::string iconFile() const { return dataHome + "/icons/hicolor/32x32/apps/velmo.png"; }
-    std::vector<std::string> written() const { return {mimePackage(), desktopEntry(), iconFile()}; }
+    std::string iconFile(int32_t size = 32) const {
+        return dataHome + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+               "/apps/velmo.png";
+    }
+    std::vector<std::string> written() const {
+        std::vector<std::string> files = {mimePackage(), desktopEntry()};
+        for (int32_t size : iconSizes)
+            files.push_back(iconFile(size));
+        return files;
+    }
 
     static void makeOld(const std::string& file) {
         utimbuf old{longAgo, longAgo};
@@ -161,6 +173,7 @@ TEST_F(fileAssociationTest, writesTheMimePackageTheDesktopEntryAndTheIcon) {
     const std::string package = textOf(mimePackage());
     EXPECT_NE(package.find("<mime-type type=\"application/x-velmo-project\">"), std::string::npos) << package;
     EXPECT_NE(package.find("<glob pattern=\"*.vlm\"/>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<icon name=\"velmo\"/>"), std::string::npos) << package;
     // The magic is the project file's own.
     EXPECT_NE(package.find("value=\"" + std::string(projectMagic) + "\""), std::string::npos) << package;
 
@@ -168,17 +181,24 @@ TEST_F(fileAssociationTest, writesTheMimePackageTheDesktopEntryAndTheIcon) {
     ASSERT_FALSE(entry.empty());
     EXPECT_EQ(entry[0], "[Desktop Entry]");
     EXPECT_EQ(entryValue(desktopEntry(), "Type"), "Application");
-    EXPECT_EQ(entryValue(desktopEntry(), "Exec"), "\"/opt/velmo/velmo\" \"%f\"");
+    EXPECT_EQ(entryValue(desktopEntry(), "Exec"), "\"/opt/velmo/velmo\" %f");
     EXPECT_EQ(entryValue(desktopEntry(), "MimeType"), "application/x-velmo-project;");
     EXPECT_EQ(entryValue(desktopEntry(), "Icon"), "velmo");
 
-    ASSERT_NE(loadResourceBitmap(101), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(iconFile()));
+    ASSERT_NE(loadResourceBitmap(programIcon), nullptr);
+    for (int32_t size : iconSizes) {
+        bitmap icon;
+        ASSERT_TRUE(loadPng(iconFile(size), icon)) << size;
+        EXPECT_EQ(icon.width(), size);
+        EXPECT_EQ(icon.height(), size);
+    }
 }
 
-TEST_F(fileAssociationTest, theOpenCommandIsTheQuotedProgramAndTheQuotedFile) {
-    EXPECT_EQ(openCommand("/opt/velmo/velmo"), "\"/opt/velmo/velmo\" \"%f\"");
-    EXPECT_EQ(openCommand("/home/user/my programs/velmo"), "\"/home/user/my programs/velmo\" \"%f\"");
+TEST_F(fileAssociationTest, theOpenCommandIsTheQuotedProgramAndTheBareFieldCode) {
+    EXPECT_EQ(openCommand("/opt/velmo/velmo"), "\"/opt/velmo/velmo\" %f");
+    EXPECT_EQ(openCommand("/home/user/my programs/velmo"), "\"/home/user/my programs/velmo\" %f");
+    // The rule the desktop applies: a quoted field code is no field code.
+    EXPECT_EQ(execArguments("\"/opt/velmo/velmo\" \"%f\"", "/tmp/a.vlm"), std::nullopt);
 }
 
 TEST_F(fileAssociationTest, theDesktopRunsTheProgramPathAsWritten) {
@@ -219,7 +239,7 @@ TEST_F(fileAssociationTest, anotherProgramPathRewritesTheDesktopEntryOnly) {
     for (const auto& file : written())
         makeOld(file);
     ASSERT_TRUE(registerFileType("/usr/local/bin/velmo", dataHome));
-    EXPECT_EQ(entryValue(desktopEntry(), "Exec"), "\"/usr/local/bin/velmo\" \"%f\"");
+    EXPECT_EQ(entryValue(desktopEntry(), "Exec"), "\"/usr/local/bin/velmo\" %f");
     EXPECT_NE(statusOf(desktopEntry()).st_mtime, longAgo);
     EXPECT_EQ(statusOf(mimePackage()).st_mtime, longAgo);
     EXPECT_EQ(statusOf(iconFile()).st_mtime, longAgo);
