@@ -2,6 +2,8 @@
 
 #include "platform/resources.h"
 
+#include <algorithm>
+
 namespace {
 
 // The triangle of an arrow button: n rows, each a horizontal line drawn with the current pen.
@@ -85,7 +87,46 @@ skinPictute::skinPictute(displayMetrics metrics, int tileResource) : skin(metric
     menuIconBitmap = loadResourceBitmap(largeScreen ? menuIconLarge : menuIconSmall);
 }
 
+namespace {
+
+// The pictures of a tile are the square of side lineHeight at its top-left corner, whatever the
+// bitmap's size (the large White and Red bitmaps are 55 pixels wide around a 36-pixel square).
+
+// A strip of the square's columns [sourceX, sourceX + sourceWidth) drawn into the destination
+// columns: its top and bottom cornerHeight rows copied from the square's own top and bottom, the
+// rows between stretched from its middle row, so that both rims show.
+void drawTileColumns(deviceContext& dc, const rect& destination, const bitmap& tile, int32_t side,
+                     int32_t sourceX, int32_t sourceWidth, int32_t cornerHeight) {
+    if (destination.empty() || sourceWidth <= 0)
+        return;
+    const int32_t c = std::min(cornerHeight, destination.height() / 2), t = side;
+    const int32_t x = destination.left, w = destination.width();
+    if (c > 0) {
+        dc.transparentImage(rect::at(x, destination.top, w, c), tile, rect::at(sourceX, 0, sourceWidth, c),
+                            skinKeyColour);
+        dc.transparentImage(rect::at(x, destination.bottom - c, w, c), tile,
+                            rect::at(sourceX, t - c, sourceWidth, c), skinKeyColour);
+    }
+    if (destination.height() > 2 * c)
+        dc.transparentImage(rect::at(x, destination.top + c, w, destination.height() - 2 * c), tile,
+                            rect::at(sourceX, t / 2, sourceWidth, 1), skinKeyColour);
+}
+
+// The square stretched over the destination without losing an edge: corners of cornerWidth x
+// cornerHeight from the square's corners, the rest from its middle column and row.
+void drawTileSlices(deviceContext& dc, const rect& destination, const bitmap& tile, int32_t side,
+                    int32_t cornerWidth, int32_t cornerHeight) {
+    const int32_t c = std::min(cornerWidth, destination.width() / 2), w = side;
+    const int32_t l = destination.left, r = destination.right, t = destination.top, b = destination.bottom;
+    drawTileColumns(dc, {l, t, l + c, b}, tile, side, 0, c, cornerHeight);
+    drawTileColumns(dc, {l + c, t, r - c, b}, tile, side, w / 2, 1, cornerHeight);
+    drawTileColumns(dc, {r - c, t, r, b}, tile, side, w - c, c, cornerHeight);
+}
+
+} // namespace
+
 void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, lineBar shape) {
+    // Only ever stretched wider or taller, so every edge of the square shows as it is.
     const bitmap& tile = picture(tileBitmap);
     const int32_t l = metrics.lineHeight, h = l / 2;
     const rect leftHalf = rect::at(0, 0, h, l), middle = rect::at(h, 0, 1, l),
@@ -102,8 +143,7 @@ void skinPictute::drawLineBar(deviceContext& dc, int32_t width, int32_t height, 
 
 void skinPictute::drawArrowButton(deviceContext& dc, int32_t x, int32_t y, arrow direction) {
     const int32_t l = metrics.lineHeight;
-    dc.transparentImage(rect::at(x, y - 1, l - 1, l), picture(tileBitmap), rect::at(0, 0, l, l),
-                        skinKeyColour);
+    drawTileSlices(dc, rect::at(x, y - 1, l - 1, l), picture(tileBitmap), l, l / 2, l / 2);
     const int32_t n = metrics.scaled(6, 12);
     drawTriangle(dc, metrics, x, direction == arrow::up ? y + n - 1 : y + n, direction);
 }
@@ -118,20 +158,24 @@ void skinPictute::drawMenuIcon(deviceContext& dc, int32_t x, int32_t y) {
 void skinPictute::drawScrollBar(deviceContext& dc, const rect& track, const rect& thumb) {
     const bitmap& tile = picture(tileBitmap);
     const int32_t l = metrics.lineHeight, h = l / 2;
-    dc.transparentImage(track, tile, rect::at(0, h, l, 1), skinKeyColour);
-    dc.transparentImage(thumb, tile, rect::at(0, 0, l, l), skinKeyColour);
+    // The track is the square's middle row, both side rims kept.
+    drawTileSlices(dc, track, tile, l, h, 0);
+    drawTileSlices(dc, thumb, tile, l, h, h);
 }
 
 void skinPictute::drawFrame(deviceContext& dc, const rect& r) {
-    // Corners from the tile; the sides and the middle repeat pixels just drawn, so the order of
-    // the copies matters.
+    // Corners from the square's own corners, so that its rims show on all four sides also on the
+    // large screen; the sides and the middle repeat pixels just drawn, so the order of the copies
+    // matters.
     const bitmap& tile = picture(tileBitmap);
     const int32_t l = r.left, t = r.top, w = r.width(), h = r.height();
-    dc.transparentImage(rect::at(l, t, 9, 9), tile, rect::at(0, 0, 9, 9), skinKeyColour);
-    dc.stretchCopy(rect::at(l, t + 9, 9, h - 18), dc, rect::at(l, t + 8, 9, 1));
-    dc.transparentImage(rect::at(l, r.bottom - 9, 9, 9), tile, rect::at(0, 9, 9, 9), skinKeyColour);
-    dc.transparentImage(rect::at(r.right - 9, r.bottom - 9, 9, 9), tile, rect::at(9, 9, 9, 9), skinKeyColour);
-    dc.stretchCopy(rect::at(r.right - 9, t + 9, 9, h - 18), dc, rect::at(r.right - 9, r.bottom - 9, 9, 1));
-    dc.transparentImage(rect::at(r.right - 9, t, 9, 9), tile, rect::at(9, 0, 9, 9), skinKeyColour);
-    dc.stretchCopy(rect::at(l + 9, t, w - 18, h), dc, rect::at(l + 8, t, 1, h));
+    const int32_t c = metrics.lineHeight / 2, tw = metrics.lineHeight, th = metrics.lineHeight;
+    dc.transparentImage(rect::at(l, t, c, c), tile, rect::at(0, 0, c, c), skinKeyColour);
+    dc.stretchCopy(rect::at(l, t + c, c, h - 2 * c), dc, rect::at(l, t + c - 1, c, 1));
+    dc.transparentImage(rect::at(l, r.bottom - c, c, c), tile, rect::at(0, th - c, c, c), skinKeyColour);
+    dc.transparentImage(rect::at(r.right - c, r.bottom - c, c, c), tile, rect::at(tw - c, th - c, c, c),
+                        skinKeyColour);
+    dc.stretchCopy(rect::at(r.right - c, t + c, c, h - 2 * c), dc, rect::at(r.right - c, r.bottom - c, c, 1));
+    dc.transparentImage(rect::at(r.right - c, t, c, c), tile, rect::at(tw - c, 0, c, c), skinKeyColour);
+    dc.stretchCopy(rect::at(l + c, t, w - 2 * c, h), dc, rect::at(l + c - 1, t, 1, h));
 }

@@ -374,52 +374,88 @@ TEST_F(skinTest, menuIconIsCopiedAtItsSizeWithAnOffsetOnLargeScreens) {
     }
 }
 
-// What a picture frame shows at (x, y) inside r: 9 x 9 corners from the tile's top-left 18 x 18,
-// the sides repeating the corner row next to them, the middle repeating column l + 8.
-colour framePixel(int32_t x, int32_t y, const rect& r) {
-    if (x >= r.left + 9 && x < r.right - 9)
-        x = r.left + 8;
-    const bool left = x < r.left + 9;
-    const int32_t tx = left ? x - r.left : 9 + (x - (r.right - 9));
+// What a picture frame shows at (x, y) inside r with the square of side l: l/2 x l/2 corners from
+// the square's own corners, the sides repeating the corner row next to them, the middle repeating
+// column left + c - 1.
+colour framePixel(int32_t x, int32_t y, const rect& r, int32_t l) {
+    const int32_t c = l / 2;
+    if (x >= r.left + c && x < r.right - c)
+        x = r.left + c - 1;
+    const bool left = x < r.left + c;
+    const int32_t tx = left ? x - r.left : l - c + (x - (r.right - c));
     int32_t ty;
-    if (y < r.top + 9)
+    if (y < r.top + c)
         ty = y - r.top;
-    else if (y >= r.bottom - 9)
-        ty = 9 + (y - (r.bottom - 9));
+    else if (y >= r.bottom - c)
+        ty = l - c + (y - (r.bottom - c));
     else
-        ty = left ? 8 : 9; // left side: the row above it; right side: the row below it
+        ty = left ? c - 1 : l - c; // left side: the row above it; right side: the row below it
     return tileColour(tx, ty);
 }
 
-TEST_F(skinTest, pictuteFrameBuildsCornersFromTheTileAndRepeatsTheirEdges) {
-    // Large screens read the same 18 x 18 pixels of their bigger tiles.
+TEST_F(skinTest, pictuteFrameBuildsCornersFromTheSquaresCornersAndRepeatsTheirEdges) {
+    // The square is lineHeight wide: on the large screen its rims lie 36 pixels apart, and the
+    // frame shows all four of them.
     for (int32_t width : {240, 480}) {
         SCOPED_TRACE(testing::Message() << "width " << width);
-        auto s = makeSkin(skinKind::pictute, displayMetrics::forScreenWidth(width), 55, 18);
+        const int32_t l = displayMetrics::forScreenWidth(width).lineHeight;
+        auto s = makeSkin(skinKind::pictute, displayMetrics::forScreenWidth(width), 55, l);
         auto tile = std::make_shared<bitmap>(*s->tileBitmap);
         tile->setPixel(0, 0, skinKeyColour); // the outermost corner pixel is transparent
         s->tileBitmap = tile;
-        bitmap b(90, 70, untouched);
+        bitmap b(120, 100, untouched);
         deviceContext dc(b);
-        const rect r{5, 7, 65, 47};
+        const rect r{5, 7, 95, 87};
         s->drawFrame(dc, r);
         EXPECT_EQ(changedArea(b), r);
+        EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0);
         EXPECT_EQ(b.pixel(r.left, r.top), untouched);
         int32_t wrong = 0;
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x) {
                 if (x == r.left && y == r.top)
                     continue;
-                if (b.pixel(x, y) != framePixel(x, y, r) && wrong++ < 5)
+                if (b.pixel(x, y) != framePixel(x, y, r, l) && wrong++ < 5)
                     ADD_FAILURE() << "pixel " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0);
-        // A few by hand: left side, right side, middle, the right-bottom corner.
-        EXPECT_EQ(b.pixel(r.left + 2, r.top + 20), tileColour(2, 8));
-        EXPECT_EQ(b.pixel(r.right - 1, r.top + 20), tileColour(17, 9));
-        EXPECT_EQ(b.pixel(30, r.top + 3), tileColour(8, 3));
-        EXPECT_EQ(b.pixel(30, r.top + 20), tileColour(8, 8));
-        EXPECT_EQ(b.pixel(r.right - 1, r.bottom - 1), tileColour(17, 17));
+        // The rims by hand: the square's last column on the right side, its last row at the bottom.
+        const int32_t c = l / 2;
+        EXPECT_EQ(b.pixel(r.left + 2, r.top + 40), tileColour(2, c - 1));
+        EXPECT_EQ(b.pixel(r.right - 1, r.top + 40), tileColour(l - 1, l - c));
+        EXPECT_EQ(b.pixel(50, r.bottom - 1), tileColour(c - 1, l - 1));
+        EXPECT_EQ(b.pixel(r.right - 1, r.bottom - 1), tileColour(l - 1, l - 1));
+    }
+}
+
+// The square shrunk into a button or the thumb keeps its first and last columns and rows.
+TEST_F(skinTest, pictuteButtonsAndThumbKeepEveryEdgeOfTheSquare) {
+    for (int32_t width : {240, 480}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const displayMetrics m = displayMetrics::forScreenWidth(width);
+        const int32_t l = m.lineHeight;
+        auto s = makeSkin(skinKind::pictute, m, 55, l);
+        struct piece {
+            const char* what;
+            rect area;
+        };
+        bitmap b(100, 300, untouched);
+        deviceContext dc(b);
+        s->drawArrowButton(dc, 10, 20, arrow::up);
+        const rect thumb{11, 100, 10 + l - 2, 100 + l - 2};
+        s->drawScrollBar(dc, {10, 90, 10 + l - 1, 250}, thumb);
+        for (const piece& p : {piece{"button", rect::at(10, 19, l - 1, l)}, piece{"thumb", thumb}}) {
+            SCOPED_TRACE(p.what);
+            const rect& a = p.area;
+            // Away from the triangle and the corners: the middle of each edge.
+            const int32_t mx = a.left + 2, my = a.top + 2;
+            EXPECT_EQ(b.pixel(a.left, my), tileColour(0, 2));
+            EXPECT_EQ(b.pixel(a.right - 1, my), tileColour(l - 1, 2));
+            EXPECT_EQ(b.pixel(mx, a.top), tileColour(2, 0));
+            EXPECT_EQ(b.pixel(mx, a.bottom - 1), tileColour(2, l - 1));
+            EXPECT_EQ(b.pixel(a.right - 1, a.bottom - 1), tileColour(l - 1, l - 1));
+        }
+        EXPECT_EQ(countOf(b, b.bounds(), forbidden), 0);
     }
 }
 
