@@ -505,10 +505,11 @@ TEST_F(structureTest, aStructuralMenuChoiceLeavesTheEditorToTheEndOfTheTap) {
              ASSERT_EQ(project().tracks.size(), 3u);
              EXPECT_EQ(editor()->lines.back()->text, "Дорожка 003");
          }},
-        {"delete a track", 12, 1,
+        {"delete a track", 12, 1, // asked first, as the track holds an effect; answered Yes
          [this] {
              ASSERT_EQ(project().tracks.size(), 1u);
              EXPECT_EQ(editor()->lines.size(), 12u);
+             EXPECT_EQ(messages.texts(), std::vector<std::string>{"Удалить дорожку и все её эффекты?"});
          }},
         {"add an effect", 12, 8, // "Разворот"
          [this] {
@@ -524,6 +525,8 @@ TEST_F(structureTest, aStructuralMenuChoiceLeavesTheEditorToTheEndOfTheTap) {
         addTrackWith({typeGenerate, typeAmplify});
         addTrackWith({typeNoise});
         showEditor();
+        messages.shown.clear();
+        messages.answers = {messageAnswer::yes};
         paintEditor(*editor());
         editor()->tap(200, uint16_t(rowY(c.shownRow)));
         auto* menu = dynamic_cast<menuWindow*>(editor()->currentPopup());
