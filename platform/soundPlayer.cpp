@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -91,6 +94,32 @@ struct voice {
     bool active = false;
 };
 
+// Sends stderr to /dev/null for its lifetime.
+class quietStderr {
+public:
+    quietStderr() {
+        std::fflush(stderr);
+        saved = dup(2);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0)
+            dup2(null, 2);
+        if (null >= 0)
+            close(null);
+    }
+    ~quietStderr() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, 2);
+            close(saved);
+        }
+    }
+    quietStderr(const quietStderr&) = delete;
+    quietStderr& operator=(const quietStderr&) = delete;
+
+private:
+    int saved = -1;
+};
+
 class realSoundPlayer : public soundPlayer {
 public:
     ~realSoundPlayer() override {
@@ -104,12 +133,17 @@ public:
         std::optional<loadedWav> sound = loadWav(wavPath);
         if (!sound) {
             stop();
+            lastProblem.clear();
             return false;
         }
         openDevice();
-        if (device != 0 && startVoice(*sound, loop))
+        if (device != 0 && startVoice(*sound, loop)) {
+            lastProblem.clear();
             return true;
+        }
         // No device, or it cannot take this format: keep the sound's time in silence.
+        lastProblem = device == 0 ? openProblem
+                                  : "the output device cannot take the sound: " + std::string(SDL_GetError());
         stopVoice();
         const wavFormat& layout = sound->layout;
         silentActive = layout.frames() > 0;
@@ -124,6 +158,8 @@ public:
         silentActive = false;
         stopVoice();
     }
+
+    std::string problem() const override { return lastProblem; }
 
     bool playing() const override {
         if (silentActive && (silentLoop || std::chrono::steady_clock::now() < silentEnd))
@@ -143,8 +179,13 @@ private:
         if (openTried)
             return;
         openTried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        // The audio libraries below SDL write their own complaints to stderr; the program says
+        // what matters itself, so keep the terminal clean while the device opens.
+        quietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            openProblem = SDL_GetError();
             return;
+        }
         subsystemStarted = true;
         SDL_AudioSpec wanted{};
         wanted.freq = 48000;
@@ -154,6 +195,8 @@ private:
         wanted.callback = &realSoundPlayer::feed;
         wanted.userdata = this;
         device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (device == 0)
+            openProblem = SDL_GetError();
     }
 
     bool startVoice(loadedWav& sound, bool loop) {
@@ -218,6 +261,7 @@ private:
     }
 
     bool openTried = false;
+    std::string openProblem, lastProblem;
     bool subsystemStarted = false;
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec deviceFormat{};
@@ -247,6 +291,11 @@ public:
         if (accepted)
             ++state.playCount;
         return accepted;
+    }
+
+    std::string problem() const override {
+        const headlessPlayerState& state = headlessState();
+        return state.isPlaying ? state.outputProblem : std::string();
     }
 
     void stop() override {
@@ -283,6 +332,10 @@ std::unique_ptr<soundPlayer> soundPlayer::createHeadless() {
 
 const headlessPlayerState& headlessPlayerRecord() {
     return headlessState();
+}
+
+void setHeadlessOutputProblem(const std::string& problem) {
+    headlessState().outputProblem = problem;
 }
 
 bool openWithDesktop(const std::string& pathOrUrl) {

@@ -13,6 +13,9 @@ public:
     virtual bool play(const std::string& wavPath, bool loop) = 0;
     virtual void stop() = 0;
     virtual bool playing() const = 0;
+    // Why the last sound played cannot be heard (no output device, or one that refused the
+    // sound's format), in the audio system's words; empty when it is heard or was refused.
+    virtual std::string problem() const = 0;
 
     static std::unique_ptr<soundPlayer> createReal();
     // Records requests instead of playing.
@@ -26,8 +29,11 @@ struct headlessPlayerState {
     bool isPlaying = false;
     int playCount = 0;
     int stopCount = 0;
+    // What a test makes the headless player report as the output's problem.
+    std::string outputProblem;
 };
 const headlessPlayerState& headlessPlayerRecord();
+void setHeadlessOutputProblem(const std::string& problem); // tests
 
 // Opens a file or an address with the desktop's handler (xdg-open), without a shell in between.
 // False when it cannot be started. The headless backend records instead.

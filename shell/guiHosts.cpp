@@ -63,8 +63,15 @@ void screenRenderHost::commitOpenEdit() {
 }
 
 void screenRenderHost::play(const std::string& wavPath, bool loop) {
-    if (soundPlayer* player = app.player())
-        player->play(wavPath, loop);
+    soundPlayer* player = app.player();
+    if (!player)
+        return;
+    std::string problem = player->play(wavPath, loop) ? player->problem() : "the file is not a PCM WAV file";
+    if (problem.empty() || soundProblemShown)
+        return;
+    soundProblemShown = true;
+    app.out.showMessage("Звук не удалось воспроизвести: " + problem + "\nЗвук записан в файл\n" + wavPath,
+                        messageIcon::warning);
 }
 
 void screenRenderHost::stopSound() {

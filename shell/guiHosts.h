@@ -38,4 +38,5 @@ public:
 
 private:
     application& app;
+    bool soundProblemShown = false; // once a run is enough to know
 };

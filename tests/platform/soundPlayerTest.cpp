@@ -348,6 +348,26 @@ TEST_P(realPlayerTest, emptySoundIsOverAtOnce) {
     EXPECT_FALSE(player->playing());
 }
 
+TEST_P(realPlayerTest, aSoundThatCannotBeHeardSaysWhyAndTheAudioSystemStaysQuiet) {
+    const bool withDevice = GetParam()[0] == 'd';
+    auto player = soundPlayer::createReal();
+    EXPECT_EQ(player->problem(), "") << "nothing played yet";
+    testing::internal::CaptureStderr();
+    bool played = player->play(write("tone.wav", pcmWav(1, 22050, 16, 2205)), false);
+    std::string chatter = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(played);
+    EXPECT_EQ(chatter, "");
+    if (withDevice) {
+        EXPECT_EQ(player->problem(), "");
+    } else {
+        // SDL's own words for the missing driver.
+        EXPECT_NE(player->problem().find("noSuchDriver"), std::string::npos) << player->problem();
+    }
+    // A refused file is no sound that cannot be heard: play() says so itself.
+    EXPECT_FALSE(player->play(write("broken.wav", {'R', 'I', 'F', 'F'}), false));
+    EXPECT_EQ(player->problem(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(drivers, realPlayerTest, ::testing::Values("dummy", "noSuchDriver"),
                          [](const auto& info) {
                              return std::string(info.param[0] == 'd' ? "dummyDevice" : "noDevice");
