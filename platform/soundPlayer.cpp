@@ -338,14 +338,20 @@ void setHeadlessOutputProblem(const std::string& problem) {
     headlessState().outputProblem = problem;
 }
 
-bool openWithDesktop(const std::string& pathOrUrl) {
+bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) {
+    auto opening = std::make_shared<desktopOpening>();
+    if (watch)
+        *watch = opening;
     if (desktopRecorder()) {
         desktopRecorder()(pathOrUrl);
+        opening->end(0);
         return true;
     }
     // A NUL would cut the argument short; a leading '-' would make it an option of xdg-open.
-    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos)
+    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) {
+        errno = EINVAL;
         return false;
+    }
     std::string argument = pathOrUrl.front() == '-' ? "./" + pathOrUrl : pathOrUrl;
     std::string program = "xdg-open";
     char* arguments[] = {program.data(), argument.data(), nullptr};
@@ -362,12 +368,16 @@ bool openWithDesktop(const std::string& pathOrUrl) {
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ) != 0)
+    // The spawn reports its error as its result, not in errno.
+    if (int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ)) {
+        errno = error;
         return false;
-    auto reap = [child] {
+    }
+    auto reap = [child, opening] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        opening->end(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     };
     // xdg-open may run as long as the handler does, so it is reaped on a thread of its own.
     try {

@@ -2,6 +2,7 @@
 // Plays PCM WAV files asynchronously, once or looping; a new sound replaces the one playing.
 // On a machine without sound output it plays silence rather than failing.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,28 @@ struct headlessPlayerState {
 const headlessPlayerState& headlessPlayerRecord();
 void setHeadlessOutputProblem(const std::string& problem); // tests
 
+// How the desktop's opener ended: it hands the file to a handler and ends, or ends with an error
+// code of its own (1 bad arguments, 2 no such file, 3 no handler tool, 4 the handler failed).
+// Written by the thread that reaps the opener, read by anyone.
+class desktopOpening {
+public:
+    // True once the opener has ended.
+    bool ended() const { return finished.load(std::memory_order_acquire); }
+    // The opener's exit code once it has ended (-1 when a signal ended it).
+    int exitCode() const { return code.load(std::memory_order_acquire); }
+
+    void end(int exitCode) {
+        code.store(exitCode, std::memory_order_release);
+        finished.store(true, std::memory_order_release);
+    }
+
+private:
+    std::atomic<int> code{0};
+    std::atomic<bool> finished{false};
+};
+
 // Opens a file or an address with the desktop's handler (xdg-open), without a shell in between.
-// False when it cannot be started. The headless backend records instead.
-bool openWithDesktop(const std::string& pathOrUrl);
+// False, with errno telling why, when it cannot be started; with a watch, the caller can later
+// see how the opener ended. The headless backend records instead (and its openings end well).
+bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch = nullptr);
 void setDesktopOpenRecorder(std::function<void(const std::string&)> recorder); // tests

@@ -526,8 +526,39 @@ TEST_F(desktopOpenTest, failsWhenNothingCanBeStarted) {
     EXPECT_FALSE(openWithDesktop(std::string("a\0b", 3)));
     std::filesystem::create_directory(folder / "empty");
     scopedVariable nowhere{"PATH", (folder / "empty").string()};
+    errno = 0;
     EXPECT_FALSE(openWithDesktop("/tmp/help.htm"));
+    // The spawn's own reason, not whatever errno held before.
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(folder / "argv"));
+}
+
+TEST_F(desktopOpenTest, theWatchTellsHowTheOpenerEnded) {
+    // Stand-ins that end as xdg-open does: handed on, no handler for the file, killed.
+    struct endCase {
+        const char* script;
+        int exitCode;
+    };
+    const endCase cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 4", 4}, {"kill -9 $$", -1}};
+    for (const endCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::path bin = folder / ("bin" + std::to_string(c.exitCode + 1));
+        std::filesystem::create_directory(bin);
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        scopedVariable only{"PATH", bin.string() + ":/bin:/usr/bin"};
+        std::shared_ptr<desktopOpening> watch;
+        ASSERT_TRUE(openWithDesktop("/tmp/help.htm", &watch));
+        ASSERT_NE(watch, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return watch->ended(); }));
+        EXPECT_EQ(watch->exitCode(), c.exitCode);
+    }
+    // The recorder's openings end well at once.
+    setDesktopOpenRecorder([](const std::string&) {});
+    std::shared_ptr<desktopOpening> recorded;
+    ASSERT_TRUE(openWithDesktop("/tmp/help.htm", &recorded));
+    EXPECT_TRUE(recorded->ended());
+    EXPECT_EQ(recorded->exitCode(), 0);
 }
 
 } // namespace
