@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Whole-process times of `velmo render` next to sox doing the same work, measured in one run:
-# a 90-second 44100 Hz tone, and a 60-second 44100 Hz WAV file equalised and repeated.
+# start-up alone, a 90-second 44100 Hz tone, and a 60-second 44100 Hz WAV file equalised and
+# repeated; then the four ratios and the tone's peak memory next to its float buffer. sox is a
+# measuring stick, not a dependency: without it the script says so and ends well.
 # usage: bench/compare-sox.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
-command -v sox >/dev/null || { echo "sox is not installed (apt-get install sox)" >&2; exit 1; }
+if ! command -v sox >/dev/null; then
+  echo "sox is not installed (apt-get install sox): nothing to compare with"
+  exit 0
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for kind in tone equalizer repeat; do
@@ -12,25 +17,31 @@ for kind in tone equalizer repeat; do
 done
 sox -n -r 44100 -b 16 "$work/in.wav" synth 60 sine 1000
 python3 - "$build/velmo" "$work" <<'PY'
-import statistics, subprocess, sys, time
+import resource, statistics, subprocess, sys, time
 velmo, w = sys.argv[1], sys.argv[2]
 render = lambda kind: [velmo, "render", f"{w}/{kind}.vlm", "--rate", "44100", "-o", f"{w}/out.wav"]
-runs = [
-    ("tone 90 s", "velmo render", render("tone"), 90),
-    ("tone 90 s", "sox synth", ["sox", "-n", "-r", "44100", "-b", "16", f"{w}/out.wav", "synth", "90", "sine", "1000"], 90),
-    ("equalizer 60 s", "velmo render", render("equalizer"), 60),
-    ("equalizer 60 s", "sox equalizer", ["sox", f"{w}/in.wav", f"{w}/out.wav", "equalizer", "1000", "1q", "-20"], 60),
-    ("repeat 60 s", "velmo render (2 copies)", render("repeat"), 60),
-    ("repeat 60 s", "sox repeat 1 (2 copies)", ["sox", f"{w}/in.wav", f"{w}/out.wav", "repeat", "1"], 60),
-    ("repeat 60 s", "sox repeat 2 (3 copies)", ["sox", f"{w}/in.wav", f"{w}/out.wav", "repeat", "2"], 60),
+pairs = [
+    ("start-up", [velmo, "render", "--help"], ["sox", "--version"]),
+    ("tone 90 s", render("tone"), ["sox", "-n", "-r", "44100", "-b", "16", f"{w}/out.wav", "synth", "90", "sine", "1000"]),
+    ("equalizer 60 s", render("equalizer"), ["sox", f"{w}/in.wav", f"{w}/out.wav", "equalizer", "1000", "1q", "-20"]),
+    ("repeat 60 s", render("repeat"), ["sox", f"{w}/in.wav", f"{w}/out.wav", "repeat", "1"]),
 ]
-for task, name, cmd, seconds in runs:
+def median(cmd, runs=9):
     times = []
-    for _ in range(7):
+    for _ in range(runs):
         start = time.perf_counter()
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, env={"HOME": w})
         times.append(time.perf_counter() - start)
-    median = statistics.median(times)
-    print(f"{task:15s} {name:24s} median {median*1000:7.1f} ms  best {min(times)*1000:7.1f} ms"
-          f"  {median*1e9/(seconds*44100):6.2f} ns per input sample")
+    return statistics.median(times)
+print(f"{'work':15s} {'velmo':>10s} {'sox':>10s}  ratio")
+for task, ours, theirs in pairs:
+    a, b = median(ours), median(theirs)
+    verdict = f"{b / a:5.1f}x faster" if a < b else f"{a / b:5.1f}x slower"
+    print(f"{task:15s} {a*1000:8.1f} ms {b*1000:8.1f} ms  {verdict}")
+# Peak memory of the tone in a child of its own, next to its float buffer.
+before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+subprocess.run(render("tone"), check=True, stdout=subprocess.DEVNULL, env={"HOME": w})
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+buffer = 90 * 44100 * 4 / 1024
+print(f"tone 90 s peak memory {peak/1024:.1f} MB, float buffer {buffer/1024:.1f} MB ({peak/buffer*100:.0f} %)")
 PY
