@@ -7,7 +7,9 @@
 #include "ui/uiContext.h"
 
 #include <cstdint>
+#include <memory>
 
+class screen;
 class soundEffect;
 class soundProject;
 struct projectContext;
@@ -25,6 +27,18 @@ public:
     // A new editor of the project replaces the current screen after the current event, scrolled so
     // that the effect's line is the first shown when one is given.
     virtual void requestRebuild(const soundEffect* shown = nullptr) = 0;
+    // A screen shown over the current one (the form editor, the WAV browser): the screen beneath
+    // stays alive and comes back when the child closes. Both take effect once the current event
+    // has returned, so the screen that asks may still be on the stack.
+    virtual void openChildScreen(std::unique_ptr<screen> child) = 0;
+    virtual void closeChildScreen() = 0;
+
+    // Where the last step of a freehand stroke ended: a stroke goes on from there, also in a
+    // later form editor.
+    struct strokePoint {
+        uint16_t x = 0, y = 0;
+    };
+    strokePoint lastStroke;
 };
 
 // The editor a line belongs to is always built on an editor context.

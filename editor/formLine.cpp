@@ -2,8 +2,13 @@
 
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
+#include "editor/screenFormEditor.h"
+#include "effects/envelopeEffect.h"
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
+
+#include <algorithm>
+#include <limits>
 
 formLine::formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label,
                    formCurve* curve)
@@ -11,7 +16,22 @@ formLine::formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std:
     updateThumbnail();
 }
 
+std::pair<int32_t, int32_t> formEditorLabels(const soundEffect& effect, uint32_t sampleRate) {
+    if (effect.typeCode == typeAmplify || effect.typeCode == typeAcceleration) {
+        if (auto* envelope = dynamic_cast<const envelopeEffect*>(&effect)) {
+            // The envelope is stretched over [start, start + length): the right edge is its end.
+            const int64_t end = int64_t(envelope->startMs) + int64_t(envelope->lengthMs);
+            return {envelope->startMs, int32_t(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(),
+                                                                   std::numeric_limits<int32_t>::max()))};
+        }
+    }
+    if (effect.typeCode == typeEqualizer)
+        return {0, int32_t(sampleRate / 2)};
+    return {0, 0};
+}
+
 void formLine::updateThumbnail() {
+    thumbnailStale = false;
     const int32_t r = owner->rowHeight;
     for (int32_t i = 0; i < 480; ++i) {
         int32_t s = (*curve)[size_t(i * 1024 / 480)];
@@ -21,6 +41,8 @@ void formLine::updateThumbnail() {
 }
 
 void formLine::draw(deviceContext& target, int32_t lineY) {
+    if (thumbnailStale)
+        updateThumbnail();
     const int32_t w = owner->usableWidth(), r = owner->rowHeight, s = valueColumnWidth(w), x0 = w - s;
     // The label may run five pixels further than on the other parameter lines.
     deviceContext& dc = beginParameterLine(*this, target, lineY, x0);
@@ -49,9 +71,11 @@ void formLine::menuItemChosen(uint32_t index) {
         fillFormCurve(*curve, shapes[index]);
         updateThumbnail();
     } else if (index == 4) {
-        // Drawing a curve freehand needs the form editor, which is not part of the program yet.
-        return;
+        editorContext& editor = editorOf(*this);
+        auto [low, high] = formEditorLabels(*effect, editor.sampleRate());
+        editor.openChildScreen(std::make_unique<screenFormEditor>(editor, this, curve, low, high));
     }
+    // For the form editor too: the project counts as changed from the moment it opens.
     editorOf(*this).projectChanged();
     owner->ui.repaint();
 }

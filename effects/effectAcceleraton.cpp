@@ -2,18 +2,43 @@
 
 #include "engine/renderContext.h"
 
+#include <algorithm>
 #include <new>
 
+namespace {
+
+// The window's samples. Its fields are not corrected, and negative ones keep the window the
+// 32-bit products have always given them.
+void windowSamples(int32_t startMs, int32_t lengthMs, uint32_t rate, int64_t& start, int64_t& end) {
+    if (startMs < 0 || lengthMs < 0) {
+        auto endMs = static_cast<uint32_t>(startMs) + static_cast<uint32_t>(lengthMs);
+        start = static_cast<int32_t>(wrappedMsToSamples(static_cast<uint32_t>(startMs), rate));
+        end = static_cast<int32_t>(wrappedMsToSamples(endMs, rate));
+        return;
+    }
+    start = static_cast<int64_t>(msToSamples(static_cast<uint32_t>(startMs), rate));
+    end = static_cast<int64_t>(windowEnd(startMs, lengthMs, rate));
+}
+
+constexpr uint64_t bytesOf(uint64_t samples) {
+    return samples * sizeof(float);
+}
+
+} // namespace
+
 bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
-    uint32_t rate = context.sampleRate;
-    auto startSample = static_cast<int32_t>(msToSamples(static_cast<uint32_t>(startMs), rate));
-    auto endSample = static_cast<int32_t>(windowEnd(startMs, lengthMs, rate));
+    int64_t startSample = 0, endSample = 0;
+    windowSamples(startMs, lengthMs, context.sampleRate, startSample, endSample);
     const size_t count = buffer.size();
     const float* input = buffer.data();
     auto at = [&](size_t k) { return k < count ? double(input[k]) : 0.0; };
 
+    // The output starts with room for as many samples as the input and doubles when full; each
+    // block it takes is checked first, the old one counted while the sound moves over.
     sampleBuffer output;
     try {
+        if (!context.fits(bytesOf(count)))
+            throw std::bad_alloc();
         output.reserve(count);
         double x = 0.0;
         while (count > 0) {
@@ -25,20 +50,22 @@ bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
             x = next;
             auto k = static_cast<size_t>(x);
             double f = x - double(k);
-            if (output.size() == output.capacity() &&
-                (output.size() >= UINT32_MAX ||
-                 uint64_t(output.size()) * 2 * sizeof(float) > context.freeMemory()))
-                throw std::bad_alloc();
+            if (output.size() == output.capacity()) {
+                uint64_t capacity = output.capacity();
+                uint64_t larger = std::min<uint64_t>(std::max<uint64_t>(2 * capacity, 1), maxSampleCount);
+                if (capacity >= maxSampleCount || !context.fits(bytesOf(larger) + bytesOf(capacity)))
+                    throw std::bad_alloc();
+                output.reserve(size_t(larger));
+            }
             output.push_back(static_cast<float>((1 - f) * at(k) + f * at(k + 1)));
             if (!(x < double(count)))
                 break;
         }
     } catch (const std::bad_alloc&) {
-        buffer.clear();
-        buffer.shrink_to_fit();
         return context.reportOutOfMemory();
     }
-    output.shrink_to_fit();
     buffer.swap(output);
+    sampleBuffer().swap(output); // the input goes before the output is trimmed
+    context.shrink(buffer);
     return true;
 }

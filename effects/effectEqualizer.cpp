@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 effectEqualizer::effectEqualizer(uint32_t lengthMs) : soundEffect(effectIdentityOf(typeEqualizer), lengthMs) {
@@ -34,36 +35,35 @@ void equalizeBlock(float* block, const float* window, const formCurve& curve) {
 
 namespace {
 
-// Filters s[0..n) in place. Every block is read before the samples it covers are written.
-void filterWindow(float* s, size_t n, const formCurve& curve) {
-    std::vector<float> window, prev, cur;
-    try {
-        window.resize(equalizerBlock);
-        prev.resize(equalizerBlock);
-        cur.resize(equalizerBlock);
-    } catch (const std::bad_alloc&) {
-        return; // the sound stays as it was
-    }
-    fillTriangleWindow(window.data());
+// Filters s[0..n) in place through the work blocks. Every block is read before the samples it
+// covers are written.
+void filterWindow(float* s, size_t n, const formCurve& curve, std::vector<float>& work) {
+    float* window = work.data();
+    float* prev = window + equalizerBlock;
+    float* cur = prev + equalizerBlock;
+    fillTriangleWindow(window);
 
-    auto fill = [&](std::vector<float>& block, size_t from) {
+    auto fill = [&](float* block, size_t from) {
         size_t available = n - from < size_t(equalizerBlock) ? n - from : size_t(equalizerBlock);
-        std::copy(s + from, s + from + available, block.begin());
-        std::fill(block.begin() + available, block.end(), 0.0f);
+        std::copy(s + from, s + from + available, block);
+        std::fill(block + available, block + equalizerBlock, 0.0f);
     };
 
     fill(prev, 0);
-    equalizeBlock(prev.data(), window.data(), curve);
-    std::copy(prev.begin(), prev.begin() + std::min<size_t>(512, n), s);
+    equalizeBlock(prev, window, curve);
+    std::copy(prev, prev + std::min<size_t>(512, n), s);
 
     for (size_t off = 512; off < n; off += 512) {
         fill(cur, off);
-        equalizeBlock(cur.data(), window.data(), curve);
+        equalizeBlock(cur, window, curve);
         for (size_t i = 0; i < 512 && off + i < n; ++i)
             s[off + i] = cur[i] + prev[512 + i];
-        prev.swap(cur);
+        std::swap(prev, cur);
     }
 }
+
+// The triangle and the two overlapping blocks.
+constexpr size_t workFloats = 3 * size_t(equalizerBlock);
 
 } // namespace
 
@@ -75,7 +75,15 @@ bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
     if (a >= count)
         return true; // the window starts after the sound
     uint64_t n = a + length <= count ? length : count - a;
-    filterWindow(buffer.data() + a, n, curve);
+    std::vector<float> work;
+    if (!context.fits(workFloats * sizeof(float)))
+        return context.reportOutOfMemory();
+    try {
+        work.resize(workFloats);
+    } catch (const std::bad_alloc&) {
+        return context.reportOutOfMemory();
+    }
+    filterWindow(buffer.data() + a, size_t(n), curve, work);
     return true;
 }
 

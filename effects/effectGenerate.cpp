@@ -20,8 +20,8 @@ bool effectGenerate::process(sampleBuffer& buffer, renderContext& context) {
         context.paramsCorrected = true;
     }
 
-    uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
-    uint32_t endSample = windowEnd(startMs, lengthMs, rate);
+    uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint64_t endSample = windowEnd(startMs, lengthMs, rate);
     if (!context.grow(buffer, endSample))
         return context.reportOutOfMemory();
 
@@ -29,7 +29,7 @@ bool effectGenerate::process(sampleBuffer& buffer, renderContext& context) {
     auto gain = static_cast<float>(strength * 0.01);
     float* samples = buffer.data();
     double phase = 0.0;
-    for (uint32_t i = startSample; i < endSample; ++i) {
+    for (uint64_t i = startSample; i < endSample; ++i) {
         auto k = static_cast<uint64_t>(phase) & (formCurveSize - 1);
         samples[i] = float(curve[k]) * gain + samples[i];
         phase += step;

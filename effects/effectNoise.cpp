@@ -55,8 +55,8 @@ private:
 
 bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
     uint32_t rate = context.sampleRate;
-    uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
-    uint32_t endSample = windowEnd(startMs, lengthMs, rate);
+    uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint64_t endSample = windowEnd(startMs, lengthMs, rate);
     if (!context.grow(buffer, endSample))
         return context.reportOutOfMemory();
 
@@ -71,7 +71,7 @@ bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
     if (file) {
         noiseReader reader(file);
         int16_t v = 0;
-        for (uint32_t i = startSample; i < endSample; ++i) {
+        for (uint64_t i = startSample; i < endSample; ++i) {
             ++noise.samplesRead;
             reader.next(v); // a failed read repeats the last sample
             // The product wraps in 32 bits, as the stored strength may be any value.
@@ -84,7 +84,7 @@ bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
         }
         std::fclose(file);
     } else {
-        for (uint32_t i = startSample; i < endSample; ++i) {
+        for (uint64_t i = startSample; i < endSample; ++i) {
             int32_t v = ((randomValue(noise.randomState) - 16383) * 65536) / 32767;
             samples[i] = (float(v) * float(strength)) * 0.01f + samples[i];
         }

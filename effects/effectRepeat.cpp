@@ -8,9 +8,24 @@
 bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
     uint32_t rate = context.sampleRate;
     auto copies = static_cast<uint32_t>(count);
-    auto oldCount = static_cast<uint32_t>(buffer.size());
-    uint32_t newCount = oldCount + ((copies - 1) * static_cast<uint32_t>(periodMs) * rate) / 1000;
-    uint32_t period = msToSamples(static_cast<uint32_t>(periodMs), rate);
+    auto periodField = static_cast<uint32_t>(periodMs);
+    uint64_t oldCount = buffer.size();
+    uint64_t period = 0, added = 0;
+    if (periodMs < 0) {
+        // The period is not corrected; a negative one keeps the lengths its 32-bit products have
+        // always given it.
+        period = wrappedMsToSamples(periodField, rate);
+        added = ((copies - 1) * periodField * rate) / 1000;
+    } else {
+        // (copies - 1) * period * rate / 1000, rounded once as before; a product beyond 64 bits is
+        // far beyond any sound that can be held.
+        period = msToSamples(periodField, rate);
+        uint64_t product = 0;
+        if (__builtin_mul_overflow(uint64_t(copies - 1), uint64_t(periodField) * rate, &product))
+            return context.reportOutOfMemory();
+        added = product / 1000;
+    }
+    uint64_t newCount = oldCount + added;
 
     sampleBuffer result;
     if (!context.allocate(result, newCount))
@@ -32,18 +47,18 @@ bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
             total = next;
             gain = (float(strength) * gain) * 0.01f;
         }
-        uint32_t n = oldCount < newCount ? oldCount : newCount;
-        for (uint32_t j = 0; j < n; ++j)
+        uint64_t n = oldCount < newCount ? oldCount : newCount;
+        for (uint64_t j = 0; j < n; ++j)
             out[j] = total * old[j];
     } else {
-        // Offsets are kept in 64 bits and every copy is cut at the end of the new buffer, so that
-        // periods and counts whose 32-bit products wrap around never write outside it.
+        // Every copy is cut at the end of the new buffer: with a negative period the wrapped
+        // length may end before the last copy does.
         uint64_t offset = 0;
         for (uint32_t c = 0; c < copies && offset < newCount && gain != 0.0f; ++c) {
             uint64_t room = newCount - offset;
-            uint32_t n = room < oldCount ? static_cast<uint32_t>(room) : oldCount;
+            uint64_t n = room < oldCount ? room : oldCount;
             float* target = out + offset;
-            for (uint32_t j = 0; j < n; ++j)
+            for (uint64_t j = 0; j < n; ++j)
                 target[j] = gain * old[j] + target[j];
             offset += period;
             gain = (float(strength) * gain) * 0.01f;

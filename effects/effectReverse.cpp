@@ -15,11 +15,11 @@ bool loadWindow(std::FILE* file, int32_t& startMs, int32_t& lengthMs) {
 
 bool effectReverse::process(sampleBuffer& buffer, renderContext& context) {
     uint32_t rate = context.sampleRate;
-    auto count = static_cast<uint32_t>(buffer.size());
-    uint32_t end = std::min(windowEnd(startMs, lengthMs, rate), count);
-    uint32_t begin = std::min(end - 1, msToSamples(static_cast<uint32_t>(startMs), rate));
+    uint64_t count = buffer.size();
+    uint64_t end = std::min(windowEnd(startMs, lengthMs, rate), count);
+    uint64_t begin = std::min(end - 1, msToSamples(static_cast<uint32_t>(startMs), rate));
     if (end == 0 || end - begin < 2)
         return true; // fewer than two samples in the window
-    std::reverse(buffer.begin() + begin, buffer.begin() + end);
+    std::reverse(buffer.begin() + ptrdiff_t(begin), buffer.begin() + ptrdiff_t(end));
     return true;
 }

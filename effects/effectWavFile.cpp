@@ -30,6 +30,12 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
     }
 
     uint32_t rate = context.sampleRate;
+    // The reader refuses a stretch it cannot hold without a word, as it does a missing file: the
+    // memory is checked here first so that the user learns why. It takes 16 samples more than
+    // the stretch, each of two bytes.
+    uint64_t wanted = msToSamples(static_cast<uint32_t>(lengthMs), rate);
+    if (wanted > maxSampleCount || !context.fits((wanted + 16) * sizeof(int16_t)))
+        return context.reportOutOfMemory();
     std::vector<int16_t> loaded;
     uint32_t loadedCount = 0;
     if (!wavFile::load(context.wavPath + *fileName + ".wav", rate, loaded, loadedCount,
@@ -37,14 +43,14 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
                        context.memory))
         return false;
 
-    uint32_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
-    uint32_t endSample = windowEnd(startMs, lengthMs, rate);
+    uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint64_t endSample = windowEnd(startMs, lengthMs, rate);
     if (!context.grow(buffer, endSample))
         return context.reportOutOfMemory();
 
     float* samples = buffer.data();
     size_t j = 0;
-    for (uint32_t i = startSample; i < endSample && j < loaded.size(); ++i, ++j)
+    for (uint64_t i = startSample; i < endSample && j < loaded.size(); ++i, ++j)
         samples[i] = float(loaded[j]) + samples[i];
     return true;
 }

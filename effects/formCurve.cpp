@@ -36,14 +36,15 @@ void fillFormCurve(formCurve& curve, char shapeCode) {
     }
 }
 
-double curveValueAt(const formCurve& curve, double x, int32_t startSample, int32_t endSample) {
-    if (x < startSample)
+double curveValueAt(const formCurve& curve, double x, int64_t startSample, int64_t endSample) {
+    // Sample positions are far below 2^53, so they are exact in double.
+    if (x < double(startSample))
         return curve[0];
-    if (x >= endSample)
+    if (x >= double(endSample))
         return curve[formCurveSize - 1];
     // Here startSample <= x < endSample, so t lies in [0, 1024) up to rounding; the width is taken
     // exactly so that windows wider than 2^31 samples cannot turn it negative.
-    double t = (x - startSample) * 1024.0 / (double(endSample) - double(startSample));
+    double t = (x - double(startSample)) * 1024.0 / (double(endSample) - double(startSample));
     int k = static_cast<int>(t);
     if (k > formCurveSize - 1)
         k = formCurveSize - 1;

@@ -15,7 +15,7 @@ void fillFormCurve(formCurve& curve, char shapeCode);
 
 // The curve stretched over the samples [startSample, endSample]: entry 0 before the window,
 // entry 1023 from its end on, linear interpolation between neighbouring entries inside it.
-double curveValueAt(const formCurve& curve, double x, int32_t startSample, int32_t endSample);
+double curveValueAt(const formCurve& curve, double x, int64_t startSample, int64_t endSample);
 
 bool writeCurve(std::FILE* file, const formCurve& curve);
 bool readCurve(std::FILE* file, formCurve& curve);

@@ -3,11 +3,14 @@
 #include "engine/binaryIo.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
+#include "engine/safeFile.h"
 #include "engine/soundProject.h"
+#include "engine/wavFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ namespace {
 // its type byte.
 constexpr uint64_t smallestTrackRecord = 5;
 constexpr uint64_t smallestEffectRecord = 1;
+// Far beyond any project a user composes, yet a bound on what a load reads through.
+constexpr uint64_t largestProjectFile = uint64_t(64) << 20;
 
 struct fileCloser {
     std::FILE* file;
@@ -46,32 +51,6 @@ bool writeProject(std::FILE* file, const soundProject& project) {
     return true;
 }
 
-// A new file in the target's folder, created exclusively so that nothing else is overwritten. Its
-// name does not grow with the target's, so that a project with the longest name still saves.
-std::FILE* createTemporary(const std::string& target, std::string& temporaryPath) {
-    std::string folder = target.substr(0, target.rfind('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + ".velmo" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".tmp";
-        int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::FILE* file = fdopen(fd, "wb");
-            if (!file) {
-                close(fd);
-                unlink(temporaryPath.c_str());
-            }
-            return file;
-        }
-        if (errno != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
-}
-
-bool fileExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 void newProject(soundProject& project, const projectContext& context) {
@@ -98,19 +77,9 @@ void markChanged(soundProject& project, const projectContext& context) {
 }
 
 bool saveProject(soundProject& project, const projectContext& context) {
-    std::string path = projectFilePath(project, context);
-    std::string temporary;
-    std::FILE* file = createTemporary(path, temporary);
-    if (!file)
+    if (!replaceFile(projectFilePath(project, context),
+                     [&project](std::FILE* file) { return writeProject(file, project); }))
         return false;
-    bool ok = writeProject(file, project);
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
     project.modified = false;
     return true;
 }
@@ -128,7 +97,7 @@ bool loadProject(soundProject& project, const std::string& nameOrPath, const pro
         project.name = nameOrPath;
     }
 
-    fileCloser file{std::fopen(path.c_str(), "rb")};
+    fileCloser file{openRegularFile(path, largestProjectFile)};
     if (!file.file) {
         context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
         return false;
@@ -180,12 +149,12 @@ bool loadProject(soundProject& project, const std::string& nameOrPath, const pro
     }
 
     std::string wavPath = path.size() >= 4 ? path.substr(0, path.size() - 4) + ".wav" : path + ".wav";
-    project.wavStale = !fileExists(wavPath);
+    project.wavStale = !wavFile::isComplete(wavPath);
     return true;
 }
 
 bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& effectCount) {
-    fileCloser file{std::fopen(path.c_str(), "rb")};
+    fileCloser file{openRegularFile(path, largestProjectFile)};
     if (!file.file)
         return false;
     char magic[sizeof projectMagic];
@@ -193,6 +162,24 @@ bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& e
     return std::fread(magic, 1, sizeof magic, file.file) == sizeof magic &&
            std::memcmp(magic, projectMagic, sizeof magic) == 0 && readU8(file.file, version) &&
            readU32(file.file, trackCount) && readU32(file.file, effectCount);
+}
+
+void sweepStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (dirent* entry = readdir(dir)) {
+        pid_t owner = temporaryFileOwner(entry->d_name);
+        // A process that still runs may be writing it; one that is gone never finishes it.
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::string file = prefix + entry->d_name;
+        struct stat info;
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(file.c_str());
+    }
+    closedir(dir);
 }
 
 void closeProject(soundProject& project, const projectContext& context) {

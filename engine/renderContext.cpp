@@ -60,10 +60,18 @@ bool renderContext::reportOutOfMemory() {
     return false;
 }
 
-bool renderContext::grow(sampleBuffer& buffer, uint32_t count) const {
+bool renderContext::grow(sampleBuffer& buffer, uint64_t count) const {
     return growBuffer(buffer, count, memory);
 }
 
-bool renderContext::allocate(sampleBuffer& buffer, uint32_t count) const {
+bool renderContext::allocate(sampleBuffer& buffer, uint64_t count) const {
     return allocateBuffer(buffer, count, memory);
+}
+
+void renderContext::shrink(sampleBuffer& buffer) const {
+    shrinkBuffer(buffer, memory);
+}
+
+bool renderContext::fits(uint64_t bytes) const {
+    return fitsInMemory(bytes, memory);
 }

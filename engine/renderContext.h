@@ -35,9 +35,11 @@ public:
     void reportProgress(const char* displayName);
     // Shows the out-of-memory message with the free physical memory; always returns false.
     bool reportOutOfMemory();
-    // growBuffer and allocateBuffer against this context's free memory.
-    [[nodiscard]] bool grow(sampleBuffer& buffer, uint32_t count) const;
-    [[nodiscard]] bool allocate(sampleBuffer& buffer, uint32_t count) const;
+    // growBuffer, allocateBuffer, shrinkBuffer and fitsInMemory against this context's free memory.
+    [[nodiscard]] bool grow(sampleBuffer& buffer, uint64_t count) const;
+    [[nodiscard]] bool allocate(sampleBuffer& buffer, uint64_t count) const;
+    void shrink(sampleBuffer& buffer) const;
+    [[nodiscard]] bool fits(uint64_t bytes) const;
     uint64_t freeMemory() const { return memory(); }
 
     messageAnswer showMessage(const std::string& text, messageIcon icon,

@@ -62,15 +62,10 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
             abandon(context);
             return renderOutcome::failed;
         }
-        if (mix.empty()) {
-            mix.swap(track); // the same as adding it to silence
-            continue;
-        }
-        if (!context.grow(mix, static_cast<uint32_t>(track.size()))) {
-            abandon(context);
-            context.reportOutOfMemory();
-            return renderOutcome::failed;
-        }
+        // The shorter sound is added into the longer one, so the mix never takes memory of its
+        // own; the sum is the same either way round.
+        if (track.size() > mix.size())
+            mix.swap(track);
         float* m = mix.data();
         const float* s = track.data();
         for (size_t i = 0, n = track.size(); i < n; ++i)

@@ -6,36 +6,50 @@
 
 namespace {
 
-// Linux promises memory it may not have: the program refuses an allocation larger than the free
-// physical memory before asking for it, so a huge sound ends in a message, not in the OOM killer.
-bool fitsInMemory(uint64_t samples, memoryProbe freeMemory) {
-    return samples * sizeof(float) <= freeMemory();
-}
-
 // Sounds of seconds take megabytes; asking for huge pages before the memory is first touched saves
 // most of the page faults of filling it.
 constexpr uintptr_t hugePage = uintptr_t(2) << 20;
 
-void reserveLarge(sampleBuffer& buffer, uint32_t count) {
-    if (size_t(count) * sizeof(float) < 2 * hugePage || count <= buffer.capacity())
+// Takes a block of exactly count samples, so that what was checked is what is taken (a vector left
+// to grow by itself may take up to twice the size).
+void reserveExactly(sampleBuffer& buffer, uint64_t count) {
+    if (count <= buffer.capacity())
         return;
-    buffer.reserve(count);
+    buffer.reserve(size_t(count));
+    if (count * sizeof(float) < 2 * hugePage)
+        return;
     auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + hugePage - 1) & ~(hugePage - 1);
     auto end = reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity()) & ~(hugePage - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+constexpr uint64_t bytesOf(uint64_t samples) {
+    return samples * sizeof(float);
+}
+
 } // namespace
 
-bool growBuffer(sampleBuffer& buffer, uint32_t count, memoryProbe freeMemory) {
+// Linux promises memory it may not have: the program refuses an allocation larger than the free
+// physical memory before asking for it, so a huge sound ends in a message, not in the OOM killer.
+bool fitsInMemory(uint64_t bytes, memoryProbe freeMemory) {
+    return bytes <= freeMemory();
+}
+
+bool growBuffer(sampleBuffer& buffer, uint64_t count, memoryProbe freeMemory) {
     if (count <= buffer.size())
         return true;
-    if (!fitsInMemory(count - buffer.size(), freeMemory))
+    if (count > maxSampleCount)
+        return false;
+    // Within the capacity only the added samples are touched; beyond it the whole sound moves to a
+    // new block while the old one still holds it.
+    uint64_t needed = count <= buffer.capacity() ? bytesOf(count - buffer.size())
+                                                 : bytesOf(count) + bytesOf(buffer.capacity());
+    if (!fitsInMemory(needed, freeMemory))
         return false;
     try {
-        reserveLarge(buffer, count);
-        buffer.resize(count, 0.0f);
+        reserveExactly(buffer, count);
+        buffer.resize(size_t(count), 0.0f);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -44,16 +58,33 @@ bool growBuffer(sampleBuffer& buffer, uint32_t count, memoryProbe freeMemory) {
     return true;
 }
 
-bool allocateBuffer(sampleBuffer& buffer, uint32_t count, memoryProbe freeMemory) {
-    if (!fitsInMemory(count, freeMemory))
+bool allocateBuffer(sampleBuffer& buffer, uint64_t count, memoryProbe freeMemory) {
+    if (count > maxSampleCount || !fitsInMemory(bytesOf(count), freeMemory))
         return false;
     try {
         sampleBuffer fresh;
-        reserveLarge(fresh, count);
-        fresh.resize(count, 0.0f);
+        reserveExactly(fresh, count);
+        fresh.resize(size_t(count), 0.0f);
         buffer.swap(fresh);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+void shrinkBuffer(sampleBuffer& buffer, memoryProbe freeMemory) {
+    if (buffer.capacity() == buffer.size())
+        return;
+    if (buffer.empty()) {
+        sampleBuffer().swap(buffer); // freeing takes nothing
+        return;
+    }
+    // The copy and the old block live at once.
+    if (!fitsInMemory(bytesOf(buffer.size()) + bytesOf(buffer.capacity()), freeMemory))
+        return;
+    try {
+        buffer.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        // the buffer keeps its capacity and its sound
+    }
 }

@@ -17,8 +17,11 @@ std::string environmentFolder(const char* variable, const char* homeFallback) {
     return std::string(home && *home ? home : "/tmp") + homeFallback;
 }
 
+// Beyond any sound card; twice it still fits the 32-bit byte rate of a WAV header.
+constexpr long long highestSampleRate = 1000000;
+
 // A decimal number as the settings hold it; nothing for a missing or unreadable text.
-std::optional<uint32_t> numberSetting(const std::optional<std::string>& text) {
+std::optional<long long> decimalSetting(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
     errno = 0;
@@ -26,7 +29,12 @@ std::optional<uint32_t> numberSetting(const std::optional<std::string>& text) {
     long long value = std::strtoll(text->c_str(), &end, 10);
     if (end == text->c_str() || errno == ERANGE)
         return std::nullopt;
-    return static_cast<uint32_t>(value);
+    return value;
+}
+
+std::optional<uint32_t> numberSetting(const std::optional<std::string>& text) {
+    auto value = decimalSetting(text);
+    return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
 } // namespace
@@ -47,9 +55,10 @@ std::string settingsFilePath() {
 
 settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
     settingsRecord settings;
-    // A rate of 0 would divide by zero in every effect; it counts as unreadable.
-    auto rate = numberSetting(readSettingsValue(settingsFile, settingsKey, "sampleRate"));
-    settings.sampleRate = rate && *rate != 0 ? *rate : 22050;
+    // A rate of 0 would divide by zero in every effect, and a huge one overflow the WAV header;
+    // both count as unreadable.
+    auto rate = decimalSetting(readSettingsValue(settingsFile, settingsKey, "sampleRate"));
+    settings.sampleRate = rate && *rate >= 1 && *rate <= highestSampleRate ? uint32_t(*rate) : 22050;
     settings.skin = numberSetting(readSettingsValue(settingsFile, settingsKey, "skin")).value_or(1);
 
     std::string folder = programDir + "/prj";

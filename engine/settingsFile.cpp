@@ -1,10 +1,11 @@
 #include "engine/settingsFile.h"
 
+#include "engine/safeFile.h"
+
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,9 +16,28 @@ struct entry {
     std::string value;
 };
 
-std::vector<entry> readEntries(const std::string& file) {
+// Far more than the program's few values; a bound on what is read of a file named by the user.
+constexpr uint64_t largestSettingsFile = 64 * 1024;
+
+// The file's entries, none for a missing file; nothing at all for one that cannot be read (a
+// special file, or one too large to hold settings).
+std::optional<std::vector<entry>> readEntries(const std::string& file) {
+    std::FILE* f = openRegularFile(file, largestSettingsFile);
+    if (!f) {
+        struct stat info;
+        if (stat(file.c_str(), &info) != 0 && errno == ENOENT)
+            return std::vector<entry>{};
+        return std::nullopt;
+    }
+    std::string text(largestSettingsFile + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || text.size() > largestSettingsFile)
+        return std::nullopt;
+
     std::vector<entry> entries;
-    std::ifstream in(file);
+    std::istringstream in(text);
     std::string line, key;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -52,7 +72,10 @@ bool makeFolders(const std::string& path) {
 
 std::optional<std::string> readSettingsValue(const std::string& file, const std::string& key,
                                              const std::string& valueName) {
-    for (const entry& e : readEntries(file))
+    auto entries = readEntries(file);
+    if (!entries)
+        return std::nullopt;
+    for (const entry& e : *entries)
         if (e.key == key && e.name == valueName)
             return e.value;
     return std::nullopt;
@@ -62,7 +85,11 @@ bool writeSettingsValue(const std::string& file, const std::string& key, const s
                         const std::string& text) {
     if (text.find('\n') != std::string::npos)
         return false;
-    auto entries = readEntries(file);
+    // A file that cannot be read is not replaced, so that nothing of it is lost.
+    auto read = readEntries(file);
+    if (!read)
+        return false;
+    std::vector<entry>& entries = *read;
     bool replaced = false;
     for (entry& e : entries) {
         if (e.key == key && e.name == valueName) {
@@ -98,20 +125,8 @@ bool writeSettingsValue(const std::string& file, const std::string& key, const s
     auto slash = file.rfind('/');
     if (slash != std::string::npos && !makeFolders(file.substr(0, slash)))
         return false;
-    std::string temporary = file + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream f(temporary, std::ios::trunc);
-        f << out.str();
-        f.flush();
-        if (!f) {
-            f.close();
-            unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string contents = out.str();
+    return replaceFile(file, [&contents](std::FILE* f) {
+        return std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+    });
 }

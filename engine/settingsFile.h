@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+// Nothing when the file is missing, lacks the value, or cannot be read: only a regular file of at
+// most 64 KB is.
 std::optional<std::string> readSettingsValue(const std::string& file, const std::string& key,
                                              const std::string& valueName);
-// Replaces the file atomically; false when it cannot be written.
+// Replaces the file atomically, through a link to its target and keeping its mode; false when it
+// cannot be read or written (a read-only file is left alone).
 bool writeSettingsValue(const std::string& file, const std::string& key, const std::string& valueName,
                         const std::string& text);
 

@@ -80,11 +80,18 @@ private:
     const char* name;
 };
 
-// A window in samples: (ms * rate) / 1000 in 32-bit unsigned arithmetic, as every effect maps its
-// millisecond parameters onto the buffer.
-inline uint32_t msToSamples(uint32_t ms, uint32_t rate) {
-    return (ms * rate) / 1000;
+// A window in samples: (ms * rate) / 1000, as every effect maps its millisecond parameters onto
+// the buffer. The product is taken in 64 bits: in 32 it wraps past about 97 s at 44100 Hz.
+inline uint64_t msToSamples(uint32_t ms, uint32_t rate) {
+    return (uint64_t(ms) * rate) / 1000;
 }
-inline uint32_t windowEnd(int32_t startMs, int32_t lengthMs, uint32_t rate) {
+// The end of the window (startMs, lengthMs), both already corrected to 0 and up.
+inline uint64_t windowEnd(int32_t startMs, int32_t lengthMs, uint32_t rate) {
     return msToSamples(static_cast<uint32_t>(startMs) + static_cast<uint32_t>(lengthMs), rate);
+}
+// The 32-bit product the effects used before; the fields that are not corrected (the
+// acceleration's window, the repeat's period) still map their negative values with it, so that
+// projects holding such values keep their sound.
+inline uint32_t wrappedMsToSamples(uint32_t ms, uint32_t rate) {
+    return (ms * rate) / 1000;
 }

@@ -1,6 +1,7 @@
 #include "engine/wavFile.h"
 
 #include "engine/messages.h"
+#include "engine/safeFile.h"
 #include "platform/wavFormat.h"
 
 #include <bit>
@@ -21,6 +22,31 @@ void putU32(unsigned char* p, uint32_t v) {
 
 uint16_t getU16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t getU32(const unsigned char* p) {
+    return uint32_t(getU16(p)) | uint32_t(getU16(p + 2)) << 16;
+}
+
+// The header's byte rate and sizes are 32-bit fields; a sound beyond them cannot be stored.
+bool fitsTheHeader(uint32_t rate, uint32_t count) {
+    return uint64_t(rate) * 2 <= UINT32_MAX && 36 + uint64_t(count) * 2 <= UINT32_MAX;
+}
+
+// The 44 bytes in front of count 16-bit mono samples at rate.
+void canonicalHeader(unsigned char* header, uint32_t rate, uint32_t count) {
+    std::memcpy(header, "RIFF", 4);
+    putU32(header + 4, 36 + 2 * count);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    putU32(header + 16, 16);
+    putU16(header + 20, 1);
+    putU16(header + 22, 1);
+    putU32(header + 24, rate);
+    putU32(header + 28, rate * 2);
+    putU16(header + 32, 2);
+    putU16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    putU32(header + 40, 2 * count);
 }
 
 // Truncates toward zero, held within the 16-bit range; written without branches so that the
@@ -44,46 +70,50 @@ struct fileCloser {
 
 bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
                     double scale) {
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file)
+    if (!fitsTheHeader(rate, count))
         return false;
-
     unsigned char header[wavHeaderSize];
-    std::memcpy(header, "RIFF", 4);
-    putU32(header + 4, 36 + 2 * count);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    putU32(header + 16, 16);
-    putU16(header + 20, 1);
-    putU16(header + 22, 1);
-    putU32(header + 24, rate);
-    putU32(header + 28, rate * 2);
-    putU16(header + 32, 2);
-    putU16(header + 34, 16);
-    std::memcpy(header + 36, "data", 4);
-    putU32(header + 40, 2 * count);
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    canonicalHeader(header, rate, count);
 
-    int16_t block[8192];
-    constexpr uint32_t perBlock = sizeof block / sizeof block[0];
-    for (uint32_t done = 0; ok && done < count;) {
-        uint32_t n = count - done < perBlock ? count - done : perBlock;
-        if (scale == 1.0) {
-            for (uint32_t i = 0; i < n; ++i)
-                block[i] = toSample(samples[done + i]);
-        } else {
-            for (uint32_t i = 0; i < n; ++i)
-                block[i] = toSample(static_cast<float>(double(samples[done + i]) * scale));
+    // A new file replaces the old one only once complete, so that a kill or a full disk during a
+    // render leaves the previous sound as it was.
+    return replaceFile(fileName, [&](std::FILE* file) {
+        bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+        int16_t block[8192];
+        constexpr uint32_t perBlock = sizeof block / sizeof block[0];
+        for (uint32_t done = 0; ok && done < count;) {
+            uint32_t n = count - done < perBlock ? count - done : perBlock;
+            if (scale == 1.0) {
+                for (uint32_t i = 0; i < n; ++i)
+                    block[i] = toSample(samples[done + i]);
+            } else {
+                for (uint32_t i = 0; i < n; ++i)
+                    block[i] = toSample(static_cast<float>(double(samples[done + i]) * scale));
+            }
+            if constexpr (std::endian::native == std::endian::big)
+                for (uint32_t i = 0; i < n; ++i)
+                    block[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(block[i])));
+            ok = std::fwrite(block, 2, n, file) == n;
+            done += n;
         }
-        if constexpr (std::endian::native == std::endian::big)
-            for (uint32_t i = 0; i < n; ++i)
-                block[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(block[i])));
-        ok = std::fwrite(block, 2, n, file) == n;
-        done += n;
-    }
-    // A full disk shows up at the latest when the stream is flushed on closing.
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+        return ok;
+    });
+}
+
+bool wavFile::isComplete(const std::string& fileName) {
+    uint64_t size = 0;
+    fileCloser file{openRegularFile(fileName, UINT64_MAX, &size)};
+    unsigned char header[wavHeaderSize], expected[wavHeaderSize];
+    if (!file.file || size < wavHeaderSize ||
+        std::fread(header, 1, sizeof header, file.file) != sizeof header)
+        return false;
+    uint64_t dataBytes = size - wavHeaderSize;
+    uint32_t rate = getU32(header + 24);
+    if (dataBytes % 2 != 0 || dataBytes / 2 > UINT32_MAX || rate == 0 ||
+        !fitsTheHeader(rate, uint32_t(dataBytes / 2)))
+        return false;
+    canonicalHeader(expected, rate, uint32_t(dataBytes / 2));
+    return std::memcmp(header, expected, sizeof header) == 0;
 }
 
 bool wavFile::readHeader(std::FILE* file) {
@@ -114,14 +144,22 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
         return false;
     }
 
-    uint32_t startSample = (format.sampleRate * startMs) / 1000;
-    uint32_t wanted = (targetRate * lengthMs) / 1000;
+    // In 64 bits: the 32-bit products wrap past about 97 s at 44100 Hz.
+    uint64_t startSample = (uint64_t(format.sampleRate) * startMs) / 1000;
+    uint64_t wanted = (uint64_t(targetRate) * lengthMs) / 1000;
     uint32_t bytesPerSample = format.bitsPerSample / 8;
-    if (fseeko(file.file, off_t(wavHeaderSize) + off_t(bytesPerSample) * startSample, SEEK_SET) != 0)
+    // A start past the data reads nothing: the seek goes no further than the data's end, which
+    // every file system can reach.
+    if (startSample > format.sampleCount)
+        startSample = format.sampleCount;
+    if (fseeko(file.file, off_t(wavHeaderSize) + off_t(bytesPerSample) * off_t(startSample), SEEK_SET) != 0)
         return false;
 
+    // The count is handed back in 32 bits and no sound is longer than a WAV file holds.
+    if (wanted > maxSampleCount)
+        return false;
     std::vector<int16_t> output;
-    if ((uint64_t(wanted) + 16) * sizeof(int16_t) > freeMemory())
+    if ((wanted + 16) * sizeof(int16_t) > freeMemory())
         return false;
     try {
         output.assign(size_t(wanted) + 16, 0);
@@ -130,8 +168,9 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     }
 
     const double ratio = double(format.sampleRate) / double(targetRate);
-    const uint32_t left = format.sampleCount > startSample ? format.sampleCount - startSample : 0;
-    uint32_t o = 0, i = 0;
+    const uint32_t left = format.sampleCount - static_cast<uint32_t>(startSample);
+    uint32_t o = 0;
+    uint64_t i = 0;
     int prev = 0;
     unsigned char block[8192];
     while (o < left && i < wanted) {
@@ -163,12 +202,12 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     }
 
     samples.swap(output);
-    count = wanted;
+    count = static_cast<uint32_t>(wanted);
     return true;
 }
 
 bool wavFile::probe(const std::string& fileName, uint32_t& rate, uint32_t& durationMs) {
-    fileCloser file{std::fopen(fileName.c_str(), "rb")};
+    fileCloser file{openRegularFile(fileName, UINT64_MAX)};
     if (!file.file)
         return false;
     wavFile format;

@@ -20,9 +20,11 @@ struct wavFile {
     uint32_t sampleCount = 0; // samples in the data chunk, all channels together
 
     // Writes count samples as 16-bit mono at the given rate. Each value is truncated toward zero
-    // (and held within the 16-bit range). False when the file cannot be created or written.
-    // With a scale, each value is first multiplied by it in double and rounded to float, as
-    // rendering scales a loud mix, without a pass of its own over the samples.
+    // (and held within the 16-bit range). The old file is replaced only by a complete new one.
+    // False when the file cannot be created or written, or when the rate or the count does not
+    // fit the header's 32-bit fields. With a scale, each value is first multiplied by it in
+    // double and rounded to float, as rendering scales a loud mix, without a pass of its own
+    // over the samples.
     static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
                       double scale = 1.0);
 
@@ -35,6 +37,10 @@ struct wavFile {
     static bool load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
                      uint32_t& count, uint32_t startMs, uint32_t lengthMs, messages& out,
                      memoryProbe freeMemory);
+
+    // Whether the file is one write completed: the canonical 16-bit mono header it writes, with
+    // sizes that match the file's own.
+    static bool isComplete(const std::string& fileName);
 
     // The file's sample rate and duration in milliseconds; false when it is missing or refused.
     static bool probe(const std::string& fileName, uint32_t& sampleRate, uint32_t& durationMs);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +54,60 @@ std::vector<unsigned char> wavBytes(uint16_t channels, uint32_t rate, uint16_t b
     return b;
 }
 
+// Chunks in the order given, each padded to an even length, as other programs write them.
+std::vector<unsigned char>
+chunkedWav(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks) {
+    std::vector<unsigned char> body = {'W', 'A', 'V', 'E'};
+    for (const auto& [tag, bytes] : chunks) {
+        body.insert(body.end(), tag.begin(), tag.end());
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<unsigned char>(bytes.size() >> (8 * i)));
+        body.insert(body.end(), bytes.begin(), bytes.end());
+        if (bytes.size() % 2)
+            body.push_back(0);
+    }
+    std::vector<unsigned char> file = {'R', 'I', 'F', 'F'};
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<unsigned char>(body.size() >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// A "fmt " chunk body: plain PCM, or the extensible form with the PCM sub-format.
+std::vector<unsigned char> formatChunk(uint16_t channels, uint32_t rate, uint16_t bits, bool extensible) {
+    std::vector<unsigned char> b;
+    auto u16 = [&](uint16_t v) {
+        b.push_back(static_cast<unsigned char>(v));
+        b.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    u16(extensible ? 0xFFFE : 1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(uint16_t(channels * bits / 8));
+    u16(bits);
+    if (extensible) {
+        u16(22);
+        u16(bits);
+        u32(channels == 1 ? 4 : 3);
+        const unsigned char pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        b.insert(b.end(), pcm, pcm + 16);
+    }
+    return b;
+}
+
+std::vector<unsigned char> someSamples(size_t n) {
+    std::vector<unsigned char> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(i * 53);
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,5 +145,14 @@ int main(int argc, char** argv) {
     ok = wavFile::write(wavDir + "/mono16.wav", tone.data(), 22050, uint32_t(tone.size())) && ok;
     writeBytes(wavDir + "/mono8.wav", wavBytes(1, 11025, 8, 100));
     writeBytes(wavDir + "/stereo16.wav", wavBytes(2, 44100, 16, 400));
+    // The forms only the sound player takes: other chunks, another order, the extensible format.
+    writeBytes(wavDir + "/listBeforeData.wav",
+               chunkedWav({{"fmt ", formatChunk(1, 22050, 16, false)},
+                           {"LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'}},
+                           {"data", someSamples(300)}}));
+    writeBytes(wavDir + "/dataBeforeFormat.wav",
+               chunkedWav({{"data", someSamples(201)}, {"fmt ", formatChunk(1, 8000, 8, false)}}));
+    writeBytes(wavDir + "/extensibleStereo.wav",
+               chunkedWav({{"fmt ", formatChunk(2, 48000, 16, true)}, {"data", someSamples(400)}}));
     return ok ? 0 : 1;
 }

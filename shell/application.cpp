@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,13 @@ menuItem item(const char* text, int id) {
 
 menuItem submenu(const char* text, std::vector<menuItem> items) {
     return {text, 0, false, std::move(items)};
+}
+
+// The file at path with links and relative parts resolved, so that two spellings of one file
+// compare equal; empty when there is none.
+std::string resolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 } // namespace
@@ -64,8 +72,11 @@ application::application(settingsRecord settings, displayMetrics metrics, std::s
 }
 
 application::~application() {
-    // The screen's lines point into the project: the screen goes first.
+    // The screens' lines point into the project: the screens go first, the child before its parent.
+    childAsked.reset();
     screenShown.reset();
+    while (!parentScreens.empty())
+        parentScreens.pop_back();
     currentProject.reset();
 }
 
@@ -91,7 +102,29 @@ void application::requestRebuild(const soundEffect* shown) {
     shownAfterRebuild = shown;
 }
 
+void application::openChildScreen(std::unique_ptr<screen> child) {
+    childAsked = std::move(child);
+}
+
+void application::closeChildScreen() {
+    childCloseAsked = true;
+}
+
 void application::rebuildIfAsked() {
+    if (childCloseAsked) {
+        childCloseAsked = false;
+        if (!parentScreens.empty()) {
+            screenShown = std::move(parentScreens.back());
+            parentScreens.pop_back();
+            repaint();
+        }
+    }
+    if (childAsked) {
+        commitOpenEdit();
+        parentScreens.push_back(std::move(screenShown));
+        screenShown = std::move(childAsked);
+        repaint();
+    }
     if (!rebuildAsked)
         return;
     rebuildAsked = false;
@@ -106,6 +139,11 @@ void application::rebuildIfAsked() {
 }
 
 void application::showScreen(std::unique_ptr<screen> next) {
+    // A replaced screen takes the screens beneath it along: nothing keeps a pointer to them.
+    childAsked.reset();
+    screenShown.reset();
+    while (!parentScreens.empty())
+        parentScreens.pop_back();
     // The edit box belongs to a line of the old screen.
     currentEditOwner = nullptr;
     screenShown = std::move(next);
@@ -118,6 +156,7 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
     boxes.attach(&win);
 
     currentProject = std::make_unique<soundProject>();
+    ownFile.clear();
     if (commandLine.size() < 4) {
         newProject(*currentProject, projects());
     } else {
@@ -127,7 +166,14 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
             std::string rest = path.substr(1);
             path = rest.substr(0, rest.find('"'));
         }
-        loadProject(*currentProject, path, projects()); // a failed load keeps what was read
+        if (loadProject(*currentProject, path, projects())) {
+            ownFile = resolvedPath(
+                path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
+        } else {
+            // What was read stays on screen to be looked at, but it is not that file: a save
+            // must never put it in the failed file's place.
+            currentProject->name = newProjectName;
+        }
     }
     win.setSoftKeyBar(mainSoftKeyBar());
     showScreen(makeProjectEditor(*this, *currentProject));
@@ -138,7 +184,7 @@ void application::finish() {
     if (soundOut)
         soundOut->stop();
     commitOpenEdit();
-    screenShown.reset();
+    showScreen(nullptr);
     boxes.attach(nullptr);
     mainWindow = nullptr;
 }
@@ -253,6 +299,43 @@ void application::replaceEditor() {
     repaint();
 }
 
+bool application::mayReplace(const std::string& name) {
+    const std::string target = projects().prjPath + name + ".vlm";
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0)
+        return true;
+    const std::string existing = resolvedPath(target);
+    if (!existing.empty() && existing == ownFile)
+        return true;
+    return out.showMessage("Файл " + name + ".vlm уже существует. Заменить?", messageIcon::warning,
+                           messageButtons::yesNo) == messageAnswer::yes;
+}
+
+bool application::writeProjectFile() {
+    if (!saveProject(*currentProject, projects())) {
+        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        return false;
+    }
+    ownFile = resolvedPath(projectFilePath(*currentProject, projects()));
+    return true;
+}
+
+bool application::saveProjectFile() {
+    return mayReplace(currentProject->name) && writeProjectFile();
+}
+
+void application::closeCurrentProject() {
+    commitOpenEdit();
+    // Asked here, not by the engine's closeProject: a Yes saves as "Сохранить файл" does, asking
+    // before it replaces another file. The question stands over the editor.
+    if (currentProject->modified &&
+        out.showMessageTitled("Изменения не были сохранены, сохранить?", currentProject->name,
+                              messageIcon::warning, messageButtons::yesNo, true) == messageAnswer::yes)
+        saveProjectFile();
+    destroyProject(*currentProject);
+    ownFile.clear();
+}
+
 void application::saveAs() {
     std::optional<std::string> name =
         askText(*w, metrics, "Введите новое имя", std::nullopt, currentProject->name, 32);
@@ -263,9 +346,11 @@ void application::saveAs() {
         out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return;
     }
+    // Declining to replace another file keeps the project as it was, its name included.
+    if (!mayReplace(*name))
+        return;
     currentProject->name = *name;
-    if (!saveProject(*currentProject, projects()))
-        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+    writeProjectFile();
 }
 
 void application::command(int id) {
@@ -292,8 +377,10 @@ void application::command(int id) {
                         messageIcon::information);
         break;
     case commandSave:
-        if (currentProject && !saveProject(*currentProject, projects()))
-            out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        if (currentProject) {
+            commitOpenEdit();
+            saveProjectFile();
+        }
         break;
     case commandSaveAs:
         if (currentProject) {
@@ -304,7 +391,7 @@ void application::command(int id) {
     case commandNew:
         commitOpenEdit();
         if (currentProject)
-            closeProject(*currentProject, projects()); // its question stands over the editor
+            closeCurrentProject();
         // The editor's lines point into the old project: it goes first.
         showScreen(nullptr);
         currentProject = std::make_unique<soundProject>();
@@ -355,7 +442,7 @@ bool application::closeRequested() {
 void application::destroyed() {
     commitOpenEdit();
     if (currentProject) {
-        closeProject(*currentProject, projects());
+        closeCurrentProject();
         showScreen(nullptr);
         currentProject.reset();
     }
@@ -412,7 +499,7 @@ int runWindowed(int argc, char** argv) {
     settingsRecord settings = loadSettings();
     int code = 0;
     {
-        singleInstance instance(instanceName());
+        singleInstance instance(instanceName(), privateRuntimeFolder());
         if (!instance.anotherIsRunning()) {
             application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
                             programFolder() + "/noise.pcm");

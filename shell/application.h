@@ -81,6 +81,8 @@ public:
     uint32_t sampleRate() const override { return settings.sampleRate; }
     void projectChanged() override;
     void requestRebuild(const soundEffect* shown = nullptr) override;
+    void openChildScreen(std::unique_ptr<screen> child) override;
+    void closeChildScreen() override;
 
     screen* currentScreen() const { return screenShown.get(); }
     soundPlayer* player() const { return soundOut; }
@@ -102,6 +104,16 @@ private:
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
+    // Whether the project may be saved as NAME.vlm: yes when no file is there or it is the project's
+    // own; otherwise the user is asked.
+    bool mayReplace(const std::string& name);
+    // Writes the project to its file and remembers it as the project's own; reports a failure.
+    bool writeProjectFile();
+    // "Сохранить файл": asks before replacing a file that is not the project's own.
+    bool saveProjectFile();
+    // Gives up the project: asks to save it when changed (saving as "Сохранить файл" does), then
+    // destroys it.
+    void closeCurrentProject();
 
     window* w = nullptr;
     soundPlayer* soundOut = nullptr;
@@ -112,9 +124,15 @@ private:
     mutable projectContext places;
     std::unique_ptr<soundProject> currentProject;
     std::unique_ptr<screen> screenShown;
+    // The screens beneath a child screen, nearest last, and the child changes asked for.
+    std::vector<std::unique_ptr<screen>> parentScreens;
+    std::unique_ptr<screen> childAsked;
+    bool childCloseAsked = false;
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
     singleInstance* instances = nullptr;
+    // The file the project came from or was last saved to, resolved; empty when none.
+    std::string ownFile;
 };
 
 // The whole program with a window: `velmo [--screen WxH] [--zoom N] [PROJECT.vlm]`.

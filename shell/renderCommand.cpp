@@ -9,10 +9,12 @@
 #include "engine/settings.h"
 #include "engine/soundProject.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,6 +62,23 @@ std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// A sound written under a project's name would be taken for a project and fail to open.
+bool namesAProjectFile(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".vlm";
+}
+
+// The same file however it is spelled, links included.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -124,6 +143,10 @@ int renderCommand(int argc, char** argv) {
         }
     }
 
+    if (options.output && namesAProjectFile(*options.output))
+        return usageError("the output %s is named as a project file (.vlm), not a sound",
+                          options.output->c_str());
+
     // The settings give the defaults; nothing here writes them back.
     const settingsRecord settings = loadSettings();
     consoleMessages console(options.yes);
@@ -136,10 +159,12 @@ int renderCommand(int argc, char** argv) {
 
     soundProject project;
     std::string outputFolder = settings.wavPath;
+    std::string projectPath;
     if (options.project) {
         // Always a path, so that a bare file name is not taken for a project of the project folder.
         std::string path =
             options.project->find('/') == std::string::npos ? "./" + *options.project : *options.project;
+        projectPath = path;
         outputFolder = folderOf(path);
         if (!loadProject(project, path, projects))
             return 1;
@@ -148,6 +173,8 @@ int renderCommand(int argc, char** argv) {
     }
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
     std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
+    if (!projectPath.empty() && sameFile(output, projectPath))
+        return usageError("the output %s is the project file itself", output.c_str());
 
     renderOutcome outcome = renderProject(project, output, context);
     if (outcome == renderOutcome::failed)

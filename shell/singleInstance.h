@@ -1,26 +1,35 @@
 #pragma once
 // One running program per user: the first start listens on a socket named after the user; a
-// later start finds it there, asks it to come to the front, and ends.
+// later start finds it there, asks it to come to the front, and ends. Both ends check who is on
+// the other side, so that another user's process holding the name neither stops a start nor
+// calls the program forward.
 
 #include <string>
 
 class singleInstance {
 public:
-    // Takes the place of the running program, or finds one already there.
-    explicit singleInstance(const std::string& name);
+    // Takes the place of the running program, or finds one already there. The socket lives in
+    // folder when one is given (a folder only the user can enter), else under an abstract name.
+    explicit singleInstance(const std::string& name, const std::string& folder = {});
     ~singleInstance();
     singleInstance(const singleInstance&) = delete;
     singleInstance& operator=(const singleInstance&) = delete;
 
-    // Another start of the program is running (this one has told it to come forward).
+    // Another start of the program, of this user, is running (this one has told it to come
+    // forward).
     bool anotherIsRunning() const { return other; }
-    // Whether a later start asked this one to come forward since the last call.
+    // Whether a later start of this user asked this one to come forward since the last call.
     bool frontRequested();
 
 private:
     int socket = -1;
     bool other = false;
+    std::string socketFile;              // the socket's file when this start made one, removed at the end
+    unsigned long long socketFileId = 0; // its inode, to tell it from a file put there later
 };
 
 // The socket name for this user: per user and per display, so that two sessions stay apart.
 std::string instanceName();
+// $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter (mode 0700);
+// empty otherwise.
+std::string privateRuntimeFolder();

@@ -5,6 +5,7 @@
 
 #include "editorTestSupport.h"
 
+#include "editor/screenFormEditor.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectWavFile.h"
 
@@ -471,16 +472,25 @@ TEST_F(editorLinesTest, theFormMenuReplacesTheCurveByAStandardShape) {
     }
 }
 
-TEST_F(editorLinesTest, anotherFormAndTheLabelDoNothingYet) {
+TEST_F(editorLinesTest, anotherFormOpensTheFormEditorAndTheLabelDoesNothing) {
     const std::string wav = pretendRendered();
     const formCurve before = generator().curve;
+    screen* projectEditor = app.currentScreen();
     tapRow(formRow, 300);
     choosePopupItem(4); // "Другая..."
+    auto* form = dynamic_cast<screenFormEditor*>(app.currentScreen());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->curve, &generator().curve);
+    EXPECT_EQ(form->formLineRef.lock().get(),
+              static_cast<screenProjectEditor*>(projectEditor)->lines.at(formRow).get());
     EXPECT_TRUE(generator().curve == before);
-    EXPECT_FALSE(project().modified);
-    EXPECT_TRUE(exists(wav));
+    // The project counts as changed from the moment the form editor opens.
+    EXPECT_TRUE(project().modified);
+    EXPECT_FALSE(exists(wav));
     EXPECT_EQ(popup(), nullptr);
-    EXPECT_TRUE(dynamic_cast<screenProjectEditor*>(app.currentScreen()) != nullptr);
+    tap(clientWidth - 28, 28); // its check mark
+    EXPECT_EQ(app.currentScreen(), projectEditor);
+    EXPECT_TRUE(generator().curve == before);
 
     const int paintsBefore = win->paintCount();
     for (int32_t x : {10, 224}) { // the label column ends where the plot column starts

@@ -76,6 +76,9 @@ public:
         rebuildAsked = true;
         shownAfterRebuild = shown;
     }
+    // Child screens are only recorded: a test shows or drops them itself.
+    void openChildScreen(std::unique_ptr<screen> child) override { childOpened = std::move(child); }
+    void closeChildScreen() override { ++childCloses; }
 
     // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
     // effect asked for; false when none was asked.
@@ -99,6 +102,8 @@ public:
     const soundEffect* shownAfterRebuild = nullptr;
     std::unique_ptr<soundProject> held;
     std::unique_ptr<screenProjectEditor> editor; // declared after the project: its lines point into it
+    std::unique_ptr<screen> childOpened;         // after the editor: a child may point at it
+    int childCloses = 0;
 };
 
 // The program on a headless 480 x 640 window, started with a new project in the scratch folder.

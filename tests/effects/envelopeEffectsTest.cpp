@@ -186,7 +186,7 @@ uint64_t noMemory() {
     return 0;
 }
 
-TEST_F(accelerationTest, outOfMemoryWhileGrowingEmptiesTheSound) {
+TEST_F(accelerationTest, outOfMemoryLeavesTheSoundAsItWas) {
     render.memory = noMemory;
     effectAcceleraton acceleration(1000);
     acceleration.strength = 1000;
@@ -195,7 +195,7 @@ TEST_F(accelerationTest, outOfMemoryWhileGrowingEmptiesTheSound) {
 
     EXPECT_FALSE(acceleration.run(buffer, render));
 
-    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer, ramp(1000));
     expectOutOfMemoryShown(messages);
 }
 

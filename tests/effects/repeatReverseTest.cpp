@@ -176,8 +176,9 @@ struct hostileCase {
     int32_t strength;
 };
 
-// The expected sound when the 32-bit products wrap: the length is the wrapped one, copies stand
-// the wrapped period apart and are cut at the end; a period of 0 samples stacks them all.
+// The expected sound of a negative period, which is never corrected and keeps its 32-bit
+// products: the length is the wrapped one, copies stand the wrapped period apart and are cut at
+// the end.
 sampleBuffer wrappedRepeat(const sampleBuffer& input, const hostileCase& c, uint32_t rate) {
     auto copies = uint32_t(c.count);
     uint32_t n = uint32_t(input.size()) + ((copies - 1) * uint32_t(c.periodMs) * rate) / 1000;
@@ -194,16 +195,13 @@ sampleBuffer wrappedRepeat(const sampleBuffer& input, const hostileCase& c, uint
     return expected;
 }
 
-TEST_F(repeatTest, wrappingPeriodsAndCountsStayInsideTheBuffer) {
+TEST_F(repeatTest, negativePeriodsKeepTheirLengthsAndStayInsideTheBuffer) {
     constexpr int32_t most = std::numeric_limits<int32_t>::max();
     const std::vector<hostileCase> cases = {
-        {-1, 2, 1000, 100},          // period of 4294945 samples, the copy ends exactly at the end
-        {-1, 3, 22050, 100},         // the second copy is cut 22 samples short
-        {-1, most, 1000, 100},       // 44 samples longer only: the other copies lie beyond the end
-        {100000000, most, 1000, 50}, // period 1681777 samples, end after 931412 more
-        {100000000, 3, 1000, 50},
-        {194785, most, 100, 100}, // 41-sample period: 104755 overlapping copies fit
-        {1947831, 3, 1000, 50},   // the period wraps to 0 samples, the length grows by one
+        {-1, 2, 1000, 100},    // period of 4294945 samples, the copy ends exactly at the end
+        {-1, 3, 22050, 100},   // the second copy is cut 22 samples short
+        {-1, most, 1000, 100}, // 44 samples longer only: the other copies lie beyond the end
+        {-1000, 2, 1000, 50},  // period of 4272917 samples
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "period " << c.periodMs << " count " << c.count);
@@ -215,6 +213,47 @@ TEST_F(repeatTest, wrappingPeriodsAndCountsStayInsideTheBuffer) {
         sampleBuffer expected = wrappedRepeat(input, c, render.sampleRate);
         ASSERT_EQ(buffer.size(), expected.size());
         EXPECT_EQ(firstDifference(buffer, expected), -1);
+    }
+}
+
+uint64_t oneMegabyte() {
+    return 1 << 20;
+}
+
+uint64_t unlimitedMemory() {
+    return UINT64_MAX;
+}
+
+struct beyondCase {
+    int32_t periodMs, count;
+    memoryProbe memory;
+};
+
+// (count - 1) * period * rate beyond 2^32 is a sound of its real length: one that needs more
+// memory than there is, or is longer than a WAV file holds, fails with the memory message instead
+// of wrapping to a short one.
+TEST_F(repeatTest, copiesAndPeriodsBeyondTheWrapFailWhenTheSoundCannotBeHeld) {
+    constexpr int32_t most = std::numeric_limits<int32_t>::max();
+    const std::vector<beyondCase> cases = {
+        {1947831, 3, oneMegabyte},          // 85899347 samples more; wrapped, one sample
+        {97392, 3, oneMegabyte},            // each period fits, the two of them wrap to 19 samples
+        {100000000, 3, unlimitedMemory},    // 4410000000 samples more: no WAV file holds that
+        {100000000, most, unlimitedMemory}, // the product needs more than 64 bits
+        {194785, most, unlimitedMemory},    // 9.2e15 samples more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "period " << c.periodMs << " count " << c.count);
+        messages.shown.clear();
+        render.memory = c.memory;
+        effectRepeat repeat(0);
+        configure(repeat, c.count, c.periodMs, 50);
+        sampleBuffer buffer = pattern(1000);
+
+        EXPECT_FALSE(run(repeat, buffer));
+
+        EXPECT_EQ(buffer, pattern(1000));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u) << messages.shown[0].text;
     }
 }
 

@@ -10,14 +10,19 @@
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
 #include "engine/binaryIo.h"
+#include "engine/childProcess.h"
 #include "engine/projectContext.h"
 #include "engine/soundProject.h"
 #include "testSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -410,6 +415,227 @@ TEST_F(projectFileTest, saveIntoMissingFolderFails) {
     EXPECT_FALSE(std::filesystem::exists(path("gone")));
 }
 
+// ---- saving over what the user has ----
+
+// Names of temporary files in the folder and its subfolders.
+std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().filename().string().rfind(".velmo", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+std::filesystem::perms permissionsOf(const std::string& p) {
+    return std::filesystem::symlink_status(p).permissions();
+}
+
+enum class existing { plainFile, mode600, mode640, link, linkChain, readOnly, readOnlyThroughLink };
+
+struct saveSituation {
+    const char* label;
+    existing file;
+    bool writable = true; // the new project can be written at all
+    bool saves = true;
+};
+
+void PrintTo(const saveSituation& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class saveSituationTest : public projectFileTest, public ::testing::WithParamInterface<saveSituation> {
+protected:
+    // The project's frequency as stored in the file at p.
+    int storedFrequency(const std::string& p) {
+        soundProject loaded;
+        if (!loadProject(loaded, p, projects))
+            return -1;
+        auto* g = dynamic_cast<effectGenerate*>(loaded.tracks.at(0)->effects.at(0).get());
+        return g ? g->frequencyHz : -1;
+    }
+};
+
+TEST_P(saveSituationTest, keepsWhatTheUserSetOnTheFile) {
+    const saveSituation& c = GetParam();
+    soundProject project;
+    newProject(project, projects);
+    project.name = "bell";
+    auto* g = dynamic_cast<effectGenerate*>(project.tracks[0]->effects[0].get());
+    ASSERT_NE(g, nullptr);
+
+    // The old file where the user keeps it, and the name the project is saved under.
+    std::filesystem::create_directories(folder / "kept");
+    const std::string name = path("bell.vlm");
+    const bool linked =
+        c.file == existing::link || c.file == existing::linkChain || c.file == existing::readOnlyThroughLink;
+    const std::string real = linked ? path("kept/real.vlm") : name;
+    g->frequencyHz = 440;
+    ASSERT_TRUE(saveProject(project, projects));
+    if (linked) {
+        std::filesystem::rename(name, real);
+        if (c.file == existing::linkChain) {
+            std::filesystem::create_symlink("kept/real.vlm", path("middle.vlm"));
+            std::filesystem::create_symlink("middle.vlm", name);
+        } else {
+            std::filesystem::create_symlink("kept/real.vlm", name);
+        }
+    }
+    using std::filesystem::perms;
+    std::optional<perms> mode;
+    if (c.file == existing::mode600)
+        mode = perms::owner_read | perms::owner_write;
+    else if (c.file == existing::mode640)
+        mode = perms::owner_read | perms::owner_write | perms::group_read;
+    else if (c.file == existing::readOnly || c.file == existing::readOnlyThroughLink)
+        mode = perms::owner_read | perms::group_read | perms::others_read;
+    if (mode)
+        std::filesystem::permissions(real, *mode);
+    const perms modeBefore = permissionsOf(real);
+    const byteVector before = readFile(real);
+
+    g->frequencyHz = 880;
+    if (!c.writable)
+        project.tracks[0]->effects.push_back(std::make_unique<effectWavFile>(0));
+    project.modified = true;
+    EXPECT_EQ(saveProject(project, projects), c.saves);
+    EXPECT_EQ(project.modified, !c.saves);
+
+    if (c.saves) {
+        EXPECT_EQ(storedFrequency(real), 880);
+    } else {
+        EXPECT_EQ(readFile(real), before);
+    }
+    EXPECT_EQ(permissionsOf(real), modeBefore);
+    if (linked) {
+        EXPECT_TRUE(std::filesystem::is_symlink(name));
+        EXPECT_EQ(std::filesystem::canonical(name), std::filesystem::canonical(real));
+    }
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    projectFile, saveSituationTest,
+    ::testing::Values(saveSituation{"plainFile", existing::plainFile},
+                      saveSituation{"mode600", existing::mode600},
+                      saveSituation{"mode640", existing::mode640},
+                      saveSituation{"linkIsFollowedAndStays", existing::link},
+                      saveSituation{"chainOfLinks", existing::linkChain},
+                      saveSituation{"readOnlyIsRefused", existing::readOnly, true, false},
+                      saveSituation{"readOnlyTargetOfALink", existing::readOnlyThroughLink, true, false},
+                      saveSituation{"writeFailureKeepsTheOldFile", existing::plainFile, false, false},
+                      saveSituation{"writeFailureThroughALink", existing::link, false, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A project of about 300 KB: one track of 150 generators at the given frequency.
+void fillLargeProject(soundProject& project, trackNumbers& numbers, int32_t frequency) {
+    project.name = "large";
+    auto track = std::make_unique<soundTrack>(numbers);
+    for (int i = 0; i < 150; ++i) {
+        auto g = std::make_unique<effectGenerate>(1000);
+        g->frequencyHz = frequency + i;
+        track->effects.push_back(std::move(g));
+    }
+    project.tracks.push_back(std::move(track));
+}
+
+TEST_F(projectFileTest, fullDiskLeavesTheOldFileAndNoTemporary) {
+    soundProject project;
+    fillLargeProject(project, numbers, 440);
+    ASSERT_TRUE(saveProject(project, projects));
+    const byteVector before = readFile(path("large.vlm"));
+    ASSERT_GT(before.size(), 256u * 1024);
+
+    dynamic_cast<effectGenerate&>(*project.tracks[0]->effects[0]).frequencyHz = 880;
+    // The disk "fills" at 64 KB: the save fails in its writing, flushing or syncing.
+    EXPECT_EQ(runWithFileSizeLimit(64 * 1024, [&] { return saveProject(project, projects) ? 1 : 0; }), 0);
+    EXPECT_EQ(readFile(path("large.vlm")), before);
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+TEST_F(projectFileTest, killedSavesLeaveACompleteProjectAndTheSweepTheirTemporaries) {
+    soundProject versions[2];
+    fillLargeProject(versions[0], numbers, 440);
+    fillLargeProject(versions[1], numbers, 880);
+    const std::string file = path("large.vlm");
+    ASSERT_TRUE(saveProject(versions[1], projects));
+    const byteVector second = readFile(file);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(saveProject(versions[0], projects));
+    auto oneSave =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const byteVector first = readFile(file);
+    ASSERT_NE(first, second);
+
+    // Kills land anywhere in the first few saves of each child.
+    auto maxDelay = std::clamp(3 * oneSave, std::chrono::microseconds(500), std::chrono::microseconds(20000));
+    int leftBehind = 0;
+    int rounds = killRepeatedly(
+        300, maxDelay, [&, turn = 0]() mutable { (void)saveProject(versions[turn++ % 2], projects); },
+        [&](int round) {
+            const byteVector now = readFile(file);
+            EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+            soundProject loaded;
+            EXPECT_TRUE(loadProject(loaded, "large", projects)) << "round " << round;
+            // A kill inside a save leaves its temporary file, which the sweep removes.
+            leftBehind += temporariesIn(folder).empty() ? 0 : 1;
+            sweepStaleTemporaries(folder.string());
+            EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{}) << "round " << round;
+            return !HasFailure();
+        });
+    RecordProperty("rounds", rounds);
+    RecordProperty("roundsThatLeftATemporary", leftBehind);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+struct sweepCase {
+    const char* label;
+    std::function<std::string(pid_t dead)> name;
+    bool removed;
+};
+
+void PrintTo(const sweepCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class sweepTest : public projectFileTest, public ::testing::WithParamInterface<sweepCase> {};
+
+TEST_P(sweepTest, removesOnlyTemporariesOfProcessesThatAreGone) {
+    // A process that has ended and been reaped: its number names no running process.
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    std::filesystem::create_directories(folder / "sub");
+    const std::string name = GetParam().name(dead);
+    writeFile("sub/" + name, {1, 2, 3});
+    writeFile("sub/keep.vlm", {4});
+
+    sweepStaleTemporaries(path("sub"));
+    EXPECT_EQ(std::filesystem::exists(path("sub/" + name)), !GetParam().removed) << name;
+    EXPECT_TRUE(std::filesystem::exists(path("sub/keep.vlm")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    projectFile, sweepTest,
+    ::testing::Values(sweepCase{"ofAnEndedProcess",
+                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_0.tmp"; }, true},
+                      sweepCase{"laterAttemptOfAnEndedProcess",
+                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_17.tmp"; }, true},
+                      sweepCase{"ofThisProcess",
+                                [](pid_t) { return ".velmo" + std::to_string(getpid()) + "_0.tmp"; }, false},
+                      sweepCase{"ofARunningProcess",
+                                [](pid_t) { return ".velmo" + std::to_string(getppid()) + "_0.tmp"; }, false},
+                      sweepCase{"noAttemptNumber",
+                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + ".tmp"; }, false},
+                      sweepCase{"otherEnding",
+                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_0.tmp~"; },
+                                false},
+                      sweepCase{"notANumber", [](pid_t) { return std::string(".velmoabc_0.tmp"); }, false},
+                      sweepCase{"someoneElsesTemporary",
+                                [](pid_t dead) { return "x" + std::to_string(dead) + "_0.tmp"; }, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---- loading ----
 
 TEST_F(projectFileTest, missingFileCannotBeOpened) {
@@ -569,6 +795,59 @@ TEST_P(refusedProjectTest, failsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(projectFile, refusedProjectTest, ::testing::ValuesIn(refusedProjects()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct specialProject {
+    const char* label;
+    std::function<void(const std::string& p)> make;
+    bool loads = false;
+};
+
+void PrintTo(const specialProject& c, std::ostream* os) {
+    *os << c.label;
+}
+
+std::vector<specialProject> specialProjects() {
+    auto sized = [](uint64_t size) {
+        return [size](const std::string& p) {
+            byteVector good = byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes;
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(std::fwrite(good.data(), 1, good.size(), f), good.size());
+            std::fclose(f);
+            std::filesystem::resize_file(p, size); // sparse: costs no disk space
+        };
+    };
+    return {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"linkToDevZero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"largerThan64MB", sized((uint64_t(64) << 20) + 1)},
+        {"of64MB", sized(uint64_t(64) << 20), true},
+    };
+}
+
+class specialProjectTest : public projectFileTest, public ::testing::WithParamInterface<specialProject> {};
+
+// Only a regular file of a size a project could have is read; nothing waits on a FIFO or reads a
+// device without end.
+TEST_P(specialProjectTest, isReadOnlyWhenARegularFileOfProjectSize) {
+    GetParam().make(path("odd.vlm"));
+    std::optional<int> outcome = runInChild([this] {
+        soundProject project;
+        uint32_t tracks = 0, effects = 0;
+        bool loaded = loadProject(project, "odd", projects);
+        bool probed = probeProjectFile(path("odd.vlm"), tracks, effects);
+        if (loaded != probed)
+            return 3;
+        if (loaded)
+            return project.tracks.size() == 1 && messages.shown.empty() ? 1 : 4;
+        return messages.texts() == std::vector<std::string>{openError} ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, GetParam().loads ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(projectFile, specialProjectTest, ::testing::ValuesIn(specialProjects()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(projectFileTest, longestWavNameLoads) {
     std::string name(255, 'w');
     std::u16string units(255, u'w');
@@ -639,6 +918,17 @@ TEST_F(projectFileTest, projectOpenedByPathIsSavedIntoTheProjectFolder) {
     EXPECT_EQ(reloaded->frequencyHz, 440);
 }
 
+// A WAV file with the header the program writes for `claimed` samples, holding `held` of them.
+byteVector renderedWav(uint32_t claimed, uint32_t held, uint32_t rate = 22050) {
+    byteWriter w;
+    w.bytes = {'R', 'I', 'F', 'F'};
+    w.u32(36 + 2 * claimed).raw({'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}).u32(16).u16(1).u16(1);
+    w.u32(rate).u32(rate * 2).u16(2).u16(16).raw({'d', 'a', 't', 'a'}).u32(2 * claimed);
+    for (uint32_t i = 0; i < held; ++i)
+        w.u16(static_cast<uint16_t>(i * 977));
+    return w.bytes;
+}
+
 struct staleCase {
     const char* label;
     bool byPath;
@@ -658,9 +948,9 @@ TEST_P(wavStaleTest, isSetOnlyWithoutAWavBesideTheFile) {
     std::string p = writeFile(dir + "bell.vlm",
                               byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
     if (c.wavBeside)
-        writeFile(dir + "bell.wav", {1, 2, 3});
+        writeFile(dir + "bell.wav", renderedWav(100, 100));
     // A WAV in the other folder must not count.
-    writeFile((c.byPath ? "" : "other/") + std::string("bell.wav"), {1, 2, 3});
+    writeFile((c.byPath ? "" : "other/") + std::string("bell.wav"), renderedWav(100, 100));
 
     soundProject project;
     ASSERT_TRUE(loadProject(project, c.byPath ? p : "bell", projects));
@@ -672,6 +962,63 @@ INSTANTIATE_TEST_SUITE_P(projectFile, wavStaleTest,
                                            staleCase{"byNameWithoutWav", false, false},
                                            staleCase{"byPathWithWav", true, true},
                                            staleCase{"byPathWithoutWav", true, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct wavBesideCase {
+    const char* label;
+    std::function<void(const std::string& wavPath)> make; // nothing made: no file
+    bool stale;
+};
+
+void PrintTo(const wavBesideCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+std::vector<wavBesideCase> wavBesideCases() {
+    auto bytes = [](byteVector content) {
+        return [content](const std::string& wavPath) {
+            std::ofstream out(wavPath, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+            EXPECT_TRUE(out.good());
+        };
+    };
+    byteVector cutHeader = renderedWav(100, 0);
+    cutHeader.resize(30);
+    byteVector eightBit = renderedWav(50, 50);
+    eightBit[32] = 1; // block align and bits of 8-bit mono: 100 samples of one byte
+    eightBit[34] = 8;
+    byteVector oddTail = renderedWav(100, 100);
+    oddTail.push_back(0);
+    return {
+        {"missing", [](const std::string&) {}, true},
+        {"empty", bytes({}), true},
+        {"headerCut", bytes(cutHeader), true},
+        {"onlyTheHeader", bytes(renderedWav(100, 0)), true},
+        {"headerClaimsMore", bytes(renderedWav(100, 60)), true},
+        {"headerClaimsLess", bytes(renderedWav(60, 100)), true},
+        {"oddByteAfterTheSamples", bytes(oddTail), true},
+        {"notTheKindTheProgramWrites", bytes(eightBit), true},
+        {"fifo", [](const std::string& wavPath) { ASSERT_EQ(mkfifo(wavPath.c_str(), 0644), 0); }, true},
+        {"noSamples", bytes(renderedWav(0, 0)), false},
+        {"complete", bytes(renderedWav(100, 100)), false},
+        {"completeAt44100", bytes(renderedWav(300, 300, 44100)), false},
+    };
+}
+
+class wavBesideTest : public projectFileTest, public ::testing::WithParamInterface<wavBesideCase> {};
+
+// A WAV file counts as the project's sound only when it is the whole file a render writes.
+TEST_P(wavBesideTest, countsOnlyWhenComplete) {
+    writeFile("bell.vlm", byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
+    GetParam().make(path("bell.wav"));
+    std::optional<int> stale = runInChild([this] {
+        soundProject project;
+        return loadProject(project, "bell", projects) ? int(project.wavStale) : 2;
+    });
+    EXPECT_EQ(stale, int(GetParam().stale));
+}
+
+INSTANTIATE_TEST_SUITE_P(projectFile, wavBesideTest, ::testing::ValuesIn(wavBesideCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- closing ----

@@ -252,19 +252,19 @@ struct sampleWindowCase {
     uint32_t startMs;
     uint32_t lengthMs;
     uint32_t rate;
-    uint32_t start;
-    uint32_t end;
+    uint64_t start;
+    uint64_t end;
 };
 
-TEST_F(projectModelTest, millisecondsBecomeSamplePositionsIn32BitArithmetic) {
+TEST_F(projectModelTest, millisecondsBecomeSamplePositionsWithoutWrapping) {
     const std::vector<sampleWindowCase> cases = {
         {0, 3000, 22050, 0, 66150},
         {1, 0, 22050, 22, 22}, // 22.05 truncated
         {1000, 2000, 44100, 44100, 132300},
         // The end comes from the summed milliseconds: 441, not 220 + 220.
         {20, 20, 11025, 220, 441},
-        // 100000 ms at 44100 Hz wraps: 4410000000 - 2^32 = 115032704.
-        {100000, 0, 44100, 115032, 115032},
+        // 100000 ms at 44100 Hz: the product 4410000000 is past 2^32 and must not wrap to 115032.
+        {100000, 0, 44100, 4410000, 4410000},
     };
     for (const sampleWindowCase& c : cases) {
         EXPECT_EQ(msToSamples(c.startMs, c.rate), c.start) << c.startMs << " ms at " << c.rate;

@@ -6,6 +6,7 @@
 #include "engine/soundProject.h"
 #include "testSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -196,20 +197,65 @@ TEST_F(renderContextTest, growingKeepsTheSoundAndPadsWithZeros) {
     EXPECT_EQ(buffer.size(), 5u);
 }
 
-TEST_F(renderContextTest, growingBeyondFreeMemoryFailsAndKeepsTheBuffer) {
+struct growCase {
+    const char* name;
+    size_t size, capacity;
+    uint64_t count;
+    uint64_t freeMemory;
+    bool grows;
+};
+
+// Growing past the capacity moves the sound into a new block of exactly the new size while the
+// old block still holds it: both must fit. Within the capacity only the added samples are new.
+TEST_F(renderContextTest, growingChecksEveryBlockItTakesAndOnFailureKeepsTheBuffer) {
+    const std::vector<growCase> cases = {
+        {"past the capacity, both blocks fit", 2, 2, 5, (5 + 2) * sizeof(float), true},
+        {"past the capacity, a byte short", 2, 2, 5, (5 + 2) * sizeof(float) - 1, false},
+        {"only the added samples fit", 2, 2, 5, 3 * sizeof(float), false},
+        {"a larger capacity counts whole", 1000, 1000, 1001, 2001 * sizeof(float), true},
+        {"a larger capacity, a byte short", 1000, 1000, 1001, 2001 * sizeof(float) - 1, false},
+        {"within the capacity, the added samples fit", 2, 8, 5, 3 * sizeof(float), true},
+        {"within the capacity, a byte short", 2, 8, 5, 3 * sizeof(float) - 1, false},
+        {"from nothing", 0, 0, 4, 4 * sizeof(float), true},
+        {"no larger: nothing needed", 4, 4, 3, 0, true},
+        // More than a WAV file's header can count, whatever the memory.
+        {"above the longest sound", 2, 2, maxSampleCount + 1, UINT64_MAX, false},
+    };
+    for (const growCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sampleBuffer buffer;
+        buffer.reserve(c.capacity);
+        for (size_t i = 0; i < c.size; ++i)
+            buffer.push_back(float(i) + 0.5f);
+        ASSERT_EQ(buffer.capacity(), c.capacity);
+        const sampleBuffer before = buffer;
+        freeBytes = c.freeMemory;
+
+        EXPECT_EQ(growBuffer(buffer, c.count, fixedFreeMemory), c.grows);
+
+        if (!c.grows || c.count <= c.size) {
+            EXPECT_EQ(buffer, before);
+            EXPECT_EQ(buffer.capacity(), c.capacity);
+            continue;
+        }
+        ASSERT_EQ(buffer.size(), c.count);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), buffer.begin()));
+        EXPECT_TRUE(
+            std::all_of(buffer.begin() + long(c.size), buffer.end(), [](float s) { return s == 0.0f; }));
+        // The block taken is the one checked, not one the vector rounds up.
+        EXPECT_EQ(buffer.capacity(), std::max<uint64_t>(c.count, c.capacity));
+    }
+}
+
+TEST_F(renderContextTest, theContextGrowsAgainstItsOwnProbe) {
     sampleBuffer buffer = {1.0f, 2.0f};
-    freeBytes = 3 * sizeof(float);
-    EXPECT_FALSE(growBuffer(buffer, 6, fixedFreeMemory));
-    EXPECT_EQ(buffer, (sampleBuffer{1.0f, 2.0f}));
-    // Only the added samples need room.
-    EXPECT_TRUE(growBuffer(buffer, 5, fixedFreeMemory));
-    EXPECT_EQ(buffer.size(), 5u);
-    // The context grows against its own probe.
     render.memory = fixedFreeMemory;
+    freeBytes = (9 + 2) * sizeof(float) - 1;
     EXPECT_FALSE(render.grow(buffer, 9));
-    EXPECT_EQ(buffer.size(), 5u);
-    EXPECT_TRUE(render.grow(buffer, 8));
-    EXPECT_EQ(buffer.size(), 8u);
+    EXPECT_EQ(buffer, (sampleBuffer{1.0f, 2.0f}));
+    freeBytes += 1;
+    EXPECT_TRUE(render.grow(buffer, 9));
+    EXPECT_EQ(buffer.size(), 9u);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -232,6 +278,42 @@ TEST_F(renderContextTest, allocatingReplacesTheSoundByZeros) {
     EXPECT_EQ(buffer, (sampleBuffer{7.0f}));
     EXPECT_TRUE(render.allocate(buffer, 3));
     EXPECT_EQ(buffer, (sampleBuffer{0.0f, 0.0f, 0.0f}));
+
+    // More than a WAV file's header can count, whatever the memory.
+    freeBytes = UINT64_MAX;
+    EXPECT_FALSE(render.allocate(buffer, maxSampleCount + 1));
+    EXPECT_EQ(buffer, (sampleBuffer{0.0f, 0.0f, 0.0f}));
+}
+
+struct shrinkCase {
+    const char* name;
+    size_t size, capacity;
+    uint64_t freeMemory;
+    size_t capacityAfter;
+};
+
+// Trimming copies the sound into a block of its size while the old block lives; without room for
+// both it leaves the buffer as it is, the same sound either way.
+TEST_F(renderContextTest, shrinkingTrimsOnlyWhenTheCopyFits) {
+    const std::vector<shrinkCase> cases = {
+        {"room for both blocks", 3, 10, (3 + 10) * sizeof(float), 3},
+        {"a byte short", 3, 10, (3 + 10) * sizeof(float) - 1, 10},
+        {"already trimmed", 3, 3, 0, 3},
+        {"an empty buffer is freed", 0, 10, 0, 0},
+    };
+    render.memory = fixedFreeMemory;
+    for (const shrinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sampleBuffer buffer;
+        buffer.reserve(c.capacity);
+        for (size_t i = 0; i < c.size; ++i)
+            buffer.push_back(float(i) + 0.25f);
+        const sampleBuffer before = buffer;
+        freeBytes = c.freeMemory;
+        render.shrink(buffer);
+        EXPECT_EQ(buffer, before);
+        EXPECT_EQ(buffer.capacity(), c.capacityAfter);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/rendering.h"
+#include "effects/effectAcceleraton.h"
 #include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
 #include "effects/effectRepeat.h"
@@ -379,6 +380,50 @@ TEST_F(renderingTest, tracksOfDifferentLengthsMixToTheLongest) {
     }
 }
 
+// A longer track takes the mix's place and the shorter one is added into it: memory for the
+// longest track is all a rendering needs, whichever order the tracks come in.
+TEST_F(renderingTest, tracksMixWithoutMemoryOfTheirOwn) {
+    soundTrack shortAlone(numbers), longAlone(numbers);
+    shortAlone.effects.push_back(tone(100, 440, 40));
+    longAlone.effects.push_back(tone(1000, 150, 40));
+    sampleBuffer shortSound = chainOf(shortAlone), longSound = chainOf(longAlone);
+
+    freeBytes = 22050 * sizeof(float);
+    context.memory = fixedFreeMemory;
+    for (bool shortFirst : {true, false}) {
+        SCOPED_TRACE(shortFirst ? "short track first" : "long track first");
+        soundProject two;
+        two.name = "звук";
+        addTrack(two).effects.push_back(shortFirst ? tone(100, 440, 40) : tone(1000, 150, 40));
+        addTrack(two).effects.push_back(shortFirst ? tone(1000, 150, 40) : tone(100, 440, 40));
+        ASSERT_EQ(renderProject(two, wav, context), renderOutcome::written);
+
+        std::vector<int16_t> samples = wavSamples();
+        ASSERT_EQ(samples.size(), 22050u);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            float expected = i < shortSound.size() ? longSound[i] + shortSound[i] : longSound[i];
+            ASSERT_EQ(samples[i], stored(expected)) << "sample " << i;
+        }
+    }
+    EXPECT_TRUE(said.shown.empty());
+}
+
+// 120000 ms at 44100 Hz are 5292000 samples; in 32 bits the product wrapped to 997032 (22.6 s).
+TEST_F(renderingTest, twoMinutesAt44100HzRenderTheirWholeLength) {
+    context.sampleRate = 44100;
+    addTrack(project).effects.push_back(tone(120000));
+    ASSERT_EQ(renderProject(project, wav, context), renderOutcome::written);
+
+    std::vector<unsigned char> bytes = readFile(wav);
+    ASSERT_EQ(bytes.size(), 44u + 2 * 5292000u);
+    uint32_t dataBytes = uint32_t(bytes[40]) | uint32_t(bytes[41]) << 8 | uint32_t(bytes[42]) << 16 |
+                         uint32_t(bytes[43]) << 24;
+    EXPECT_EQ(dataBytes, 2 * 5292000u);
+    // The tone goes on to the end: its last second is not silence.
+    std::vector<int16_t> samples = wavSamples();
+    EXPECT_TRUE(std::any_of(samples.end() - 44100, samples.end(), [](int16_t s) { return s != 0; }));
+}
+
 struct peakCase {
     const char* name;
     std::vector<sampleBuffer> tracks;
@@ -437,9 +482,9 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          [this](soundProject& p) { addTrack(p).effects.push_back(tone(3000)); },
          60000,
          {outOfMemoryText("0,058")}},
-        // The second track grows by 11025 samples per tone, which fits; the mix must grow from
-        // 2205 to 22050 samples at once.
-        {"mix out of memory",
+        // The second tone adds 11025 samples, which would fit, but moves the first 11025 into a
+        // block of 22050 while they still live: both do not.
+        {"growth out of memory",
          [this](soundProject& p) {
              addTrack(p).effects.push_back(tone(100));
              soundTrack& t = addTrack(p);
@@ -448,6 +493,19 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          },
          60000,
          {outOfMemoryText("0,058")}},
+        // At half speed the output outgrows a block of 22050 samples and moves into one of
+        // 44100: 264600 bytes with the old block, more than there is.
+        {"acceleration out of memory",
+         [this](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(1000));
+             auto slower = std::make_unique<effectAcceleraton>(1000);
+             slower->strength = 1000;
+             slower->curve.fill(-32767);
+             t.effects.push_back(std::move(slower));
+         },
+         200000,
+         {outOfMemoryText("0,195")}},
         {"effect fails silently",
          [this](soundProject& p) {
              soundTrack& t = addTrack(p);

@@ -1,11 +1,16 @@
 #include "engine/wavFile.h"
+#include "engine/childProcess.h"
+#include "engine/projectFile.h"
 #include "engine/renderContext.h"
 #include "testSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,10 +166,109 @@ TEST_F(wavFileTest, writeFailuresReturnFalse) {
     EXPECT_FALSE(wavFile::write(path("missing/folder/x.wav"), samples.data(), 22050, 1000));
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    // Opening succeeds, every write is refused for lack of space.
+    // A device is neither written nor replaced by a sound.
     EXPECT_FALSE(wavFile::write("/dev/full", samples.data(), 22050, 0));
     EXPECT_FALSE(wavFile::write("/dev/full", samples.data(), 22050, uint32_t(samples.size())));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
+
+std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::directory_iterator(root))
+        if (entry.path().filename().string().rfind(".velmo", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// A sound of `count` samples, different for each version.
+std::vector<float> versionedSound(uint32_t count, int version) {
+    std::vector<float> sound(count);
+    for (uint32_t i = 0; i < count; ++i)
+        sound[i] = float(int(i * (version + 3)) % 30000 - 15000);
+    return sound;
+}
+
+TEST_F(wavFileTest, fullDiskLeavesThePreviousSoundAndNoTemporary) {
+    const std::string p = path("sound.wav");
+    const std::vector<float> old = versionedSound(200000, 0), next = versionedSound(200000, 1);
+    ASSERT_TRUE(wavFile::write(p, old.data(), 22050, uint32_t(old.size())));
+    const byteVector before = readFile(p);
+
+    // The disk "fills" at 64 KB.
+    EXPECT_EQ(runWithFileSizeLimit(
+                  64 * 1024, [&] { return wavFile::write(p, next.data(), 22050, uint32_t(next.size())); }),
+              0);
+    EXPECT_EQ(readFile(p), before);
+    EXPECT_TRUE(wavFile::isComplete(p));
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+TEST_F(wavFileTest, killedWritesLeaveThePreviousSoundWhole) {
+    const std::string p = path("sound.wav");
+    const std::vector<float> versions[2] = {versionedSound(200000, 0), versionedSound(200000, 1)};
+    ASSERT_TRUE(wavFile::write(p, versions[1].data(), 22050, 200000));
+    const byteVector second = readFile(p);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wavFile::write(p, versions[0].data(), 22050, 200000));
+    auto oneWrite =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const byteVector first = readFile(p);
+
+    auto maxDelay =
+        std::clamp(3 * oneWrite, std::chrono::microseconds(500), std::chrono::microseconds(20000));
+    int rounds = killRepeatedly(
+        300, maxDelay,
+        [&, turn = 0]() mutable { (void)wavFile::write(p, versions[turn++ % 2].data(), 22050, 200000); },
+        [&](int round) {
+            const byteVector now = readFile(p);
+            EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+            EXPECT_TRUE(wavFile::isComplete(p)) << "round " << round;
+            sweepStaleTemporaries(folder.string());
+            EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{}) << "round " << round;
+            return !HasFailure();
+        });
+    RecordProperty("rounds", rounds);
+}
+
+struct headerLimitCase {
+    const char* label;
+    uint32_t rate;
+    uint32_t count;
+    bool writes;
+};
+
+void PrintTo(const headerLimitCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class headerLimitTest : public wavFileTest, public ::testing::WithParamInterface<headerLimitCase> {};
+
+// The byte rate and the sizes are 32-bit fields: a sound they cannot describe is refused before
+// anything is written (or a sample read: a refused sound here has none to read).
+TEST_P(headerLimitTest, soundBeyondTheHeaderIsRefused) {
+    const headerLimitCase& c = GetParam();
+    const std::string p = path("limit.wav");
+    const std::vector<float> few(4, 100.0f);
+    std::optional<int> written = runInChild(
+        [&] { return wavFile::write(p, c.writes ? few.data() : nullptr, c.rate, c.count) ? 1 : 0; });
+    EXPECT_EQ(written, int(c.writes));
+    EXPECT_EQ(std::filesystem::exists(p), c.writes);
+    if (c.writes) {
+        byteVector file = readFile(p);
+        ASSERT_EQ(file.size(), 44u + 2 * c.count);
+        EXPECT_EQ(getU32(file, 24), c.rate);
+        EXPECT_EQ(getU32(file, 28), uint32_t(uint64_t(c.rate) * 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(wavWrite, headerLimitTest,
+                         ::testing::Values(headerLimitCase{"highestByteRate", 2147483647u, 4, true},
+                                           headerLimitCase{"byteRateOverflows", 2147483648u, 4, false},
+                                           headerLimitCase{"highestRateField", 4294967295u, 4, false},
+                                           // 36 + 2 * count must stay within 32 bits.
+                                           headerLimitCase{"dataBeyond4GB", 22050, 2147483630u, false},
+                                           headerLimitCase{"mostSamples", 22050, 4294967295u, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- reading the header ----
 
@@ -340,6 +444,28 @@ INSTANTIATE_TEST_SUITE_P(wavProbe, probeTest,
                                            probeCase{"longerThan32BitProduct", 1, 8000, 16, 0xFFFFFFFE,
                                                      268435455}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+class specialWavTest : public wavFileTest, public ::testing::WithParamInterface<const char*> {};
+
+// Probing reads only regular files: a FIFO does not hang it, a device is not read.
+TEST_P(specialWavTest, isNoSoundAndNothingWaits) {
+    const std::string p = path("odd.wav");
+    const std::string kind = GetParam();
+    if (kind == "fifo")
+        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+    else if (kind == "folder")
+        std::filesystem::create_directory(p);
+    else
+        std::filesystem::create_symlink("/dev/zero", p);
+    std::optional<int> outcome = runInChild([&] {
+        uint32_t rate = 0, duration = 0;
+        return wavFile::probe(p, rate, duration) || wavFile::isComplete(p) ? 1 : 0;
+    });
+    EXPECT_EQ(outcome, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(wavProbe, specialWavTest, ::testing::Values("fifo", "linkToDevZero", "folder"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(wavFileTest, probeOfMissingFileFails) {
     uint32_t rate = 0, duration = 0;

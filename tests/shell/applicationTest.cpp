@@ -72,6 +72,27 @@ protected:
         win->injectStylusUp(x, y);
     }
 
+    // Another project's file of three tracks under the name, as its bytes.
+    std::vector<unsigned char> writeOtherProject(const std::string& name) {
+        soundProject other;
+        newProject(other, projects);
+        other.name = name;
+        for (uint8_t number : {2, 3}) {
+            other.tracks.push_back(newTrack());
+            other.tracks.back()->number = number;
+            other.tracks.back()->effects.push_back(createEffect(typeGenerate, 500));
+        }
+        EXPECT_TRUE(saveProject(other, projects));
+        return readFile(projectFile(name));
+    }
+    // The window closed: a live one for what the test does next.
+    void reopenWindow() {
+        windowOwner = window::createHeadless(windowConfig{}, app);
+        win = static_cast<headlessWindow*>(windowOwner.get());
+        app.start(*win, "", *player);
+        win->advanceTime(0);
+    }
+
     static void makeOld(const std::string& file) {
         utimbuf old{978307200, 978307200}; // 2001-01-01
         utime(file.c_str(), &old);
@@ -510,6 +531,236 @@ TEST_F(applicationTest, createNewAsksToSaveAModifiedProjectFirst) {
     }
 }
 
+// ---- replacing a file that is not the project's own
+
+struct replaceCase {
+    const char* what;
+    std::string fileName; // the file that is there already
+    std::string typedName; // "Сохранить как...": the name typed; empty: "Сохранить файл"
+    boxAnswer answer;      // to "Заменить?"
+};
+
+TEST_F(applicationTest, savingOverAFileThatIsNotTheProjectsOwnAsksFirst) {
+    const std::vector<replaceCase> cases = {
+        {"save, No", "Новый звук", "", boxAnswer::no},
+        {"save, Yes", "Новый звук", "", boxAnswer::yes},
+        {"save as, No", "Другой", "Другой", boxAnswer::no},
+        {"save as, Yes", "Другой", "Другой", boxAnswer::yes},
+    };
+    for (const auto& c : cases) {
+        restart(""); // "Создать новый" at the start
+        const std::vector<unsigned char> before = writeOtherProject(c.fileName);
+        project().modified = true;
+        const size_t boxesBefore = boxes().size();
+        win->scriptAnswer(c.answer);
+        if (c.typedName.empty()) {
+            win->chooseMenuCommand(commandSave);
+        } else {
+            saveAs([&c](askTextDialog& d) {
+                d.type(c.typedName);
+                d.confirm();
+            });
+        }
+        ASSERT_EQ(boxes().size(), boxesBefore + 1) << c.what;
+        const auto& question = boxes().back();
+        EXPECT_EQ(question.text, "Файл " + c.fileName + ".vlm уже существует. Заменить?") << c.what;
+        EXPECT_EQ(question.icon, boxIcon::warning) << c.what;
+        EXPECT_EQ(question.buttons, boxButtons::yesNo) << c.what;
+        const bool replaced = c.answer == boxAnswer::yes;
+        uint32_t tracks = 0, effects = 0;
+        ASSERT_TRUE(probeProjectFile(projectFile(c.fileName), tracks, effects)) << c.what;
+        if (replaced)
+            EXPECT_EQ(tracks, 1u) << c.what;
+        else
+            EXPECT_EQ(readFile(projectFile(c.fileName)), before) << c.what;
+        EXPECT_EQ(project().modified, !replaced) << c.what;
+        EXPECT_EQ(project().name, replaced ? c.fileName : std::string("Новый звук")) << c.what;
+
+        // Saved once, the file is the project's own; declined, it is still another's (a declined
+        // "Сохранить как..." kept the old name, whose file is not there).
+        const size_t boxesAfter = boxes().size();
+        win->chooseMenuCommand(commandSave);
+        EXPECT_EQ(boxes().size(), boxesAfter + (!replaced && c.typedName.empty() ? 1 : 0)) << c.what;
+        std::filesystem::remove(projectFile(c.fileName));
+        std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
+TEST_F(applicationTest, aProjectSavedOverItsOwnFileIsNotAsked) {
+    soundProject saved;
+    newProject(saved, projects);
+    saved.name = "Свой";
+    ASSERT_TRUE(saveProject(saved, projects));
+    struct ownCase {
+        const char* what;
+        std::string commandLine;
+        std::function<void()> before; // makes the file the project's own
+        std::string file;
+    };
+    const std::vector<ownCase> cases = {
+        {"saved before", "", [this] { win->chooseMenuCommand(commandSave); }, "Новый звук"},
+        {"loaded from it", projectFile("Свой"), [] {}, "Свой"},
+        {"loaded through another spelling of its path", folder.string() + "/./Свой.vlm", [] {}, "Свой"},
+        {"saved as it", "",
+         [this] {
+             saveAs([](askTextDialog& d) {
+                 d.type("Второй");
+                 d.confirm();
+             });
+         },
+         "Второй"},
+        {"saved as under its own name", projectFile("Свой"),
+         [this] { saveAs([](askTextDialog& d) { d.confirm(); }); }, "Свой"},
+    };
+    for (const auto& c : cases) {
+        restart(c.commandLine);
+        c.before();
+        generator().startMs = 7;
+        project().modified = true;
+        const size_t boxesBefore = boxes().size();
+        win->chooseMenuCommand(commandSave);
+        EXPECT_EQ(boxes().size(), boxesBefore) << c.what;
+        EXPECT_FALSE(project().modified) << c.what;
+        soundProject loaded;
+        ASSERT_TRUE(loadProject(loaded, c.file, projects)) << c.what;
+        EXPECT_EQ(dynamic_cast<effectGenerate&>(*loaded.tracks.at(0)->effects.at(0)).startMs, 7) << c.what;
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, theSaveQuestionOfNewAndExitAsksBeforeReplacingAnotherFile) {
+    struct closeCase {
+        int command;
+        boxAnswer replace;
+    };
+    for (const auto& c : std::vector<closeCase>{{commandNew, boxAnswer::no},
+                                                {commandNew, boxAnswer::yes},
+                                                {commandExit, boxAnswer::no},
+                                                {commandExit, boxAnswer::yes}}) {
+        restart("");
+        const std::vector<unsigned char> before = writeOtherProject("Новый звук");
+        tapRow(startRow, plusX);
+        ASSERT_TRUE(project().modified);
+        const size_t boxesBefore = boxes().size();
+        win->scriptAnswer(boxAnswer::yes); // "сохранить?"
+        win->scriptAnswer(c.replace);
+        win->chooseMenuCommand(c.command);
+        std::vector<std::string> texts = boxTexts();
+        texts.erase(texts.begin(), texts.begin() + long(boxesBefore));
+        EXPECT_EQ(texts, (std::vector<std::string>{"Изменения не были сохранены, сохранить?",
+                                                   "Файл Новый звук.vlm уже существует. Заменить?"}))
+            << c.command;
+        if (c.replace == boxAnswer::yes) {
+            soundProject loaded;
+            ASSERT_TRUE(loadProject(loaded, "Новый звук", projects));
+            ASSERT_EQ(loaded.tracks.size(), 1u);
+            EXPECT_EQ(dynamic_cast<effectGenerate&>(*loaded.tracks[0]->effects.at(0)).startMs, 1)
+                << c.command;
+        } else {
+            EXPECT_EQ(readFile(projectFile("Новый звук")), before) << c.command;
+        }
+        if (c.command == commandExit) {
+            EXPECT_EQ(app.project(), nullptr);
+            reopenWindow();
+        } else {
+            EXPECT_EQ(generator().startMs, 0) << "a new project all the same";
+        }
+        std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
+// ---- a project file that failed to load
+
+TEST_F(applicationTest, aFailedLoadIsNeverSavedOverTheFileItCameFrom) {
+    struct failedCase {
+        const char* what;
+        std::string file;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        std::optional<boxAnswer> versionAnswer;
+        size_t tracksLeft;  // what was read stays on screen
+        bool asksToReplace; // the file saved to, "Новый звук.vlm", is there
+    };
+    const std::vector<failedCase> cases = {
+        {"version 2, not opened", "a", [](std::vector<unsigned char>& b) { b[32] = 2; }, boxAnswer::no, 0,
+         false},
+        {"truncated", "a", [](std::vector<unsigned char>& b) { b.pop_back(); }, std::nullopt, 2, false},
+        {"truncated in the header", "a", [](std::vector<unsigned char>& b) { b.resize(36); }, std::nullopt, 0,
+         false},
+        {"truncated, named as a new project", "Новый звук",
+         [](std::vector<unsigned char>& b) { b.pop_back(); }, std::nullopt, 2, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = writeOtherProject(c.file);
+        c.damage(bytes);
+        writeFile(c.file + ".vlm", bytes);
+        if (c.versionAnswer)
+            win->scriptAnswer(*c.versionAnswer);
+        restart(projectFile(c.file));
+        ASSERT_NE(app.project(), nullptr) << c.what;
+        EXPECT_EQ(project().name, "Новый звук") << c.what;
+        EXPECT_EQ(project().tracks.size(), c.tracksLeft) << c.what;
+        ASSERT_NE(editor(), nullptr) << c.what;
+
+        const size_t boxesBefore = boxes().size();
+        if (c.asksToReplace)
+            win->scriptAnswer(boxAnswer::no);
+        win->chooseMenuCommand(commandSave);
+        EXPECT_EQ(readFile(projectFile(c.file)), bytes) << c.what;
+        if (c.asksToReplace) {
+            ASSERT_EQ(boxes().size(), boxesBefore + 1) << c.what;
+            EXPECT_EQ(boxes().back().text, "Файл Новый звук.vlm уже существует. Заменить?") << c.what;
+        } else {
+            EXPECT_EQ(boxes().size(), boxesBefore) << c.what;
+            uint32_t tracks = 0, effects = 0;
+            ASSERT_TRUE(probeProjectFile(projectFile("Новый звук"), tracks, effects)) << c.what;
+            EXPECT_EQ(tracks, c.tracksLeft) << c.what;
+        }
+        std::filesystem::remove(projectFile(c.file));
+        std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
+// ---- the open edit box when a command saves
+
+TEST_F(applicationTest, commandsThatSaveTakeTheTypedValue) {
+    struct savingCase {
+        const char* what;
+        std::function<void()> command;
+        bool closes; // the window goes
+    };
+    const std::vector<savingCase> cases = {
+        {"Сохранить файл", [this] { win->chooseMenuCommand(commandSave); }, false},
+        {"Создать новый, Yes",
+         [this] {
+             win->scriptAnswer(boxAnswer::yes);
+             win->chooseMenuCommand(commandNew);
+         },
+         false},
+        {"the window closed, Yes",
+         [this] {
+             win->scriptAnswer(boxAnswer::yes);
+             win->close();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        restart("");
+        tapRow(lengthRow, valueX);
+        win->injectText("2500");
+        win->advanceTime(0);
+        ASSERT_NE(app.currentEditOwner, nullptr) << c.what;
+        c.command();
+        EXPECT_EQ(app.currentEditOwner, nullptr) << c.what;
+        EXPECT_EQ(win->focusedEditBox(), nullptr) << c.what;
+        soundProject loaded;
+        ASSERT_TRUE(loadProject(loaded, "Новый звук", projects)) << c.what;
+        EXPECT_EQ(loaded.tracks.at(0)->effects.at(0)->lengthMs, 2500) << c.what;
+        if (c.closes)
+            reopenWindow();
+        std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
 TEST_F(applicationTest, createNewAsksNothingForAnUnchangedProject) {
     generator().startMs = 9; // not through the editor: the project stays unmodified
     win->chooseMenuCommand(commandNew);
@@ -821,7 +1072,7 @@ TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
 TEST_F(applicationTest, aCommandLineFileThatCannotBeReadLeavesAnEditorAllTheSame) {
     restart(path("missing.vlm"));
     ASSERT_NE(app.project(), nullptr);
-    EXPECT_EQ(project().name, "missing");
+    EXPECT_EQ(project().name, "Новый звук") << "not the name of the file that failed";
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].icon, boxIcon::error);
     ASSERT_NE(editor(), nullptr);

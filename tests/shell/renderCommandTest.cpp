@@ -263,6 +263,78 @@ INSTANTIATE_TEST_SUITE_P(errors, renderUsageTest,
                                            usageCase{"twoMissingProjects", {"a.vlm", "b.vlm"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct selfOutputCase {
+    const char* name;
+    const char* projectFile; // in the working folder
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const selfOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class renderSelfOutputTest : public renderCommandTest,
+                             public ::testing::WithParamInterface<selfOutputCase> {};
+
+// A sound written over the project would destroy it; a sound named as a project is none.
+TEST_P(renderSelfOutputTest, outputThatWouldReplaceAProjectIsRefused) {
+    const selfOutputCase& c = GetParam();
+    std::filesystem::rename(saveToneProject("tone"), path("run/") + c.projectFile);
+    std::filesystem::create_directories(path("run/sub"));
+    std::filesystem::create_symlink(c.projectFile, path("run/link.wav"));
+    std::filesystem::create_hard_link(path("run/") + c.projectFile, path("run/hard.wav"));
+    const auto before = readFile(path("run/") + c.projectFile);
+
+    runResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string("velmo render: ") + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(path("run/") + c.projectFile), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("run/link.wav")));
+    EXPECT_FALSE(std::filesystem::exists(path("run/OTHER.VLM")));
+    EXPECT_FALSE(std::filesystem::exists(path("run/tone.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(outputs, renderSelfOutputTest,
+                         ::testing::Values(selfOutputCase{"outputIsTheProject",
+                                                          "same.vlm",
+                                                          {"render", "same.vlm", "-o", "same.vlm"},
+                                                          "the output same.vlm is named as a project file"},
+                                           selfOutputCase{"outputNamedAsAProject",
+                                                          "same.vlm",
+                                                          {"render", "same.vlm", "-o", "OTHER.VLM"},
+                                                          "the output OTHER.VLM is named as a project file"},
+                                           selfOutputCase{"newSoundNamedAsAProject",
+                                                          "same.vlm",
+                                                          {"render", "-o", "x.Vlm"},
+                                                          "the output x.Vlm is named as a project file"},
+                                           selfOutputCase{"projectNamedWavRenderedBesideItself",
+                                                          "bell.wav",
+                                                          {"render", "bell.wav"},
+                                                          "the output ./bell.wav is the project file itself"},
+                                           selfOutputCase{
+                                               "otherSpellingOfTheProject",
+                                               "bell.wav",
+                                               {"render", "bell.wav", "-o", "sub/../bell.wav"},
+                                               "the output sub/../bell.wav is the project file itself"},
+                                           selfOutputCase{"linkToTheProject",
+                                                          "same.vlm",
+                                                          {"render", "same.vlm", "-o", "link.wav"},
+                                                          "the output link.wav is the project file itself"},
+                                           selfOutputCase{"hardLinkToTheProject",
+                                                          "same.vlm",
+                                                          {"render", "./same.vlm", "--output", "hard.wav"},
+                                                          "the output hard.wav is the project file itself"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(renderCommandTest, outputBesideTheProjectUnderAnotherNameIsWritten) {
+    std::filesystem::rename(saveToneProject("tone"), path("run/bell.wav"));
+    runResult r = run({"render", "bell.wav", "-o", "bell.sound.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(path("run/bell.sound.wav")), 44u + 11025 * 2);
+}
+
 TEST_F(renderCommandTest, helpPrintsUsageAndSucceeds) {
     runResult r = run({"render", "--help"});
     EXPECT_EQ(r.exitCode, 0);

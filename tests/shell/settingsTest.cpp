@@ -2,6 +2,7 @@
 // folders always the program's own.
 
 #include "engine/settings.h"
+#include "engine/childProcess.h"
 #include "engine/settingsFile.h"
 #include "testSupport.h"
 
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -130,7 +133,16 @@ INSTANTIATE_TEST_SUITE_P(rates, settingsRateTest,
                                            // No menu item shows it, but it is used.
                                            rateCase{"unusual", "8000", 8000},
                                            rateCase{"menuRate", "44100", 44100}, rateCase{"zero", "0", 22050},
-                                           rateCase{"letters", "abc", 22050}, rateCase{"empty", "", 22050}),
+                                           rateCase{"letters", "abc", 22050}, rateCase{"empty", "", 22050},
+                                           rateCase{"highest", "1000000", 1000000},
+                                           rateCase{"aboveTheHighest", "1000001", 22050},
+                                           // Twice this is 2^32: the WAV header's byte rate would be 0.
+                                           rateCase{"byteRateOverflows", "2147483648", 22050},
+                                           rateCase{"highest32Bit", "4294967295", 22050},
+                                           rateCase{"wrapsTo44100", "4295011396", 22050},
+                                           rateCase{"negative", "-22050", 22050},
+                                           rateCase{"negativeWrappingTo44100", "-4294923196", 22050},
+                                           rateCase{"beyond64Bits", "99999999999999999999", 22050}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(settingsTest, valuesUnderAnotherKeyAreNotSettings) {
@@ -241,6 +253,144 @@ TEST_F(settingsTest, settingsFileLiesInTheConfigFolder) {
     scopedEnvironment home("HOME", path("home"));
     scopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(settingsFilePath(), path("home") + "/.config/velmo/settings.ini");
+}
+
+// ---- the settings file as the user keeps it ----
+
+std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().filename().string().rfind(".velmo", 0) == 0 ||
+            entry.path().filename().string().find(".tmp") != std::string::npos)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+enum class settingsFileKind { plainFile, mode600, link, readOnly, readOnlyThroughLink, fullDisk };
+
+struct settingsFileCase {
+    const char* label;
+    settingsFileKind kind;
+    bool saves;
+};
+
+void PrintTo(const settingsFileCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class settingsFileTest : public settingsTest, public ::testing::WithParamInterface<settingsFileCase> {};
+
+TEST_P(settingsFileTest, savingKeepsWhatTheUserSetOnTheFile) {
+    const settingsFileCase& c = GetParam();
+    const std::string stored = "[SOFTWARE\\VELMO]\nsampleRate=11025\n";
+    const bool linked = c.kind == settingsFileKind::link || c.kind == settingsFileKind::readOnlyThroughLink;
+    std::filesystem::create_directories(path("dotfiles"));
+    const std::string real = linked ? path("dotfiles/settings.ini") : settingsFile;
+    writeSettings(stored);
+    if (linked) {
+        std::filesystem::rename(settingsFile, real);
+        std::filesystem::create_symlink("../../dotfiles/settings.ini", settingsFile);
+    }
+    using std::filesystem::perms;
+    if (c.kind == settingsFileKind::mode600)
+        std::filesystem::permissions(real, perms::owner_read | perms::owner_write);
+    if (c.kind == settingsFileKind::readOnly || c.kind == settingsFileKind::readOnlyThroughLink)
+        std::filesystem::permissions(real, perms::owner_read | perms::group_read | perms::others_read);
+    const perms modeBefore = std::filesystem::status(real).permissions();
+
+    settingsRecord changed = loadSettingsFrom(settingsFile, programDir);
+    ASSERT_EQ(changed.sampleRate, 11025u);
+    changed.sampleRate = 44100;
+    if (c.kind == settingsFileKind::fullDisk) {
+        // The disk "fills" after 16 bytes of any file.
+        EXPECT_EQ(
+            runWithFileSizeLimit(
+                16,
+                [&] { return writeSettingsValue(settingsFile, settingsKey, "sampleRate", "44100") ? 1 : 0; }),
+            0);
+    } else {
+        saveSettingsTo(changed, settingsFile);
+    }
+
+    std::ifstream in(real);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (c.saves)
+        EXPECT_EQ(loadSettingsFrom(settingsFile, programDir).sampleRate, 44100u);
+    else
+        EXPECT_EQ(text.str(), stored);
+    EXPECT_EQ(std::filesystem::status(real).permissions(), modeBefore);
+    EXPECT_EQ(std::filesystem::is_symlink(settingsFile), linked);
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, settingsFileTest,
+    ::testing::Values(settingsFileCase{"plainFile", settingsFileKind::plainFile, true},
+                      settingsFileCase{"mode600IsKept", settingsFileKind::mode600, true},
+                      settingsFileCase{"linkIsFollowedAndStays", settingsFileKind::link, true},
+                      settingsFileCase{"readOnlyIsLeftAlone", settingsFileKind::readOnly, false},
+                      settingsFileCase{"readOnlyTargetOfALink", settingsFileKind::readOnlyThroughLink, false},
+                      settingsFileCase{"fullDiskKeepsTheOldFile", settingsFileKind::fullDisk, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct specialSettingsCase {
+    const char* label;
+    std::function<void(const std::string& file)> make;
+};
+
+void PrintTo(const specialSettingsCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class specialSettingsTest : public settingsTest, public ::testing::WithParamInterface<specialSettingsCase> {};
+
+// Only a regular file of at most 64 KB holds settings: anything else reads as no settings at all,
+// without waiting on a FIFO or reading a device without end, and is not replaced at exit.
+TEST_P(specialSettingsTest, readsAsDefaultsAndIsNotReplaced) {
+    std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+    GetParam().make(settingsFile);
+    const auto kindBefore = std::filesystem::symlink_status(settingsFile).type();
+    const auto sizeBefore =
+        std::filesystem::is_regular_file(settingsFile) ? std::filesystem::file_size(settingsFile) : 0;
+
+    std::optional<int> outcome = runInChild([&] {
+        settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+        if (loaded.sampleRate != 22050 || loaded.skin != 1 || loaded.deleteWavOnExit)
+            return 1;
+        loaded.sampleRate = 44100;
+        saveSettingsTo(loaded, settingsFile);
+        return writeSettingsValue(settingsFile, settingsKey, "skin", "2") ? 2 : 0;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(std::filesystem::symlink_status(settingsFile).type(), kindBefore);
+    if (sizeBefore) {
+        EXPECT_EQ(std::filesystem::file_size(settingsFile), sizeBefore);
+    }
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, specialSettingsTest,
+    ::testing::Values(
+        specialSettingsCase{"fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+        specialSettingsCase{"linkToDevZero",
+                            [](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); }},
+        specialSettingsCase{"folder", [](const std::string& f) { std::filesystem::create_directory(f); }},
+        specialSettingsCase{"largerThan64KB",
+                            [](const std::string& f) {
+                                std::ofstream out(f);
+                                out << "[SOFTWARE\\VELMO]\nsampleRate=44100\nskin=3\n";
+                                out << std::string(64 * 1024, ';') << "\n";
+                            }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(settingsTest, settingsOf64KBAreRead) {
+    std::string text = "[SOFTWARE\\VELMO]\nsampleRate=44100\n;";
+    text += std::string(64 * 1024 - text.size() - 1, 'x') + "\n";
+    ASSERT_EQ(text.size(), 64u * 1024);
+    writeSettings(text);
+    EXPECT_EQ(loadSettingsFrom(settingsFile, programDir).sampleRate, 44100u);
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 // One running program per user and display: the first start takes the name, a later one finds it
-// there and asks it to come forward; the running program's window comes to the front then.
+// there and asks it to come forward; the running program's window comes to the front then. Another
+// user's process holding the name neither stops a start nor calls the program forward.
 
 #include "shell/singleInstance.h"
 
 #include "../editor/editorTestSupport.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace editorTesting;
@@ -91,6 +99,215 @@ TEST(singleInstance, theNameBelongsToTheUserAndTheDisplay) {
     }
     put("DISPLAY", display);
     put("WAYLAND_DISPLAY", wayland);
+}
+
+// The uid of another user to run a helper process as: only root can become one.
+std::optional<uid_t> anotherUser() {
+    if (geteuid() != 0)
+        return std::nullopt;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        return std::nullopt;
+    return nobody->pw_uid;
+}
+
+// A process of another user: forked, it becomes that user, runs its part, reports one character
+// and stays (holding what it opened) until the test lets it go.
+class otherUserProcess {
+public:
+    otherUserProcess(uid_t uid, const std::function<char()>& part) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(release[1]);
+            char report = setuid(uid) == 0 ? part() : 'U';
+            [[maybe_unused]] ssize_t written = write(ready[1], &report, 1);
+            for (char c; read(release[0], &c, 1) > 0;) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        reports = ready[0];
+        releases = release[1];
+    }
+    ~otherUserProcess() {
+        close(releases); // its read returns, and it ends
+        close(reports);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+    }
+    // What the process reported once its part was done; '\0' when it ended without a word.
+    char report() const {
+        char c = 0;
+        return read(reports, &c, 1) == 1 ? c : '\0';
+    }
+
+private:
+    pid_t pid = -1;
+    int reports = -1, releases = -1;
+};
+
+sockaddr_un abstractAddress(const std::string& name, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// Listens under the abstract name as any process may.
+bool listenUnder(const std::string& name) {
+    socklen_t length;
+    sockaddr_un address = abstractAddress(name, length);
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(s, 4) == 0;
+}
+
+// Connects to the name and asks for the front as the program's later start does.
+bool callUnder(const std::string& name) {
+    socklen_t length;
+    sockaddr_un address = abstractAddress(name, length);
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const char request = 'F';
+    bool called = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                  send(s, &request, 1, MSG_NOSIGNAL) == 1;
+    if (s >= 0)
+        close(s);
+    return called;
+}
+
+using singleInstanceFolder = engineTest; // its scratch folder is the user's own, mode 0700
+
+TEST_F(singleInstanceFolder, anotherUsersProcessHoldingTheNameIsNoRunningProgram) {
+    const std::optional<uid_t> other = anotherUser();
+    if (!other)
+        GTEST_SKIP() << "only root can run a helper process as another user";
+    struct holdCase {
+        const char* what;
+        std::string folder;
+        bool laterFindsTheFirst; // whether a later start still meets the first
+    };
+    const std::vector<holdCase> cases = {
+        {"the abstract name only", "", false},
+        {"a private folder", folder.string(), true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = freshName();
+        otherUserProcess holder(*other, [&name] { return listenUnder(name) ? 'L' : 'E'; });
+        ASSERT_EQ(holder.report(), 'L') << c.what;
+        singleInstance first(name, c.folder);
+        EXPECT_FALSE(first.anotherIsRunning()) << c.what << ": the start would end without a window";
+        {
+            singleInstance later(name, c.folder);
+            EXPECT_EQ(later.anotherIsRunning(), c.laterFindsTheFirst) << c.what;
+        }
+        EXPECT_EQ(first.frontRequested(), c.laterFindsTheFirst) << c.what;
+    }
+}
+
+TEST(singleInstance, theProgramIgnoresCallsOfAnotherUser) {
+    const std::optional<uid_t> other = anotherUser();
+    if (!other)
+        GTEST_SKIP() << "only root can run a helper process as another user";
+    const std::string name = freshName();
+    singleInstance first(name);
+    ASSERT_FALSE(first.anotherIsRunning());
+    // The other user calls as a later start would, then starts the program of its own.
+    otherUserProcess caller(*other, [&name] {
+        if (!callUnder(name))
+            return 'E';
+        singleInstance theirs(name);
+        return theirs.anotherIsRunning() ? 'R' : 'A';
+    });
+    EXPECT_EQ(caller.report(), 'A') << "this user's program is no running start of the other user";
+    EXPECT_FALSE(first.frontRequested()) << "another user called the window forward";
+}
+
+TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
+    const std::string name = freshName(), file = path(name);
+    {
+        singleInstance first(name, folder.string());
+        ASSERT_FALSE(first.anotherIsRunning());
+        struct stat info;
+        ASSERT_EQ(lstat(file.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        {
+            singleInstance later(name, folder.string());
+            EXPECT_TRUE(later.anotherIsRunning());
+        }
+        EXPECT_TRUE(first.frontRequested());
+        EXPECT_FALSE(first.frontRequested());
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the socket file outlived its program";
+
+    // One left by a program that ended without removing it does not stop the next start.
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + file.size() + 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, file.data(), file.size());
+    int left = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), length), 0);
+    close(left);
+    singleInstance next(name, folder.string());
+    EXPECT_FALSE(next.anotherIsRunning());
+    {
+        singleInstance later(name, folder.string());
+        EXPECT_TRUE(later.anotherIsRunning());
+    }
+    EXPECT_TRUE(next.frontRequested());
+
+    // Something else under the name stays; the start runs on its own.
+    const std::string otherName = freshName();
+    writeFile(otherName, {'x'});
+    singleInstance beside(otherName, folder.string());
+    EXPECT_FALSE(beside.anotherIsRunning());
+    EXPECT_EQ(readFile(path(otherName)), std::vector<unsigned char>{'x'});
+}
+
+TEST_F(singleInstanceFolder, theRuntimeFolderCountsOnlyWhenItIsTheUsersAlone) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    auto made = [this](const std::string& name, mode_t mode) {
+        std::filesystem::create_directory(path(name));
+        chmod(path(name).c_str(), mode);
+        return path(name);
+    };
+    struct folderCase {
+        const char* what;
+        std::optional<std::string> value;
+        bool counts;
+    };
+    std::vector<folderCase> cases = {
+        {"unset", std::nullopt, false},
+        {"empty", "", false},
+        {"relative", "run", false},
+        {"missing", path("missing"), false},
+        {"open to others", made("open", 0755), false},
+        {"a file", writeFile("file", {'x'}), false},
+        {"the user's, 0700", made("own", 0700), true},
+    };
+    std::filesystem::create_directory_symlink(path("own"), path("link"));
+    cases.push_back({"a link to the user's", path("link"), false});
+    if (const std::optional<uid_t> other = anotherUser()) {
+        const std::string theirs = made("theirs", 0700);
+        ASSERT_EQ(chown(theirs.c_str(), *other, getgid()), 0);
+        cases.push_back({"another user's", theirs, false});
+    }
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(privateRuntimeFolder(), c.counts ? *c.value : std::string()) << c.what;
+    }
+    if (before)
+        setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 using runningProgram = appTest;

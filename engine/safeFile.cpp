@@ -1,0 +1,140 @@
+#include "engine/safeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Root passes every permission check, yet a file without any write bit is one its user protected.
+bool userMayWrite(const std::string& path, const struct stat& info) {
+    return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A new file beside the target, created exclusively so that nothing else is overwritten. Its name
+// does not grow with the target's, so that a file with the longest name still saves.
+int createTemporary(const std::string& folder, mode_t mode, std::string& temporaryPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + temporaryFileName(getpid(), attempt);
+        int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Makes the rename itself durable; some file systems cannot sync a folder, which costs nothing
+// but that guarantee.
+void syncFolder(const std::string& folder) {
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+std::FILE* openRegularFile(const std::string& path, uint64_t maxBytes, uint64_t* size) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    int flags = -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > maxBytes ||
+        (flags = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = uint64_t(info.st_size);
+    return file;
+}
+
+std::string resolveLinks(const std::string& path) {
+    std::string current = path;
+    // As many links as the system itself follows; a loop is left as a link, which is refused.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        char target[PATH_MAX];
+        ssize_t n = readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target)
+            return current;
+        std::string next(target, size_t(n));
+        current = next[0] == '/' ? next : folderOf(current) + next;
+    }
+    return current;
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill) {
+    const std::string target = resolveLinks(path);
+    struct stat old;
+    bool exists = lstat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old)))
+        return false;
+
+    // In place of a file the user has, the new one is private until it takes the old one's mode,
+    // and stays so where that mode cannot be set; a new file gets the usual mode.
+    std::string temporary;
+    int fd = createTemporary(folderOf(target), exists ? 0600 : 0666, temporary);
+    if (fd < 0)
+        return false;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (exists) {
+        // The owner first: changing it may clear the set-id bits the mode then puts back. Only
+        // a privileged user may give a file away; otherwise the new file stays the user's own.
+        if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0)
+            errno = 0;
+        if (fchmod(fd, old.st_mode & 07777) != 0)
+            errno = 0;
+    }
+    bool ok = fill(file);
+    ok = std::fflush(file) == 0 && ok;
+    ok = ok && fsync(fd) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folderOf(target));
+    return true;
+}
+
+std::string temporaryFileName(pid_t pid, int attempt) {
+    return ".velmo" + std::to_string(pid) + "_" + std::to_string(attempt) + ".tmp";
+}
+
+pid_t temporaryFileOwner(const std::string& name) {
+    const std::string prefix = ".velmo", suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    auto underscore = middle.find('_');
+    if (underscore == 0 || underscore == std::string::npos || underscore + 1 == middle.size() ||
+        middle.find_first_not_of("0123456789_") != std::string::npos ||
+        middle.find('_', underscore + 1) != std::string::npos || underscore > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, underscore)));
+}

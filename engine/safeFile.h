@@ -1,0 +1,28 @@
+#pragma once
+// Files the user keeps: read only when they are regular files of a sane size, and replaced only by
+// a complete new file, so that neither a kill nor a full disk ever loses the old one.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+// Opens a regular file of at most maxBytes for reading; nullptr for anything else (a FIFO or a
+// device is neither waited on nor read). size, when given, receives the file's size.
+std::FILE* openRegularFile(const std::string& path, uint64_t maxBytes, uint64_t* size = nullptr);
+
+// The file a write to path lands in: a symbolic link (or a chain of them) is followed to its
+// target, which need not exist yet.
+std::string resolveLinks(const std::string& path);
+
+// Writes a new file through fill into a temporary file beside path's target, then renames it over
+// the target only when fill succeeded and the data was flushed and synced. The old file's mode
+// (and, where allowed, its owner) carry over; a target that is no regular file or that the user
+// may not write is refused. The temporary file is gone after every failure.
+bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill);
+
+// The name of the temporary files replaceFile creates: ".velmo<pid>_<n>.tmp".
+std::string temporaryFileName(pid_t pid, int attempt);
+// The process that created a temporary file of that name; 0 for any other name.
+pid_t temporaryFileOwner(const std::string& fileName);

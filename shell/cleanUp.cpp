@@ -1,0 +1,107 @@
+#include "shell/cleanUp.h"
+
+#include "browsers/folderListing.h"
+#include "engine/projectContext.h"
+#include "engine/soundProject.h"
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class folderReader {
+public:
+    explicit folderReader(const std::string& folder) : dir(opendir(folder.empty() ? "." : folder.c_str())) {}
+    ~folderReader() {
+        if (dir)
+            closedir(dir);
+    }
+    folderReader(const folderReader&) = delete;
+    folderReader& operator=(const folderReader&) = delete;
+
+    // The next name, nullptr at the end (or for a folder that cannot be read).
+    const char* next() {
+        while (dir) {
+            const dirent* entry = readdir(dir);
+            if (!entry)
+                return nullptr;
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                return entry->d_name;
+        }
+        return nullptr;
+    }
+    int fd() const { return dir ? dirfd(dir) : -1; }
+
+private:
+    DIR* dir;
+};
+
+// The folded names of the WAV files the project files of the folder stand for.
+std::set<std::u32string> renderedNames(const std::string& projectFolder, const std::function<void()>& pump) {
+    std::set<std::u32string> names;
+    folderReader reader(projectFolder);
+    while (const char* name = reader.next()) {
+        struct stat info;
+        // A project file counts through a link too; a directory never does.
+        if (hasExtension(name, "vlm") && fstatat(reader.fd(), name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            std::string_view full = name;
+            names.insert(foldedName(std::string(full.substr(0, full.size() - 3)) + "wav"));
+        }
+        if (pump)
+            pump();
+    }
+    return names;
+}
+
+} // namespace
+
+cleanUpResult cleanTemporaryFiles(const projectContext& places, const soundProject* open,
+                                  const std::function<void()>& pump) {
+    cleanUpResult result;
+    const std::set<std::u32string> rendered = renderedNames(places.prjPath, pump);
+    const std::u32string openWav = open ? foldedName(open->name + ".wav") : std::u32string();
+
+    folderReader reader(places.wavPath);
+    std::vector<std::string> doomed;
+    while (const char* name = reader.next()) {
+        struct stat info;
+        if (rendered.count(foldedName(name)) && fstatat(reader.fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            doomed.push_back(name);
+        if (pump)
+            pump();
+    }
+
+    for (const std::string& name : doomed) {
+        // Looked at again just before: while messages were pumped the file may have gone or
+        // been replaced by something that is not the user's sound to lose.
+        struct stat info;
+        if (fstatat(reader.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                result.failed = true;
+        } else if (!S_ISREG(info.st_mode) || unlinkat(reader.fd(), name.c_str(), 0) != 0) {
+            result.failed = true;
+        } else {
+            result.freedBytes += uint64_t(info.st_size);
+            if (open && foldedName(name) == openWav)
+                result.openProjectWavDeleted = true;
+        }
+        if (pump)
+            pump();
+    }
+
+    places.out.showMessage("Временные файлы удалены, освобождено " +
+                               std::to_string(result.freedBytes / 1024) + " КБ.",
+                           messageIcon::information);
+    if (result.failed)
+        places.out.showMessage("Из-за ошибки некоторые файлы не были удалены!", messageIcon::warning);
+    return result;
+}

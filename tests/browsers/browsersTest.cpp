@@ -1,0 +1,295 @@
+// The project and WAV browsers: what they list and in which order, the second rows, what taps on
+// names and play squares ask of the program, and the WAV browser's choice for an effect.
+
+#include "browserTestSupport.h"
+#include "browsers/screenProjectOpen.h"
+#include "browsers/screenWavOpen.h"
+#include "effects/effectWavFile.h"
+#include "platform/window.h"
+
+using namespace browserTesting;
+
+namespace {
+
+// The magic, the version and the two counts that the probe reads, and nothing of the tracks.
+std::vector<unsigned char> headOnlyProject(uint32_t trackCount, uint32_t effectCount) {
+    std::vector<unsigned char> bytes(projectMagic, projectMagic + sizeof projectMagic);
+    bytes.push_back(projectVersion);
+    for (uint32_t value : {trackCount, effectCount})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<unsigned char>(value >> shift));
+    return bytes;
+}
+
+class projectBrowserTest : public browserTest {
+protected:
+    std::unique_ptr<screenProjectOpen> open() {
+        return std::make_unique<screenProjectOpen>(ui, folder.string());
+    }
+};
+
+TEST_F(projectBrowserTest, listsTheProjectFilesByNameAsAPersonReadsThem) {
+    writeProject("zeta.vlm", 1, 1);
+    writeProject("Alpha.vlm", 1, 1);
+    writeProject("beta 10.vlm", 1, 1);
+    writeProject("beta 2.vlm", 1, 1);
+    writeProject("a.b.vlm", 1, 1);
+    writeProject("Song.VLM", 1, 1);
+    writeProject("ёжик.vlm", 1, 1);
+    writeProject("Еда.vlm", 1, 1);
+    writeProject("яблоко.vlm", 1, 1);
+    writeProject("linked target.project", 1, 1);
+    makeLink("link.vlm", path("linked target.project"));
+    writeFile("broken.vlm", headOnlyProject(3, 4));
+    // Left out: another extension, none, a wrong magic, a hidden file, a directory, a FIFO, links to
+    // a device and to nothing.
+    writeProject("other.wav", 1, 1);
+    writeProject("noextension", 1, 1);
+    writeFile("wrong.vlm", std::vector<unsigned char>(64, 'x'));
+    writeProject(".hidden.vlm", 1, 1);
+    std::filesystem::create_directory(path("folder.vlm"));
+    makeFifo("pipe.vlm");
+    makeLink("device.vlm", "/dev/zero");
+    makeLink("dangling.vlm", path("nowhere.vlm"));
+
+    auto browser = open();
+    EXPECT_EQ(labels(*browser), (std::vector<std::string>{"a.b", "Alpha", "beta 2", "beta 10", "broken",
+                                                          "link", "Song", "zeta", "Еда", "ёжик", "яблоко"}));
+    EXPECT_EQ(lineAt(*browser, 6).fileName, "Song.VLM");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(projectBrowserTest, aFolderWithoutProjectsOrOneThatCannotBeReadListsNothing) {
+    writeWav("sound.wav", 22050, 100);
+    EXPECT_TRUE(open()->lines.empty());
+    auto missing = std::make_unique<screenProjectOpen>(ui, path("missing"));
+    EXPECT_TRUE(missing->lines.empty());
+}
+
+TEST_F(projectBrowserTest, theSecondRowShowsTheDateDayFirstAndTheCounts) {
+    timeZone utc("UTC");
+    writeProject("one.vlm", 2, 3);
+    setModified("one.vlm", utcTime(2009, 3, 5, 7, 4, 9));
+    writeProject("two.vlm", 1, 0);
+    setModified("two.vlm", utcTime(2024, 12, 31, 23, 59, 58));
+    EXPECT_EQ(infos(*open()), (std::vector<std::string>{"05.03.2009  07:04:09   2 дор, 6 эф",
+                                                        "31.12.2024  23:59:58   1 дор, 0 эф"}));
+}
+
+TEST_F(projectBrowserTest, aTapOnANameOpensThatProjectUnderItsRealName) {
+    writeProject("a.b.vlm", 2, 1);
+    writeProject("Song.VLM", 3, 1);
+    auto browser = open();
+
+    tapLine(*browser, 0, textX());
+    tapLine(*browser, 1, textX());
+    ASSERT_EQ(ui.opened.size(), 2u);
+    EXPECT_EQ(ui.opened[0].name, "a.b");
+    EXPECT_EQ(ui.opened[0].path, path("a.b.vlm"));
+    EXPECT_EQ(ui.opened[0].trackCount, 2u);
+    EXPECT_EQ(ui.opened[1].name, "Song");
+    EXPECT_EQ(ui.opened[1].path, path("Song.VLM"));
+    EXPECT_EQ(ui.opened[1].trackCount, 3u);
+    EXPECT_TRUE(ui.playedProjects.empty());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(projectBrowserTest, aTapOnThePlaySquarePlaysTheProjectWithoutOpeningIt) {
+    writeProject("tune.vlm", 2, 1);
+    auto browser = open();
+    tapLine(*browser, 0, playX());
+    ASSERT_EQ(ui.playedProjects.size(), 1u);
+    EXPECT_EQ(ui.playedProjects[0].name, "tune");
+    EXPECT_EQ(ui.playedProjects[0].trackCount, 2u);
+    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_EQ(ui.project(), nullptr);
+    EXPECT_EQ(browser->lines.size(), 1u);
+}
+
+TEST_F(projectBrowserTest, aListedFileWithABrokenBodyFailsWhenTappedAndTheBrowserStays) {
+    writeFile("broken.vlm", headOnlyProject(3, 4));
+    auto browser = open();
+    ASSERT_EQ(labels(*browser), std::vector<std::string>{"broken"});
+    EXPECT_TRUE(infos(*browser)[0].ends_with("   3 дор, 4 эф")) << infos(*browser)[0];
+
+    for (int32_t x : {textX(), playX()}) {
+        messages.shown.clear();
+        tapLine(*browser, 0, x);
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка формата файла!"}) << x;
+    }
+    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_TRUE(ui.playedProjects.empty());
+    EXPECT_EQ(browser->lines.size(), 1u);
+}
+
+TEST_F(projectBrowserTest, aFileReplacedByAFifoAfterListingIsNotWaitedOn) {
+    writeProject("tune.vlm", 1, 1);
+    auto browser = open();
+    std::filesystem::remove(path("tune.vlm"));
+    makeFifo("tune.vlm");
+    tapLine(*browser, 0, textX());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка открытия файла проекта!"});
+    EXPECT_TRUE(ui.opened.empty());
+}
+
+TEST_F(projectBrowserTest, namesThatAreNoProperTextAreShownSafely) {
+    writeProject("bad\xff name.vlm", 1, 1);
+    writeProject("two\nlines\x1b.vlm", 1, 1);
+    auto browser = open();
+    EXPECT_EQ(labels(*browser), (std::vector<std::string>{"bad\uFFFD name", "two\uFFFDlines\uFFFD"}));
+    // Opened by the bytes it has.
+    tapLine(*browser, 0, textX());
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0].path, path("bad\xff name.vlm"));
+}
+
+class wavBrowserTest : public browserTest {
+protected:
+    void SetUp() override {
+        browserTest::SetUp();
+        ui.held = std::make_unique<soundProject>();
+        auto track = newTrack();
+        track->effects.push_back(std::make_unique<effectWavFile>(0, "old"));
+        ui.held->tracks.push_back(std::move(track));
+        target = static_cast<effectWavFile*>(ui.held->tracks[0]->effects[0].get());
+    }
+    std::unique_ptr<screenWavOpen> open() {
+        return std::make_unique<screenWavOpen>(ui, folder.string(), target);
+    }
+
+    effectWavFile* target = nullptr;
+};
+
+TEST_F(wavBrowserTest, listsTheWavFilesTheProgramReadsByName) {
+    writeWav("drum.wav", 22050, 500);
+    writeWav("Bell.WAV", 44100, 500);
+    writeWav("clap.Wav", 11025, 500);
+    makeLink("link.wav", path("drum.wav"));
+    writeFile("garbage.wav", std::vector<unsigned char>(100, 'g'));
+    writeFile("short.wav", {'R', 'I', 'F', 'F'});
+    writeWav("other.vlm", 22050, 500);
+    std::filesystem::create_directory(path("folder.wav"));
+    makeFifo("pipe.wav");
+    makeLink("device.wav", "/dev/zero");
+
+    auto browser = open();
+    EXPECT_EQ(labels(*browser), (std::vector<std::string>{"Bell", "clap", "drum", "link"}));
+    EXPECT_TRUE(screenWavOpen::folderHasWavFiles(folder.string()));
+}
+
+TEST_F(wavBrowserTest, theSecondRowShowsTheDateTheDurationAndTheRate) {
+    timeZone utc("UTC");
+    struct wavCase {
+        const char* name;
+        uint32_t rate;
+        uint32_t durationMs;
+        const char* expected;
+    };
+    const wavCase cases[] = {
+        {"a.wav", 22050, 2500, "05.03.2009  07:04:09   2.500 сек, 22050 Гц"},
+        {"b.wav", 8000, 999, "05.03.2009  07:04:09   0.999 сек, 8000 Гц"},
+        {"c.wav", 11025, 61000, "05.03.2009  07:04:09   61.000 сек, 11025 Гц"},
+        {"d.wav", 44100, 0, "05.03.2009  07:04:09   0.000 сек, 44100 Гц"},
+    };
+    std::vector<std::string> expected;
+    for (const wavCase& c : cases) {
+        writeWav(c.name, c.rate, c.durationMs);
+        setModified(c.name, utcTime(2009, 3, 5, 7, 4, 9));
+        expected.push_back(c.expected);
+    }
+    EXPECT_EQ(infos(*open()), expected);
+}
+
+TEST_F(wavBrowserTest, aTapOnANameGivesTheEffectTheBaseNameAndGoesBack) {
+    writeWav("a.b.wav", 22050, 100);
+    writeWav("Drum.WAV", 22050, 100);
+    struct choice {
+        size_t row;
+        const char* stored;
+    };
+    for (choice c : {choice{0, "a.b"}, choice{1, "Drum"}}) {
+        auto browser = open();
+        int changes = ui.changes, closes = ui.childCloses;
+        tapLine(*browser, c.row, textX());
+        EXPECT_EQ(target->fileName, std::optional<std::string>(c.stored));
+        EXPECT_EQ(ui.changes, changes + 1);
+        EXPECT_EQ(ui.childCloses, closes + 1);
+    }
+    EXPECT_TRUE(ui.playedWavs.empty());
+}
+
+TEST_F(wavBrowserTest, aTapOnThePlaySquarePlaysTheFileByItsFullRealPath) {
+    writeWav("Drum.WAV", 22050, 100);
+    auto browser = open();
+    tapLine(*browser, 0, playX());
+    EXPECT_EQ(ui.playedWavs, std::vector<std::string>{path("Drum.WAV")});
+    EXPECT_EQ(target->fileName, std::optional<std::string>("old"));
+    EXPECT_EQ(ui.changes, 0);
+    EXPECT_EQ(ui.childCloses, 0);
+}
+
+TEST_F(wavBrowserTest, aFileSpoiledAfterListingIsNotPlayed) {
+    writeWav("drum.wav", 22050, 100);
+    auto browser = open();
+    std::filesystem::remove(path("drum.wav"));
+    makeFifo("drum.wav");
+    tapLine(*browser, 0, playX());
+    EXPECT_TRUE(ui.playedWavs.empty());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Неверный формат WAV файла"});
+}
+
+TEST_F(wavBrowserTest, aNameThatIsNoTextIsPlayedButNotStoredInTheProject) {
+    writeWav("bad\xff.wav", 22050, 100);
+    auto browser = open();
+    EXPECT_EQ(labels(*browser), std::vector<std::string>{"bad\uFFFD"});
+    tapLine(*browser, 0, playX());
+    EXPECT_EQ(ui.playedWavs, std::vector<std::string>{path("bad\xff.wav")});
+    tapLine(*browser, 0, textX());
+    EXPECT_EQ(target->fileName, std::optional<std::string>("old"));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Недопустимое имя WAV файла!"});
+    EXPECT_EQ(ui.childCloses, 0);
+}
+
+TEST_F(wavBrowserTest, aChoiceForAnEffectNoLongerInTheOpenProjectOnlyGoesBack) {
+    writeWav("drum.wav", 22050, 100);
+    auto browser = open();
+    auto closed = std::move(ui.held); // the shell closed the project beneath the browser
+    tapLine(*browser, 0, textX());
+    EXPECT_EQ(target->fileName, std::optional<std::string>("old"));
+    EXPECT_EQ(ui.changes, 0);
+    EXPECT_EQ(ui.childCloses, 1);
+}
+
+TEST_F(wavBrowserTest, escapeOrATapOnAnEmptyListGoesBackUnchanged) {
+    writeWav("drum.wav", 22050, 100);
+    auto full = open();
+    full->key(keyEscape);
+    EXPECT_EQ(ui.childCloses, 1);
+    full->key(keyReturn);
+    EXPECT_EQ(ui.childCloses, 1);
+
+    std::filesystem::remove(path("drum.wav"));
+    auto empty = open();
+    ASSERT_TRUE(empty->lines.empty());
+    paint(*empty);
+    empty->tap(10, 10);
+    EXPECT_EQ(ui.childCloses, 2);
+    EXPECT_EQ(target->fileName, std::optional<std::string>("old"));
+    EXPECT_EQ(ui.changes, 0);
+}
+
+TEST_F(wavBrowserTest, theFolderHoldsWavFilesOnlyWhenOneWouldBeListed) {
+    EXPECT_FALSE(screenWavOpen::folderHasWavFiles(folder.string()));
+    writeFile("garbage.wav", std::vector<unsigned char>(100, 'g'));
+    makeFifo("pipe.wav");
+    makeLink("device.wav", "/dev/zero");
+    std::filesystem::create_directory(path("folder.wav"));
+    writeWav(".hidden.wav", 22050, 100);
+    writeWav("sound.vlm", 22050, 100);
+    EXPECT_FALSE(screenWavOpen::folderHasWavFiles(folder.string()));
+    EXPECT_FALSE(screenWavOpen::folderHasWavFiles(path("missing")));
+    writeWav("Real.WAV", 22050, 100);
+    EXPECT_TRUE(screenWavOpen::folderHasWavFiles(folder.string()));
+}
+
+} // namespace
