@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class effectWavFile;
 class screen;
 class soundEffect;
 class soundProject;
@@ -32,6 +33,12 @@ public:
     // has returned, so the screen that asks may still be on the stack.
     virtual void openChildScreen(std::unique_ptr<screen> child) = 0;
     virtual void closeChildScreen() = 0;
+    // Whether the WAV folder holds a file the WAV browser would offer.
+    virtual bool wavFilesToChoose() = 0;
+    // Opens the WAV browser on the WAV folder as a child screen (see openChildScreen), a choice
+    // there naming the effect's file. When a rebuild was asked in the same event, the browser
+    // stands over the rebuilt editor.
+    virtual void chooseWavFile(effectWavFile& target) = 0;
 
     // Where the last step of a freehand stroke ended: a stroke goes on from there, also in a
     // later form editor.

@@ -74,8 +74,11 @@ void formLine::menuItemChosen(uint32_t index) {
         editorContext& editor = editorOf(*this);
         auto [low, high] = formEditorLabels(*effect, editor.sampleRate());
         editor.openChildScreen(std::make_unique<screenFormEditor>(editor, this, curve, low, high));
+        // Only a change made there marks the project: opening and closing the editor keeps the
+        // rendered sound.
+        owner->ui.repaint();
+        return;
     }
-    // For the form editor too: the project counts as changed from the moment it opens.
     editorOf(*this).projectChanged();
     owner->ui.repaint();
 }

@@ -2,6 +2,7 @@
 
 #include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
+#include "effects/effectWavFile.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
 #include "engine/soundProject.h"
@@ -105,16 +106,18 @@ void headerLine::menuItemChosen(uint32_t index) {
     if (index < firstEffectItem || index - firstEffectItem >= kinds.size())
         return;
     uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
-    if (type == typeWavFile) {
-        // Choosing the file needs the WAV browser, which finds nothing to offer here yet.
+    if (type == typeWavFile && !editor.wavFilesToChoose()) {
         editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
     }
     auto effect = createEffect(type, lengthMs);
+    soundEffect* added = effect.get();
     track->expanded = true;
     addEffect(editor, project, trackIndex, std::move(effect));
+    if (type == typeWavFile)
+        editor.chooseWavFile(static_cast<effectWavFile&>(*added));
 }
 
 effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)

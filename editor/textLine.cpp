@@ -45,6 +45,7 @@ void textLine::endEdit() {
 }
 
 void wavFileLine::tap(int32_t) {
-    // The WAV browser that chooses the file is not part of the program yet; the line only shows
-    // the name.
+    // Shown even when the folder holds nothing to choose: the browser then only leads back.
+    editorOf(*this).chooseWavFile(*effect);
+    owner->ui.repaint();
 }

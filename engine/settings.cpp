@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +54,11 @@ std::string settingsFilePath() {
     return environmentFolder("XDG_CONFIG_HOME", "/.config") + "/velmo/settings.ini";
 }
 
-settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir) {
+std::string projectFolderPath() {
+    return environmentFolder("XDG_DATA_HOME", "/.local/share") + "/velmo/prj";
+}
+
+settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& projectFolder) {
     settingsRecord settings;
     // A rate of 0 would divide by zero in every effect, and a huge one overflow the WAV header;
     // both count as unreadable.
@@ -61,13 +66,9 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
     settings.sampleRate = rate && *rate >= 1 && *rate <= highestSampleRate ? uint32_t(*rate) : 22050;
     settings.skin = numberSetting(readSettingsValue(settingsFile, settingsKey, "skin")).value_or(1);
 
-    std::string folder = programDir + "/prj";
-    makeFolders(folder);
-    if (access(folder.c_str(), W_OK) != 0) {
-        folder = environmentFolder("XDG_DATA_HOME", "/.local/share") + "/velmo/prj";
-        makeFolders(folder);
-    }
-    settings.prjPath = folder + "/";
+    struct stat info;
+    settings.projectFolderMade = lstat(projectFolder.c_str(), &info) != 0 && makeFolders(projectFolder);
+    settings.prjPath = projectFolder + "/";
     settings.wavPath = settings.prjPath;
 
     auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
@@ -76,7 +77,7 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
 }
 
 settingsRecord loadSettings() {
-    return loadSettingsFrom(settingsFilePath(), programFolder());
+    return loadSettingsFrom(settingsFilePath(), projectFolderPath());
 }
 
 void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile) {

@@ -10,6 +10,8 @@ struct settingsRecord {
     std::string prjPath; // project folder, ends with '/'
     std::string wavPath; // WAV folder, the same folder
     bool deleteWavOnExit = false;
+    // Not stored: this start made the project folder, so nothing of the user's is in it yet.
+    bool projectFolderMade = false;
 };
 
 inline constexpr const char* settingsKey = "SOFTWARE\\VELMO";
@@ -19,10 +21,13 @@ std::string programFolder();
 // The settings file: $XDG_CONFIG_HOME/velmo/settings.ini (~/.config when XDG_CONFIG_HOME is unset).
 std::string settingsFilePath();
 
-// Reads the settings file; the folders are always the program's own "prj/", or
-// $XDG_DATA_HOME/velmo/prj/ when the program folder cannot be written.
+// The project folder: $XDG_DATA_HOME/velmo/prj (~/.local/share when XDG_DATA_HOME is unset). The
+// user's work lives there, never beside the program, which a rebuild may delete.
+std::string projectFolderPath();
+
+// Reads the settings file; the project and WAV folders are always projectFolder, made when missing.
 settingsRecord loadSettings();
-settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& programDir);
+settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& projectFolder);
 // Writes the settings back.
 void saveSettings(const settingsRecord& settings);
 void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile);

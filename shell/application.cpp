@@ -1,5 +1,7 @@
 #include "shell/application.h"
 
+#include "browsers/screenProjectOpen.h"
+#include "browsers/screenWavOpen.h"
 #include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "engine/projectFile.h"
@@ -7,6 +9,8 @@
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
+#include "shell/cleanUp.h"
+#include "shell/exampleProjects.h"
 #include "shell/fileAssociation.h"
 #include "shell/singleInstance.h"
 #include "ui/activeWindow.h"
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,11 +34,26 @@ menuItem submenu(const char* text, std::vector<menuItem> items) {
     return {text, 0, false, std::move(items)};
 }
 
+// The folder of a file, ending with '/'.
+std::string parentFolder(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 // The file at path with links and relative parts resolved, so that two spellings of one file
 // compare equal; empty when there is none.
 std::string resolvedPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// A file named on the command line, as a path (a bare name is in the working folder).
+std::string asPath(const std::string& argument) {
+    if (argument.empty() || argument.find('/') != std::string::npos ||
+        argument.find('"') != std::string::npos)
+        return argument;
+    char folder[PATH_MAX];
+    return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + argument : "./" + argument;
 }
 
 } // namespace
@@ -65,7 +85,7 @@ softKeyBar mainSoftKeyBar() {
 }
 
 application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)
-    : editorContext(metrics, boxes), settings(std::move(settings)), host(*this),
+    : browserContext(metrics, boxes), settings(std::move(settings)), host(*this),
       render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
     render.noiseFile = std::move(noiseFile);
     skinSetting = this->settings.skin;
@@ -110,7 +130,51 @@ void application::closeChildScreen() {
     childCloseAsked = true;
 }
 
+bool application::wavFilesToChoose() {
+    return screenWavOpen::folderHasWavFiles(settings.wavPath);
+}
+
+void application::chooseWavFile(effectWavFile& target) {
+    openChildScreen(std::make_unique<screenWavOpen>(*this, settings.wavPath, &target));
+}
+
+void application::openProject(std::unique_ptr<soundProject> project, const std::string& path) {
+    projectAsked = std::move(project);
+    projectAskedPath = path;
+}
+
+void application::playProject(soundProject& project) {
+    if (!renderAndPlay(project, renderingContext()))
+        out.showMessage("Ошибка при расчете звука!", messageIcon::error);
+    if (exitWhenRendered) {
+        exitWhenRendered = false;
+        w->close();
+    }
+}
+
+void application::playWavFile(const std::string& path) {
+    host.play(path, false);
+}
+
 void application::rebuildIfAsked() {
+    // Taken first: a rebuild below replaces the screens and would drop it.
+    std::unique_ptr<screen> child = std::move(childAsked);
+    if (projectAsked) {
+        std::unique_ptr<soundProject> next = std::move(projectAsked);
+        const std::string path = std::move(projectAskedPath);
+        childCloseAsked = rebuildAsked = false;
+        commitOpenEdit();
+        if (currentProject) {
+            closeCurrentProject();
+            showScreen(nullptr);
+            currentProject.reset();
+        }
+        currentProject = std::move(next);
+        ownFile = resolvedPath(path);
+        showScreen(makeProjectEditor(*this, *currentProject));
+        repaint();
+        return;
+    }
     if (childCloseAsked) {
         childCloseAsked = false;
         if (!parentScreens.empty()) {
@@ -119,23 +183,23 @@ void application::rebuildIfAsked() {
             repaint();
         }
     }
-    if (childAsked) {
+    if (rebuildAsked) {
+        rebuildAsked = false;
+        const soundEffect* shown = shownAfterRebuild;
+        shownAfterRebuild = nullptr;
+        if (currentProject) {
+            auto editor = makeProjectEditor(*this, *currentProject);
+            if (shown)
+                editor->showEffectLine(shown);
+            showScreen(std::move(editor));
+        }
+    }
+    if (child && screenShown) {
         commitOpenEdit();
         parentScreens.push_back(std::move(screenShown));
-        screenShown = std::move(childAsked);
+        screenShown = std::move(child);
         repaint();
     }
-    if (!rebuildAsked)
-        return;
-    rebuildAsked = false;
-    const soundEffect* shown = shownAfterRebuild;
-    shownAfterRebuild = nullptr;
-    if (!currentProject)
-        return;
-    auto editor = makeProjectEditor(*this, *currentProject);
-    if (shown)
-        editor->showEffectLine(shown);
-    showScreen(std::move(editor));
 }
 
 void application::showScreen(std::unique_ptr<screen> next) {
@@ -155,29 +219,43 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
     mainWindow = &win;
     boxes.attach(&win);
 
-    currentProject = std::make_unique<soundProject>();
-    ownFile.clear();
-    if (commandLine.size() < 4) {
-        newProject(*currentProject, projects());
-    } else {
-        std::string path = commandLine;
-        if (auto quote = path.find('"'); quote != std::string::npos) {
-            // The text after the first character, up to the next double quote.
-            std::string rest = path.substr(1);
-            path = rest.substr(0, rest.find('"'));
-        }
-        if (loadProject(*currentProject, path, projects())) {
-            ownFile = resolvedPath(
-                path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
-        } else {
-            // What was read stays on screen to be looked at, but it is not that file: a save
-            // must never put it in the failed file's place.
-            currentProject->name = newProjectName;
-        }
-    }
     win.setSoftKeyBar(mainSoftKeyBar());
+    loadStartProject(commandLine);
     showScreen(makeProjectEditor(*this, *currentProject));
     repaint();
+}
+
+void application::loadStartProject(const std::string& commandLine) {
+    currentProject = std::make_unique<soundProject>();
+    ownFile.clear();
+    // Tested as given: a short name is no file name, whatever folder it would be in.
+    if (commandLine.size() < 4) {
+        newProject(*currentProject, projects());
+        return;
+    }
+    std::string path = commandLine;
+    if (auto quote = path.find('"'); quote != std::string::npos) {
+        // The text after the first character, up to the next double quote.
+        std::string rest = path.substr(1);
+        path = rest.substr(0, rest.find('"'));
+    }
+    path = asPath(path);
+    // The loader's questions and errors stand over a painted window: an empty editor meanwhile.
+    showScreen(makeProjectEditor(*this, *currentProject));
+    repaint();
+    w->pumpMessages();
+    auto loaded = std::make_unique<soundProject>();
+    const bool ok = loadProject(*loaded, path, projects());
+    showScreen(nullptr);
+    currentProject = std::move(loaded);
+    if (ok) {
+        ownFile = resolvedPath(
+            path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
+    } else {
+        // What was read stays on screen to be looked at, but it is not that file: a save must
+        // never put it in the failed file's place.
+        currentProject->name = newProjectName;
+    }
 }
 
 void application::finish() {
@@ -196,7 +274,7 @@ void application::paint(deviceContext& dc, int32_t width, int32_t height) {
 
 void application::stylusDown(int32_t x, int32_t y) {
     screen* s = currentScreen();
-    if (!s)
+    if (!s || cleaning)
         return;
     skipNextMove = true;
     if (rendering()) {
@@ -221,7 +299,7 @@ void application::stylusDown(int32_t x, int32_t y) {
 }
 
 void application::stylusMove(int32_t x, int32_t y) {
-    if (currentScreen() && !skipNextMove && !rendering()) {
+    if (currentScreen() && !skipNextMove && !rendering() && !cleaning) {
         lastTapX = x;
         lastTapY = y;
         currentScreen()->move(uint16_t(x), uint16_t(y));
@@ -246,7 +324,7 @@ void application::stopTapRepetition() {
 }
 
 void application::keyDown(int key) {
-    if (currentScreen() && !rendering()) {
+    if (currentScreen() && !rendering() && !cleaning) {
         currentScreen()->key(key);
         rebuildIfAsked();
     }
@@ -299,7 +377,7 @@ void application::replaceEditor() {
     repaint();
 }
 
-bool application::mayReplace(const std::string& name) {
+bool application::mayReplace(const std::string& name, const std::string& ownFile) {
     const std::string target = projects().prjPath + name + ".vlm";
     struct stat info;
     if (lstat(target.c_str(), &info) != 0)
@@ -311,29 +389,54 @@ bool application::mayReplace(const std::string& name) {
                            messageButtons::yesNo) == messageAnswer::yes;
 }
 
-bool application::writeProjectFile() {
-    if (!saveProject(*currentProject, projects())) {
+bool application::writeProjectFile(soundProject& project, std::string& ownFile) {
+    if (!saveProject(project, projects())) {
         out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return false;
     }
-    ownFile = resolvedPath(projectFilePath(*currentProject, projects()));
+    ownFile = resolvedPath(projectFilePath(project, projects()));
     return true;
 }
 
-bool application::saveProjectFile() {
-    return mayReplace(currentProject->name) && writeProjectFile();
+bool application::saveProjectFile(soundProject& project, std::string& ownFile) {
+    return mayReplace(project.name, ownFile) && writeProjectFile(project, ownFile);
 }
 
-void application::closeCurrentProject() {
+void application::closeProject(soundProject& project, std::string& ownFile) {
     commitOpenEdit();
     // Asked here, not by the engine's closeProject: a Yes saves as "Сохранить файл" does, asking
-    // before it replaces another file. The question stands over the editor.
-    if (currentProject->modified &&
-        out.showMessageTitled("Изменения не были сохранены, сохранить?", currentProject->name,
-                              messageIcon::warning, messageButtons::yesNo, true) == messageAnswer::yes)
-        saveProjectFile();
-    destroyProject(*currentProject);
+    // before it replaces another file. The question stands over the screen shown.
+    if (project.modified &&
+        out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name, messageIcon::warning,
+                              messageButtons::yesNo, true) == messageAnswer::yes)
+        saveProjectFile(project, ownFile);
+    destroyProject(project);
     ownFile.clear();
+}
+
+void application::openProjectBrowser() {
+    commitOpenEdit();
+    // Out first: the browser stands while the question about the old project is asked.
+    std::unique_ptr<soundProject> taken = std::move(currentProject);
+    std::string takenFile = std::exchange(ownFile, std::string());
+    showScreen(std::make_unique<screenProjectOpen>(*this, settings.prjPath));
+    repaint();
+    if (taken)
+        closeProject(*taken, takenFile);
+}
+
+void application::cleanUp() {
+    cleaning = true;
+    const cleanUpResult result =
+        cleanTemporaryFiles(projects(), currentProject.get(), [this] { w->pumpMessages(); });
+    cleaning = false;
+    if (exitWhenRendered) {
+        exitWhenRendered = false;
+        w->close();
+    }
+    // PLAY must render again instead of handing the player a file that is gone.
+    if (result.openProjectWavDeleted && currentProject)
+        currentProject->wavStale = true;
 }
 
 void application::saveAs() {
@@ -347,13 +450,15 @@ void application::saveAs() {
         return;
     }
     // Declining to replace another file keeps the project as it was, its name included.
-    if (!mayReplace(*name))
+    if (!mayReplace(*name, ownFile))
         return;
     currentProject->name = *name;
-    writeProjectFile();
+    writeProjectFile(*currentProject, ownFile);
 }
 
 void application::command(int id) {
+    if (cleaning)
+        return;
     if (rendering()) {
         // The rendering reads the project and the settings: nothing may change them meanwhile.
         if (id == commandExit)
@@ -373,13 +478,12 @@ void application::command(int id) {
         w->close();
         break;
     case commandOpen:
-        out.showMessage("Открытие проектов из списка появится в следующей версии программы.",
-                        messageIcon::information);
+        openProjectBrowser();
         break;
     case commandSave:
         if (currentProject) {
             commitOpenEdit();
-            saveProjectFile();
+            saveProjectFile(*currentProject, ownFile);
         }
         break;
     case commandSaveAs:
@@ -422,8 +526,10 @@ void application::command(int id) {
         w->runModal(about);
         break;
     }
-    case commandSpectrum:
     case commandCleanUp:
+        cleanUp();
+        break;
+    case commandSpectrum:
         out.showMessage("Эта функция появится в следующей версии программы.", messageIcon::information);
         break;
     default:
@@ -432,7 +538,7 @@ void application::command(int id) {
 }
 
 bool application::closeRequested() {
-    if (rendering()) {
+    if (rendering() || cleaning) {
         exitWhenRendered = true;
         return false;
     }
@@ -461,15 +567,6 @@ bool parseScreen(const char* text, windowConfig& config) {
     return true;
 }
 
-// A file named on the command line, as a path (a bare name is in the working folder).
-std::string asPath(const std::string& argument) {
-    if (argument.empty() || argument.find('/') != std::string::npos ||
-        argument.find('"') != std::string::npos)
-        return argument;
-    char folder[PATH_MAX];
-    return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + argument : "./" + argument;
-}
-
 } // namespace
 
 int runWindowed(int argc, char** argv) {
@@ -492,11 +589,16 @@ int runWindowed(int argc, char** argv) {
             std::fprintf(stderr, "velmo: unknown option %s (see velmo --help)\n", arg.c_str());
             return 2;
         } else {
-            project = asPath(arg);
+            project = arg;
         }
     }
 
     settingsRecord settings = loadSettings();
+    // Left by saves that a kill or a power cut stopped half-way.
+    sweepStaleTemporaries(settings.prjPath);
+    sweepStaleTemporaries(parentFolder(settingsFilePath()));
+    if (settings.projectFolderMade)
+        writeExamplesIntoNewFolder(settings.prjPath);
     int code = 0;
     {
         singleInstance instance(instanceName(), privateRuntimeFolder());

@@ -2,7 +2,7 @@
 // The program's frame: the main window's event handling (the window procedure), the menu
 // commands, tap repetition on the editor, and the project and settings commands.
 
-#include "editor/editorContext.h"
+#include "browsers/browserContext.h"
 #include "engine/projectContext.h"
 #include "engine/renderContext.h"
 #include "engine/settings.h"
@@ -45,7 +45,7 @@ softKeyBar mainSoftKeyBar();
 
 // The program with its window: the one owner of the settings, the open project, the current
 // screen and the contexts handed down to the engine and the screens.
-class application : public windowEvents, public editorContext {
+class application : public windowEvents, public browserContext {
 public:
     // The settings and the display size the program runs with; the noise file the noise effects read.
     application(settingsRecord settings, displayMetrics metrics, std::string noiseFile);
@@ -83,6 +83,13 @@ public:
     void requestRebuild(const soundEffect* shown = nullptr) override;
     void openChildScreen(std::unique_ptr<screen> child) override;
     void closeChildScreen() override;
+    bool wavFilesToChoose() override;
+    void chooseWavFile(effectWavFile& target) override;
+
+    // browserContext
+    void openProject(std::unique_ptr<soundProject> project, const std::string& path) override;
+    void playProject(soundProject& project) override;
+    void playWavFile(const std::string& path) override;
 
     screen* currentScreen() const { return screenShown.get(); }
     soundPlayer* player() const { return soundOut; }
@@ -104,16 +111,23 @@ private:
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
-    // Whether the project may be saved as NAME.vlm: yes when no file is there or it is the project's
-    // own; otherwise the user is asked.
-    bool mayReplace(const std::string& name);
+    // Whether the project may be saved as NAME.vlm: yes when no file is there or it is the
+    // project's own (ownFile); otherwise the user is asked.
+    bool mayReplace(const std::string& name, const std::string& ownFile);
     // Writes the project to its file and remembers it as the project's own; reports a failure.
-    bool writeProjectFile();
+    bool writeProjectFile(soundProject& project, std::string& ownFile);
     // "Сохранить файл": asks before replacing a file that is not the project's own.
-    bool saveProjectFile();
-    // Gives up the project: asks to save it when changed (saving as "Сохранить файл" does), then
+    bool saveProjectFile(soundProject& project, std::string& ownFile);
+    // Gives up a project: asks to save it when changed (saving as "Сохранить файл" does), then
     // destroys it.
-    void closeCurrentProject();
+    void closeProject(soundProject& project, std::string& ownFile);
+    void closeCurrentProject() { closeProject(*currentProject, ownFile); }
+    // "Открыть файл...": the project browser replaces the editor, then the project is given up.
+    void openProjectBrowser();
+    // "Очистка памяти".
+    void cleanUp();
+    // The project named on the command line, or a new one.
+    void loadStartProject(const std::string& commandLine);
 
     window* w = nullptr;
     soundPlayer* soundOut = nullptr;
@@ -128,6 +142,10 @@ private:
     std::vector<std::unique_ptr<screen>> parentScreens;
     std::unique_ptr<screen> childAsked;
     bool childCloseAsked = false;
+    // A project the browser chose, opened once its tap has returned.
+    std::unique_ptr<soundProject> projectAsked;
+    std::string projectAskedPath;
+    bool cleaning = false; // the clean-up pumps messages: no input may act meanwhile
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
     singleInstance* instances = nullptr;

@@ -158,7 +158,8 @@ int renderCommand(int argc, char** argv) {
     context.noiseFile = programFolder() + "/noise.pcm";
 
     soundProject project;
-    std::string outputFolder = settings.wavPath;
+    // A new sound has no folder of its own: it goes where the command was given.
+    std::string outputFolder = "./";
     std::string projectPath;
     if (options.project) {
         // Always a path, so that a bare file name is not taken for a project of the project folder.

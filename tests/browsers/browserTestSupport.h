@@ -47,6 +47,8 @@ public:
     void requestRebuild(const soundEffect*) override { ++rebuilds; }
     void openChildScreen(std::unique_ptr<screen>) override { ++childOpens; }
     void closeChildScreen() override { ++childCloses; }
+    bool wavFilesToChoose() override { return false; }
+    void chooseWavFile(effectWavFile&) override {}
 
     void openProject(std::unique_ptr<soundProject> project, const std::string& path) override {
         opened.push_back({project->name, path, project->tracks.size()});

@@ -484,13 +484,13 @@ TEST_F(editorLinesTest, anotherFormOpensTheFormEditorAndTheLabelDoesNothing) {
     EXPECT_EQ(form->formLineRef.lock().get(),
               static_cast<screenProjectEditor*>(projectEditor)->lines.at(formRow).get());
     EXPECT_TRUE(generator().curve == before);
-    // The project counts as changed from the moment the form editor opens.
-    EXPECT_TRUE(project().modified);
-    EXPECT_FALSE(exists(wav));
     EXPECT_EQ(popup(), nullptr);
     tap(clientWidth - 28, 28); // its check mark
     EXPECT_EQ(app.currentScreen(), projectEditor);
     EXPECT_TRUE(generator().curve == before);
+    // Looked at and left unchanged: the rendered sound still holds.
+    EXPECT_FALSE(project().modified);
+    EXPECT_TRUE(exists(wav));
 
     const int paintsBefore = win->paintCount();
     for (int32_t x : {10, 224}) { // the label column ends where the plot column starts

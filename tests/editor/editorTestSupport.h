@@ -79,6 +79,8 @@ public:
     // Child screens are only recorded: a test shows or drops them itself.
     void openChildScreen(std::unique_ptr<screen> child) override { childOpened = std::move(child); }
     void closeChildScreen() override { ++childCloses; }
+    bool wavFilesToChoose() override { return wavFilesOffered; }
+    void chooseWavFile(effectWavFile& target) override { wavChoices.push_back(&target); }
 
     // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
     // effect asked for; false when none was asked.
@@ -98,6 +100,8 @@ public:
     const projectContext& places;
     uint32_t rate = 22050;
     int changes = 0; // projectChanged calls
+    bool wavFilesOffered = false;
+    std::vector<effectWavFile*> wavChoices; // the effects the WAV browser was opened for
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
     std::unique_ptr<soundProject> held;

@@ -537,8 +537,8 @@ TEST_F(formEditorOnLineTest, anotherFormOpensTheEditorOnTheCurveWithItsEffectsAx
         EXPECT_EQ(opened->curve, line.curve) << c.name;
         EXPECT_EQ(opened->lowLabel, c.low) << c.name;
         EXPECT_EQ(opened->highLabel, c.high) << c.name;
-        // Marked as the editor opens, whatever happens in it.
-        EXPECT_EQ(context->changes, 1) << c.name;
+        // Only a change made in the editor marks the project.
+        EXPECT_EQ(context->changes, 0) << c.name;
     }
 }
 
@@ -645,16 +645,16 @@ TEST_F(formEditorAppTest, anotherFormDrawsAStrokeAndTheCheckMarkReturnsToTheEdit
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->curve, &generator().curve);
     EXPECT_EQ(popup(), nullptr);
-    EXPECT_TRUE(project().modified) << "marked as the editor opens";
-    EXPECT_FALSE(exists(wav));
+    EXPECT_FALSE(project().modified) << "opening changes nothing";
+    EXPECT_TRUE(exists(wav));
     EXPECT_EQ(form->curveArea, (rect{8, 54, 472, 185}));
 
     // A stroke as the stylus draws it; each step shows at once, without a paint.
-    project().modified = false;
     win->injectStylusDown(100, 120);
     win->advanceTime(0);
     EXPECT_NE(generator().curve, before);
     EXPECT_TRUE(project().modified);
+    EXPECT_FALSE(exists(wav));
     const int paints = win->paintCount();
     win->injectStylusMove(150, 100); // the move right after the down is swallowed
     win->injectStylusMove(300, 80);

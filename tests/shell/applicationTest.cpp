@@ -1021,7 +1021,7 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
 }
 
 TEST_F(applicationTest, commandsStillToComeShowAnInformationOnly) {
-    for (int command : {commandOpen, commandSpectrum, commandCleanUp}) {
+    for (int command : {commandSpectrum}) {
         const size_t boxesBefore = boxes().size();
         soundProject* const before = app.project();
         markEditor();

@@ -185,15 +185,15 @@ INSTANTIATE_TEST_SUITE_P(rates, renderNewProjectTest,
                                            newProjectCase{"rate44100", {"--rate", "44100"}, 44100, 132300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(renderCommandTest, newSoundGoesToTheProgramsProjectFolderByDefault) {
-    std::string expected =
-        std::filesystem::path(VELMO_EXECUTABLE).parent_path().string() + "/prj/" + newProjectName + ".wav";
-    std::filesystem::remove(expected);
+TEST_F(renderCommandTest, newSoundGoesToTheCurrentFolderByDefault) {
     runResult r = run({"render"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, expected + "\n");
-    EXPECT_EQ(std::filesystem::file_size(expected), 44u + 66150 * 2);
-    std::filesystem::remove(expected);
+    EXPECT_EQ(r.out, std::string("./") + newProjectName + ".wav\n");
+    EXPECT_EQ(std::filesystem::file_size(path("run/") + newProjectName + ".wav"), 44u + 66150 * 2);
+    // Neither beside the program nor among the user's projects.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(VELMO_EXECUTABLE).parent_path() / "prj" /
+                                         (std::string(newProjectName) + ".wav")));
+    EXPECT_FALSE(std::filesystem::exists(path("home/data/velmo/prj/") + newProjectName + ".wav"));
 }
 
 TEST_F(renderCommandTest, projectIsRenderedBesideItselfUnderItsName) {

@@ -46,8 +46,8 @@ class settingsTest : public engineTest {
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        programDir = path("program");
-        std::filesystem::create_directories(programDir);
+        // Its parents are missing too, as on a first start.
+        projectFolder = path("data/velmo/prj");
         settingsFile = path("config/velmo/settings.ini");
     }
 
@@ -71,38 +71,42 @@ protected:
         return lines;
     }
 
-    std::string programDir;
+    std::string projectFolder;
     std::string settingsFile;
 };
 
 TEST_F(settingsTest, firstRunUsesDefaultsAndCreatesTheProjectFolder) {
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.sampleRate, 22050u);
     EXPECT_EQ(loaded.skin, 1u);
     EXPECT_FALSE(loaded.deleteWavOnExit);
-    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
-    EXPECT_EQ(loaded.wavPath, programDir + "/prj/");
-    EXPECT_TRUE(std::filesystem::is_directory(programDir + "/prj"));
+    EXPECT_EQ(loaded.prjPath, projectFolder + "/");
+    EXPECT_EQ(loaded.wavPath, projectFolder + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(projectFolder));
+    EXPECT_TRUE(loaded.projectFolderMade);
+    // The next start finds it made.
+    EXPECT_FALSE(loadSettingsFrom(settingsFile, projectFolder).projectFolderMade);
 }
 
 TEST_F(settingsTest, existingProjectFolderIsKept) {
-    std::filesystem::create_directories(programDir + "/prj");
-    std::ofstream(programDir + "/prj/old.vlm") << "x";
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
-    EXPECT_TRUE(std::filesystem::exists(programDir + "/prj/old.vlm"));
+    std::filesystem::create_directories(projectFolder);
+    std::ofstream(projectFolder + "/old.vlm") << "x";
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
+    EXPECT_EQ(loaded.prjPath, projectFolder + "/");
+    EXPECT_TRUE(std::filesystem::exists(projectFolder + "/old.vlm"));
+    EXPECT_FALSE(loaded.projectFolderMade);
 }
 
 TEST_F(settingsTest, savedFirstRunHoldsDefaultsFoldersAndNo) {
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     saveSettingsTo(loaded, settingsFile);
 
     auto lines = settingsLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "[SOFTWARE\\VELMO]");
     for (const std::string& expected :
-         {std::string("sampleRate=22050"), std::string("skin=1"), "prjPath=" + programDir + "/prj/",
-          "wavPath=" + programDir + "/prj/", std::string("deleteWavOnExit=N")}) {
+         {std::string("sampleRate=22050"), std::string("skin=1"), "prjPath=" + projectFolder + "/",
+          "wavPath=" + projectFolder + "/", std::string("deleteWavOnExit=N")}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "sampleRate"), "22050");
@@ -124,7 +128,7 @@ class settingsRateTest : public settingsTest, public ::testing::WithParamInterfa
 TEST_P(settingsRateTest, sampleRateIsUsedAsStoredUnlessUnreadable) {
     if (GetParam().stored)
         writeSettings("[SOFTWARE\\VELMO]\nsampleRate=" + *GetParam().stored + "\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.sampleRate, GetParam().expected);
 }
 
@@ -147,27 +151,27 @@ INSTANTIATE_TEST_SUITE_P(rates, settingsRateTest,
 
 TEST_F(settingsTest, valuesUnderAnotherKeyAreNotSettings) {
     writeSettings("[SOFTWARE\\OTHER]\nsampleRate=8000\nskin=3\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.sampleRate, 22050u);
     EXPECT_EQ(loaded.skin, 1u);
 }
 
 TEST_F(settingsTest, storedSkinIsUsed) {
     writeSettings("[SOFTWARE\\VELMO]\nskin=3\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.skin, 3u);
     EXPECT_EQ(loaded.sampleRate, 22050u);
 }
 
 TEST_F(settingsTest, storedFoldersAreIgnoredAndOverwrittenAtExit) {
     writeSettings("[SOFTWARE\\VELMO]\nprjPath=/elsewhere/prj/\nwavPath=/elsewhere/wav/\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
-    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
-    EXPECT_EQ(loaded.wavPath, programDir + "/prj/");
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
+    EXPECT_EQ(loaded.prjPath, projectFolder + "/");
+    EXPECT_EQ(loaded.wavPath, projectFolder + "/");
 
     saveSettingsTo(loaded, settingsFile);
-    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "prjPath"), programDir + "/prj/");
-    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "wavPath"), programDir + "/prj/");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "prjPath"), projectFolder + "/");
+    EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "wavPath"), projectFolder + "/");
     EXPECT_EQ(settingsText().find("/elsewhere/"), std::string::npos);
 }
 
@@ -186,7 +190,7 @@ class settingsDeleteWavTest : public settingsTest, public ::testing::WithParamIn
 TEST_P(settingsDeleteWavTest, trueWhenTheTextBeginsWithCapitalY) {
     if (GetParam().stored)
         writeSettings("[SOFTWARE\\VELMO]\ndeleteWavOnExit=" + *GetParam().stored + "\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.deleteWavOnExit, GetParam().expected);
 }
 
@@ -198,18 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
-    settingsRecord changed = loadSettingsFrom(settingsFile, programDir);
+    settingsRecord changed = loadSettingsFrom(settingsFile, projectFolder);
     changed.sampleRate = 44100;
     changed.skin = 2;
     changed.deleteWavOnExit = true;
     saveSettingsTo(changed, settingsFile);
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit"), "Y");
 
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     EXPECT_EQ(loaded.sampleRate, 44100u);
     EXPECT_EQ(loaded.skin, 2u);
     EXPECT_TRUE(loaded.deleteWavOnExit);
-    EXPECT_EQ(loaded.prjPath, programDir + "/prj/");
+    EXPECT_EQ(loaded.prjPath, projectFolder + "/");
 
     // Saving again replaces the values instead of adding more lines.
     saveSettingsTo(loaded, settingsFile);
@@ -221,7 +225,7 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
 
 TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
     writeSettings("[SOFTWARE\\VELMO]\nsampleRate=11025\nwindowZoom=2\n\n[OTHER]\nname=value\n");
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
     saveSettingsTo(loaded, settingsFile);
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "sampleRate"), "11025");
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "windowZoom"), "2");
@@ -230,19 +234,29 @@ TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
 
 TEST_F(settingsTest, savingCreatesTheSettingsFolder) {
     std::string deep = path("new/config/velmo/settings.ini");
-    const settingsRecord loaded = loadSettingsFrom(deep, programDir);
+    const settingsRecord loaded = loadSettingsFrom(deep, projectFolder);
     saveSettingsTo(loaded, deep);
     EXPECT_EQ(readSettingsValue(deep, settingsKey, "skin"), "1");
 }
 
-TEST_F(settingsTest, unwritableProgramFolderMovesProjectsToTheDataFolder) {
-    // A program "folder" that is a plain file can hold no prj folder, even for root.
+TEST_F(settingsTest, projectFolderIsTheUsersDataNotTheProgramsFolder) {
+    {
+        scopedEnvironment data("XDG_DATA_HOME", path("data"));
+        EXPECT_EQ(projectFolderPath(), path("data") + "/velmo/prj");
+    }
+    scopedEnvironment home("HOME", path("home"));
+    scopedEnvironment data("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(projectFolderPath(), path("home") + "/.local/share/velmo/prj");
+    // A relative value is no base folder.
+    scopedEnvironment relative("XDG_DATA_HOME", std::string("relative/data"));
+    EXPECT_EQ(projectFolderPath(), path("home") + "/.local/share/velmo/prj");
+}
+
+TEST_F(settingsTest, aProjectFolderThatCannotBeMadeIsNotCountedAsMade) {
+    // Beneath a plain file no folder can be made, even for root.
     std::ofstream(path("notAFolder")) << "x";
-    scopedEnvironment data("XDG_DATA_HOME", path("data"));
-    const settingsRecord loaded = loadSettingsFrom(settingsFile, path("notAFolder"));
-    EXPECT_EQ(loaded.prjPath, path("data") + "/velmo/prj/");
-    EXPECT_EQ(loaded.wavPath, loaded.prjPath);
-    EXPECT_TRUE(std::filesystem::is_directory(path("data/velmo/prj")));
+    const settingsRecord loaded = loadSettingsFrom(settingsFile, path("notAFolder/prj"));
+    EXPECT_FALSE(loaded.projectFolderMade);
 }
 
 TEST_F(settingsTest, settingsFileLiesInTheConfigFolder) {
@@ -298,7 +312,7 @@ TEST_P(settingsFileTest, savingKeepsWhatTheUserSetOnTheFile) {
         std::filesystem::permissions(real, perms::owner_read | perms::group_read | perms::others_read);
     const perms modeBefore = std::filesystem::status(real).permissions();
 
-    settingsRecord changed = loadSettingsFrom(settingsFile, programDir);
+    settingsRecord changed = loadSettingsFrom(settingsFile, projectFolder);
     ASSERT_EQ(changed.sampleRate, 11025u);
     changed.sampleRate = 44100;
     if (c.kind == settingsFileKind::fullDisk) {
@@ -316,7 +330,7 @@ TEST_P(settingsFileTest, savingKeepsWhatTheUserSetOnTheFile) {
     std::stringstream text;
     text << in.rdbuf();
     if (c.saves)
-        EXPECT_EQ(loadSettingsFrom(settingsFile, programDir).sampleRate, 44100u);
+        EXPECT_EQ(loadSettingsFrom(settingsFile, projectFolder).sampleRate, 44100u);
     else
         EXPECT_EQ(text.str(), stored);
     EXPECT_EQ(std::filesystem::status(real).permissions(), modeBefore);
@@ -355,7 +369,7 @@ TEST_P(specialSettingsTest, readsAsDefaultsAndIsNotReplaced) {
         std::filesystem::is_regular_file(settingsFile) ? std::filesystem::file_size(settingsFile) : 0;
 
     std::optional<int> outcome = runInChild([&] {
-        settingsRecord loaded = loadSettingsFrom(settingsFile, programDir);
+        settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
         if (loaded.sampleRate != 22050 || loaded.skin != 1 || loaded.deleteWavOnExit)
             return 1;
         loaded.sampleRate = 44100;
@@ -390,7 +404,7 @@ TEST_F(settingsTest, settingsOf64KBAreRead) {
     text += std::string(64 * 1024 - text.size() - 1, 'x') + "\n";
     ASSERT_EQ(text.size(), 64u * 1024);
     writeSettings(text);
-    EXPECT_EQ(loadSettingsFrom(settingsFile, programDir).sampleRate, 44100u);
+    EXPECT_EQ(loadSettingsFrom(settingsFile, projectFolder).sampleRate, 44100u);
 }
 
 } // namespace
