@@ -191,6 +191,7 @@ public:
         boxIcon icon;
         boxButtons buttons;
         bool foreground;
+        int paintsBefore; // the window's paints before the box: 0 is a box over a blank window
     };
     virtual const std::vector<shownBox>& shownBoxes() const = 0;
     virtual void scriptAnswer(boxAnswer answer) = 0;

@@ -22,7 +22,7 @@ public:
                          boxButtons buttons, bool foreground) override {
         if (foreground)
             raise();
-        shown.push_back({text, caption, icon, buttons, foreground});
+        shown.push_back({text, caption, icon, buttons, foreground, core.paintCount()});
         if (buttons == boxButtons::ok)
             return boxAnswer::ok;
         if (answers.empty())

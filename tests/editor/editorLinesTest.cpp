@@ -5,6 +5,7 @@
 
 #include "editorTestSupport.h"
 
+#include "browsers/screenWavOpen.h"
 #include "editor/screenFormEditor.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectWavFile.h"
@@ -569,7 +570,7 @@ TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
 
 // ---- the text lines
 
-TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapOnItDoesNothingYet) {
+TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapChoosesInsteadOfEditing) {
     reshape([](soundProject& p) {
         p.tracks[0]->effects.push_back(std::make_unique<effectWavFile>(1000, std::string("drum")));
     });
@@ -598,6 +599,10 @@ TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapOnItDoesNothingYet) {
         EXPECT_FALSE(rebuilt());
         EXPECT_EQ(wavEffect.fileName, "drum");
         EXPECT_FALSE(project().modified);
+        // The WAV browser stands over the editor; with nothing to choose a tap leads back.
+        EXPECT_NE(dynamic_cast<screenWavOpen*>(app.currentScreen()), nullptr) << x;
+        tap(100, 100);
+        ASSERT_NE(editor(), nullptr) << x;
     }
 }
 
