@@ -72,6 +72,8 @@ void headerLine::tap(int32_t x) {
     if (x < 2 * owner->ui.metrics.lineHeight) {
         track->expanded = !track->expanded;
         groupMark = track->expanded ? '-' : '+';
+        // Once per press: a held stylus must not fold and unfold the track every 100 ms.
+        owner->ui.endTapRepetition();
         owner->ui.repaint();
         return;
     }

@@ -312,6 +312,11 @@ std::function<void(const std::string&)>& desktopRecorder() {
     return recorder;
 }
 
+recordedOpeningOutcome& recordedOutcome() {
+    static recordedOpeningOutcome outcome;
+    return outcome;
+}
+
 struct spawnAttributes {
     posix_spawnattr_t value;
     spawnAttributes() { posix_spawnattr_init(&value); }
@@ -344,7 +349,11 @@ bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpenin
         *watch = opening;
     if (desktopRecorder()) {
         desktopRecorder()(pathOrUrl);
-        opening->end(0);
+        if (recordedOutcome().spawnError != 0) {
+            errno = recordedOutcome().spawnError;
+            return false;
+        }
+        opening->end(recordedOutcome().exitCode);
         return true;
     }
     // A NUL would cut the argument short; a leading '-' would make it an option of xdg-open.
@@ -390,4 +399,28 @@ bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpenin
 
 void setDesktopOpenRecorder(std::function<void(const std::string&)> recorder) {
     desktopRecorder() = std::move(recorder);
+    recordedOutcome() = {};
+}
+
+void setRecordedOpeningOutcome(recordedOpeningOutcome outcome) {
+    recordedOutcome() = outcome;
+}
+
+std::string desktopOpeningProblem(int exitCode) {
+    switch (exitCode) {
+    case 0:
+        return {};
+    case 1:
+        return "xdg-open: error in command line syntax";
+    case 2:
+        return "xdg-open: the file does not exist";
+    case 3:
+        return "xdg-open: no program that opens this kind of file was found";
+    case 4:
+        return "xdg-open: the program that opens the file failed";
+    case -1:
+        return "xdg-open was stopped by a signal";
+    default:
+        return "xdg-open ended with code " + std::to_string(exitCode);
+    }
 }

@@ -61,3 +61,12 @@ private:
 // see how the opener ended. The headless backend records instead (and its openings end well).
 bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch = nullptr);
 void setDesktopOpenRecorder(std::function<void(const std::string&)> recorder); // tests
+// How the recorded openings go (tests): a spawn error makes openWithDesktop fail with that errno;
+// otherwise the opening ends with the exit code.
+struct recordedOpeningOutcome {
+    int spawnError = 0;
+    int exitCode = 0;
+};
+void setRecordedOpeningOutcome(recordedOpeningOutcome outcome); // tests
+// What an opener's exit code says, in the opener's own terms; empty for 0.
+std::string desktopOpeningProblem(int exitCode);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -73,6 +75,17 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return failed("SDL video");
         videoStarted = true;
+        // Without a display SDL falls back to drivers that draw nowhere: a window nobody can see
+        // or close. Only a driver the user asked for by name is taken then.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (!asked || !*asked) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+             std::strcmp(driver, "evdev") == 0)) {
+            std::fprintf(stderr, "Cannot open a window: no display was found (DISPLAY and WAYLAND_DISPLAY "
+                                 "are unset or cannot be reached)\n");
+            return false;
+        }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         wakeEvent = SDL_RegisterEvents(1);
         sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

@@ -16,6 +16,7 @@
 #include "ui/activeWindow.h"
 #include "ui/askText.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -287,8 +288,13 @@ void application::stylusDown(int32_t x, int32_t y) {
     lastTapX = x;
     lastTapY = y;
     if (dynamic_cast<screenProjectEditor*>(s)) {
+        const bool choosing = s->currentPopup() != nullptr;
         tapRepeatInterval = 300;
         s->tap(uint16_t(x), uint16_t(y));
+        // A tap that chose from a pop-up or opened one has done its work: held on, it would step
+        // whatever comes to lie beneath the stylus.
+        if (choosing || s->currentPopup() || rebuildAsked || childAsked || projectAsked)
+            stopTapRepetition();
         if (tapRepeatInterval != 0) // an edit box taking the keyboard has ended the repetition
             w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
     } else {
@@ -331,6 +337,10 @@ void application::keyDown(int key) {
 }
 
 void application::timer(int id) {
+    if (id == openingTimer) {
+        checkOpenings();
+        return;
+    }
     if (id == instanceTimer) {
         if (instances && instances->frontRequested())
             w->bringToFront();
@@ -423,6 +433,44 @@ void application::openProjectBrowser() {
     repaint();
     if (taken)
         closeProject(*taken, takenFile);
+}
+
+void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
+    std::shared_ptr<desktopOpening> opening;
+    if (!openWithDesktop(file, &opening)) {
+        const int error = errno;
+        out.showSystemError(failureText, error);
+        return;
+    }
+    // The opener hands the file on and ends; only then is it known whether that worked.
+    openings.push_back({std::move(opening), failureText});
+    w->setTimer(openingTimer, 250);
+}
+
+void application::checkOpenings() {
+    std::vector<watchedOpening> failed;
+    for (auto it = openings.begin(); it != openings.end();) {
+        if (!it->opening->ended()) {
+            ++it;
+            continue;
+        }
+        if (it->opening->exitCode() != 0)
+            failed.push_back(*it);
+        it = openings.erase(it);
+    }
+    if (openings.empty())
+        w->killTimer(openingTimer);
+    // Taken out first: a message box runs a loop of its own, in which this timer may fire again.
+    for (const watchedOpening& each : failed)
+        out.showMessage(each.failureText + "\n\n" + desktopOpeningProblem(each.opening->exitCode()),
+                        messageIcon::error);
+}
+
+void application::registerFileTypeWith(const std::function<bool()>& registrar) {
+    if (!registrar()) {
+        const int error = errno;
+        out.showSystemError("Ошибка регистрации типа файла в системе!", error);
+    }
 }
 
 void application::cleanUp() {
@@ -518,8 +566,7 @@ void application::command(int id) {
             replaceEditor();
         break;
     case commandHelp:
-        if (!openWithDesktop(programFolder() + "/help.htm"))
-            out.showSystemError("Ошибка открытия справки");
+        openWithDesktopWatched(programFolder() + "/help.htm", "Ошибка открытия справки");
         break;
     case commandAbout: {
         aboutDialog about(metrics, out);
@@ -607,12 +654,14 @@ int runWindowed(int argc, char** argv) {
                             programFolder() + "/noise.pcm");
             std::unique_ptr<window> win = window::createReal(config, app);
             if (!win) {
-                std::fprintf(stderr,
-                             "velmo: не удалось открыть окно программы (нет графического дисплея?)\n");
+                std::fprintf(stderr, "velmo: не удалось открыть окно программы (нет графического дисплея?)\n"
+                                     "velmo: the program's window could not be opened (no display?)\n"
+                                     "velmo render PROJECT.vlm renders a project without a display.\n");
                 code = 1;
             } else {
                 auto player = soundPlayer::createReal();
                 app.start(*win, project, *player);
+                app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);
                 code = win->run();
@@ -622,7 +671,5 @@ int runWindowed(int argc, char** argv) {
         }
     }
     saveSettings(settings);
-    if (!registerFileType())
-        stderrMessages().showSystemError("Ошибка регистрации типа файла в системе!");
     return code;
 }

@@ -9,9 +9,12 @@
 #include "platform/window.h"
 #include "shell/guiHosts.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class desktopOpening;
 class screen;
 class soundPlayer;
 class singleInstance;
@@ -39,6 +42,7 @@ enum command : int {
 
 inline constexpr int tapRepeatTimer = 114;
 inline constexpr int instanceTimer = 115;
+inline constexpr int openingTimer = 116;
 
 // The soft-key bar of every screen but the spectrum analyser: "PLAY" and "МЕНЮ" with its menu.
 softKeyBar mainSoftKeyBar();
@@ -56,6 +60,9 @@ public:
     void start(window& w, const std::string& commandLine, soundPlayer& player);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
+    // Registers the project file type with the desktop through registrar (errno set when it
+    // fails), saying so over the window when it fails.
+    void registerFileTypeWith(const std::function<bool()>& registrar);
     // A later start asked this one to come forward.
     void watchInstance(singleInstance* instance) { instances = instance; }
 
@@ -126,6 +133,11 @@ private:
     void openProjectBrowser();
     // "Очистка памяти".
     void cleanUp();
+    // Hands the file to the desktop's opener; failureText heads the message when the opener cannot
+    // start or, later, ends with an error.
+    void openWithDesktopWatched(const std::string& file, const std::string& failureText);
+    // Reports the watched openers that ended with an error.
+    void checkOpenings();
     // The project named on the command line, or a new one.
     void loadStartProject(const std::string& commandLine);
 
@@ -146,6 +158,11 @@ private:
     std::unique_ptr<soundProject> projectAsked;
     std::string projectAskedPath;
     bool cleaning = false; // the clean-up pumps messages: no input may act meanwhile
+    struct watchedOpening {
+        std::shared_ptr<desktopOpening> opening;
+        std::string failureText;
+    };
+    std::vector<watchedOpening> openings;
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
     singleInstance* instances = nullptr;

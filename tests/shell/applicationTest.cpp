@@ -14,7 +14,11 @@
 #include "ui/skin.h"
 
 #include <SDL.h>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -145,6 +149,79 @@ TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
     EXPECT_FALSE(project().modified);
     win->injectStylusUp(menuX, y);
     win->advanceTime(0);
+}
+
+// Holds the stylus down on the open menu's item for two seconds.
+struct heldChoiceCase {
+    const char* name;
+    int32_t lineRow; // the line whose menu opens
+    int32_t menuItem;
+};
+
+void PrintTo(const heldChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class heldChoiceTest : public applicationTest, public ::testing::WithParamInterface<heldChoiceCase> {};
+
+TEST_P(heldChoiceTest, aHeldChoiceActsOnceAndStepsNothingBeneath) {
+    // A second generator, so that the first one can move down.
+    reshape([this](soundProject& p) { p.tracks[0]->effects.push_back(createEffect(typeGenerate, 1000)); });
+    // Opened far right, so that the item lies over the value buttons of the lines beneath.
+    tapRow(GetParam().lineRow, plusX);
+    menuWindow* menu = popupMenu();
+    ASSERT_NE(menu, nullptr);
+    // The numbers of both generators, wherever the choice puts them.
+    auto numbers = [this] {
+        std::map<const soundEffect*, std::array<int64_t, 3>> values;
+        for (auto& effect : track(0).effects) {
+            auto& g = dynamic_cast<const effectGenerate&>(*effect);
+            values[effect.get()] = {g.startMs, g.lengthMs, g.frequencyHz};
+        }
+        return values;
+    };
+    const auto before = numbers();
+    const int32_t x = std::min(plusX, menu->x + menu->width - 2),
+                  y = menu->y + GetParam().menuItem * row + row / 2;
+    win->injectStylusDown(x, y);
+    win->advanceTime(2000);
+    win->injectStylusUp(x, y);
+    win->advanceTime(0);
+
+    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(numbers(), before) << "a value beneath the stylus was stepped";
+}
+
+INSTANTIATE_TEST_SUITE_P(choices, heldChoiceTest,
+                         ::testing::Values(heldChoiceCase{"squareWaveOnTheFormLine", 4, 1},
+                                           heldChoiceCase{"moveDownOnTheEffectLine", generatorRow, 3},
+                                           heldChoiceCase{"moveUpOnTheEffectLine", generatorRow, 2},
+                                           heldChoiceCase{"disableOnTheEffectLine", generatorRow, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(applicationTest, aHeldTapMovesAnEffectDownOnlyOnce) {
+    reshape([this](soundProject& p) { p.tracks[0]->effects.push_back(createEffect(typeNoise, 1000)); });
+    tapRow(generatorRow, menuX);
+    menuWindow* menu = popupMenu();
+    ASSERT_NE(menu, nullptr);
+    const int32_t x = menu->x + 5, y = menu->y + 3 * row + row / 2; // "Сместить вниз"
+    win->injectStylusDown(x, y);
+    win->advanceTime(2000);
+    win->injectStylusUp(x, y);
+    win->advanceTime(0);
+    EXPECT_EQ(track(0).effects[0]->typeCode, typeNoise);
+    EXPECT_EQ(track(0).effects[1]->typeCode, typeGenerate);
+}
+
+TEST_F(applicationTest, theFoldBoxTogglesOncePerPress) {
+    for (uint32_t held : {0u, 350u, 1000u, 1050u}) {
+        const bool before = track(0).expanded;
+        win->injectStylusDown(10, rowY(0));
+        win->advanceTime(held);
+        win->injectStylusUp(10, rowY(0));
+        win->advanceTime(0);
+        EXPECT_NE(track(0).expanded, before) << held << " ms";
+    }
 }
 
 TEST_F(applicationTest, losingTheFocusStopsTheRepetition) {
@@ -997,7 +1074,54 @@ TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
     setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
     win->chooseMenuCommand(commandHelp);
     EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"});
+    win->advanceTime(1000);
     EXPECT_TRUE(boxes().empty());
+}
+
+struct helpFailureCase {
+    const char* name;
+    recordedOpeningOutcome outcome;
+    std::string reason; // after the message's blank line
+};
+
+void PrintTo(const helpFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class helpFailureTest : public applicationTest, public ::testing::WithParamInterface<helpFailureCase> {};
+
+TEST_P(helpFailureTest, aHelpThatCannotBeShownSaysWhy) {
+    setDesktopOpenRecorder([](const std::string&) {});
+    setRecordedOpeningOutcome(GetParam().outcome);
+    // Whatever errno held before must not be the reason shown.
+    errno = EPERM;
+    win->chooseMenuCommand(commandHelp);
+    win->advanceTime(300);
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Ошибка открытия справки\n\n" + GetParam().reason});
+    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+    // Said once.
+    win->advanceTime(1000);
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    failures, helpFailureTest,
+    ::testing::Values(
+        helpFailureCase{"openerMissing", {ENOENT, 0}, std::strerror(ENOENT)},
+        helpFailureCase{"noHandler", {0, 3}, "xdg-open: no program that opens this kind of file was found"},
+        helpFailureCase{"handlerFailed", {0, 4}, "xdg-open: the program that opens the file failed"},
+        helpFailureCase{"noSuchFile", {0, 2}, "xdg-open: the file does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(applicationTest, aFailedFileTypeRegistrationIsShownOverTheWindow) {
+    app.registerFileTypeWith([] {
+        errno = EACCES;
+        return false;
+    });
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Ошибка регистрации типа файла в системе!\n\n" +
+                                                   std::string(std::strerror(EACCES))});
+    app.registerFileTypeWith([] { return true; });
+    EXPECT_EQ(boxes().size(), 1u);
 }
 
 TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
