@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-wine fonts-dejavu-core fonts-dejavu-extra
-  xvfb xdotool xauth
+  xvfb xdotool xauth libx11-dev
+  xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
 )
 

@@ -50,8 +50,7 @@ std::string resolvedPath(const std::string& path) {
 
 // A file named on the command line, as a path (a bare name is in the working folder).
 std::string asPath(const std::string& argument) {
-    if (argument.empty() || argument.find('/') != std::string::npos ||
-        argument.find('"') != std::string::npos)
+    if (argument.empty() || argument.find('/') != std::string::npos)
         return argument;
     char folder[PATH_MAX];
     return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + argument : "./" + argument;
@@ -235,8 +234,9 @@ void application::loadStartProject(const std::string& commandLine) {
         return;
     }
     std::string path = commandLine;
-    if (auto quote = path.find('"'); quote != std::string::npos) {
-        // The text after the first character, up to the next double quote.
+    // A quoted command line: the text after the opening quote, up to the next one. A quote
+    // elsewhere belongs to the file's name, which on this system may hold one.
+    if (path.front() == '"') {
         std::string rest = path.substr(1);
         path = rest.substr(0, rest.find('"'));
     }

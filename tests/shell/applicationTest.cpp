@@ -1169,6 +1169,10 @@ TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
     saved.tracks[1]->number = 2;
     ASSERT_TRUE(saveProject(saved, projects));
     const std::string file = projectFile("a");
+    // A file manager hands over such a name as it is.
+    saved.name = "say \"hi\"";
+    ASSERT_TRUE(saveProject(saved, projects));
+    const std::string quoted = projectFile(saved.name);
 
     struct startCase {
         std::string commandLine;
@@ -1181,6 +1185,7 @@ TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {
         {"\"" + file + "\"", "a", 2},
         {"\"" + file + "\" --more", "a", 2},
         {file, "a", 2},
+        {quoted, "say \"hi\"", 2},
     };
     for (const auto& c : cases) {
         restart(c.commandLine);

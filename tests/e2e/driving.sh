@@ -1,0 +1,66 @@
+# Shared by the end-to-end scripts: a scratch home for the program, waiting, and clicks on the
+# real window as a user makes them. Sourced after `velmo` (the executable) and `grab` (the
+# screenGrab tool, optional) are set.
+# Screen coordinates of the 480 x 640 picture: title strip 52, client area 536, soft-key bar 52.
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# A program folder, a home, settings and data folders of its own, so that all the files are the test's.
+cp "$velmo" "$work/velmo"
+cp "$(dirname "$velmo")/noise.pcm" "$(dirname "$velmo")/help.htm" "$work/" 2>/dev/null || true
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME"
+# Where the program keeps the projects: the user's data, not the program folder.
+prj=$XDG_DATA_HOME/velmo/prj
+cd "$work"
+shots=${VELMO_E2E_SHOTS:-}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+waitFor() { # seconds, command...
+    local limit=$1; shift
+    for ((i = 0; i < limit * 10; ++i)); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+windowId() { xdotool search --name "^Velmo Sound Tool$" 2>/dev/null | head -n 1; }
+hasWindow() { [ -n "$(windowId)" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# Starts the program with the arguments and waits for its window: pid and wid name them.
+start() {
+    ./velmo "$@" 2>>"$work/stderr.txt" &
+    pid=$!
+    waitFor 15 hasWindow || fail "the window did not appear"
+    wid=$(windowId)
+    sleep 0.5
+}
+# Waits for the program to end and checks that it ended well.
+endsWell() {
+    waitFor 10 ended "$pid" || fail "$1 did not end the program"
+    local code=0
+    wait "$pid" || code=$?
+    [ "$code" -eq 0 ] || fail "the program ended with $code after $1"
+}
+
+click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
+play() { click 120 614; }                           # the left soft key
+menuItem() { click 360 614; click 440 "$1"; }       # the right soft key, then an item
+openFile() { menuItem 240; }                        # "Открыть файл..."
+save() { menuItem 284; }                            # "Сохранить файл"
+createNew() { menuItem 372; }                       # "Создать новый"
+quit() { menuItem 180; }                            # "Выход"
+# Editor lines are 36 high; a line's menu opens half a line below the line's top, its items 36
+# high. The new project's generator: frequency on row 2, its form on row 4.
+rowY() { echo $((52 + 36 * $1 + 18)); }
+lineMenuItemY() { echo $((52 + 36 * $1 + 18 + 36 * $2 + 18)); } # row, item
+frequencyUp() { click 470 "$(rowY 2)"; }            # the right-most button
+# Browser lines are 72 high: the name's part, and the play square at the right end.
+browserName() { click 240 $((52 + 72 * $1 + 36)); }
+browserPlay() { click 460 $((52 + 72 * $1 + 36)); }
+
+# The digest of the client area as the display shows it.
+clientDigest() {
+    local x y
+    read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    "$grab" --digest "$x" $((y + 52)) 480 536
+}
+step=0
+shot() { if [ -n "$shots" ]; then step=$((step + 1)); "$grab" "$shots/$step-$1.ppm"; fi; }
