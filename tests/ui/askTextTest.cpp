@@ -172,7 +172,7 @@ TEST_F(askTextWindowTest, aTapPlacesTheCaretAndADragSelects) {
         win->pumpMessages();
         EXPECT_EQ(ask->field.text(), "НовXый звук");
 
-        // Just right of the middle of "ы" is nearer its right edge.
+        // A pixel short of the end of "ы" is nearest the boundary after it.
         tap(area.left + text->lineWidth("НовXы") - 1, y);
         EXPECT_EQ(ask->field.caretPosition(), 5u);
 
