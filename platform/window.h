@@ -101,6 +101,7 @@ public:
     virtual ~modalDialog() = default;
     virtual void paint(deviceContext& dc, int32_t width, int32_t height) = 0;
     virtual void stylusDown(int32_t, int32_t) {}
+    virtual void stylusMove(int32_t, int32_t) {} // while pressed since a stylusDown
     virtual void stylusUp(int32_t, int32_t) {}
     virtual void keyDown(int) {}
     virtual void textInput(const std::string&) {}

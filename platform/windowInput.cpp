@@ -217,6 +217,12 @@ void windowCore::routeDialog(modalDialog& dialog, const inputEvent& event) {
                 dialog.stylusDown(p.x, p.y);
             }
             break;
+        case kind::stylusMove:
+            if (press == pressTarget::dialog) {
+                point p = toClient(event.x, event.y);
+                dialog.stylusMove(p.x, p.y);
+            }
+            break;
         case kind::stylusUp:
             if (press == pressTarget::dialog) {
                 point p = toClient(event.x, event.y);

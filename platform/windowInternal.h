@@ -2,6 +2,7 @@
 // What the pieces of the window core share and the backends never see: the open soft-key menus,
 // the open message boxes, the edit box, and the drawing the pieces have in common.
 
+#include "platform/textField.h"
 #include "platform/windowCore.h"
 
 #include <cstdint>
@@ -49,14 +50,14 @@ struct openBox {
     std::vector<boxAnswer> buttonAnswers;
 };
 
-// The one-line field: text as characters, a caret and a selection between anchor and caret.
+// The one-line field over the client area: a text field with a frame, tied to the window core.
 class editBoxImpl : public editBox {
 public:
     editBoxImpl(windowCore& owner, const rect& bounds, std::shared_ptr<font> f, const std::string& text,
                 uint64_t serial);
     ~editBoxImpl() override;
 
-    std::string text() const override;
+    std::string text() const override { return field.text(); }
     void setText(const std::string& utf8) override;
     void selectAll() override;
     void focus() override;
@@ -74,16 +75,9 @@ public:
     const uint64_t serial;
 
 private:
-    int32_t widthOf(size_t characters) const;
-    void keepCaretVisible();
-    void erase(size_t from, size_t to);
     void changed();
 
     windowCore* owner;
     rect area;
-    std::shared_ptr<font> textFont;
-    std::u32string content;
-    size_t caret = 0, anchor = 0;
-    size_t limit = 30000; // the usual ceiling of a one-line field
-    int32_t scroll = 0;
+    textField field;
 };

@@ -3,6 +3,9 @@
 #include "engine/messages.h"
 #include "platform/resources.h"
 #include "platform/soundPlayer.h"
+#include "shell/version.h"
+
+#include <string>
 
 void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     rect page = frame.drawPage(dc, width, height, "О программе");
@@ -20,12 +23,13 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     {
         deviceContextSaver keep(dc);
         dc.selectFont(frame.captionFont);
-        dc.drawText("Velmo Sound Tool", rect::at(margin, top, width - 2 * margin, line),
+        dc.drawText(programName, rect::at(margin, top, width - 2 * margin, line),
                     textSingleLine | textVCentre);
         dc.selectFont(frame.textFont);
-        dc.drawText("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия 1.7",
-                    rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line),
-                    textLeft | textTop);
+        dc.drawText(
+            std::string("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия ") +
+                programVersion,
+            rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
     }
     homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + m.scaled(4, 8));
     frame.drawButton(dc, homeButton, "Домашняя страница", dialogFrame::buttonKind::plain);

@@ -12,5 +12,9 @@ int main(int argc, char** argv) {
         printUsage(false);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        printVersion();
+        return 0;
+    }
     return runWindowed(argc, argv);
 }

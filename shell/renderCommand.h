@@ -5,4 +5,7 @@
 // or rendering failed, 2 on a usage error.
 int renderCommand(int argc, char** argv);
 
+// The help, in English and in Russian.
 void printUsage(bool toStderr);
+// The program's name and version, on standard output.
+void printVersion();

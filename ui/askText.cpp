@@ -2,10 +2,16 @@
 
 #include "platform/utf8.h"
 
+namespace {
+constexpr colour selectionColour = rgb(0, 84, 166);
+}
+
 askTextDialog::askTextDialog(displayMetrics metrics, std::string title, std::optional<std::string> help,
-                             std::optional<std::string> initial, size_t maximumLength)
-    : title(std::move(title)), help(std::move(help)), field(decodeUtf8(initial.value_or(""))),
-      maximumLength(maximumLength), frame(metrics) {}
+                             const std::optional<std::string>& initial, size_t maximumLength)
+    : frame(metrics), title(std::move(title)), help(std::move(help)),
+      field(frame.textFont, initial.value_or(""), maximumLength) {
+    field.selectAll();
+}
 
 void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     rect page = frame.drawPage(dc, width, height, title);
@@ -22,19 +28,10 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     dc.selectPen(blackPen());
     dc.selectBrush(whiteBrush());
     dc.rectangle(input);
-    rect inside{input.left + 3, input.top + 2, input.right - 3, input.bottom - 2};
-    std::string shown = encodeUtf8(field);
-    int32_t textWidth = dc.textExtent(shown).width;
-    if (selected && !field.empty()) {
-        dc.fillRect({inside.left, inside.top, std::min(inside.left + textWidth, inside.right), inside.bottom},
-                    brush::solid(rgb(0, 84, 166)));
-        dc.setTextColour(white);
-    }
-    dc.drawText(shown, inside, textSingleLine | textVCentre);
+    inputBox = input;
+    textArea = {input.left + 3, input.top + 2, input.right - 3, input.bottom - 2};
+    field.draw(dc, textArea, true, {selectionColour, textFieldMarks::fullHeight});
     dc.setTextColour(black);
-    int32_t caret = std::min(inside.left + textWidth + 1, inside.right - 1);
-    if (!selected)
-        dc.fillRect({caret, inside.top + 1, caret + 1, inside.bottom - 1}, blackBrush());
 
     okButton = rect::at(width - margin - m.scaled(60, 120), input.bottom + m.scaled(10, 20),
                         m.scaled(60, 120), fieldHeight);
@@ -48,30 +45,30 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
 }
 
 void askTextDialog::stylusDown(int32_t x, int32_t y) {
-    if (okButton.contains(x, y) || frame.doneButton().contains(x, y))
+    if (okButton.contains(x, y) || frame.doneButton().contains(x, y)) {
         confirm();
-    else
-        selected = false;
+    } else if (inputBox.contains(x, y)) {
+        pressingField = true;
+        field.tapAt(x - textArea.left, false);
+    }
+}
+
+void askTextDialog::stylusMove(int32_t x, int32_t) {
+    if (pressingField)
+        field.tapAt(x - textArea.left, true);
+}
+
+void askTextDialog::stylusUp(int32_t, int32_t) {
+    pressingField = false;
 }
 
 void askTextDialog::keyDown(int key) {
-    switch (key) {
-    case keyReturn:
+    if (key == keyReturn)
         confirm();
-        break;
-    case keyEscape:
+    else if (key == keyEscape)
         cancel();
-        break;
-    case keyBackspace:
-        if (selected)
-            field.clear();
-        else if (!field.empty())
-            field.pop_back();
-        selected = false;
-        break;
-    default:
-        break;
-    }
+    else
+        field.key(key);
 }
 
 void askTextDialog::textInput(const std::string& utf8) {
@@ -79,16 +76,11 @@ void askTextDialog::textInput(const std::string& utf8) {
 }
 
 void askTextDialog::type(const std::string& utf8) {
-    if (selected)
-        field.clear();
-    selected = false;
-    for (char32_t c : decodeUtf8(utf8))
-        if (field.size() < maximumLength && c >= 0x20)
-            field += c;
+    field.type(utf8);
 }
 
 void askTextDialog::confirm() {
-    std::u32string result = field.substr(0, maximumLength + 1);
+    std::u32string result = field.characters().substr(0, field.maximumLength() + 1);
     answer = encodeUtf8(result);
     finished = true;
     this->result = 1;

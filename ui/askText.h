@@ -1,7 +1,9 @@
 #pragma once
 // Asks for one line of text in a full-screen dialog: a title, the input field (its initial text
-// shown selected, so the first key typed replaces it), an optional help text and OK.
+// shown selected, so the first key typed replaces it), an optional help text and OK. The field
+// edits as the in-place edit box does: caret, selection, the editing keys, taps and scrolling.
 
+#include "platform/textField.h"
 #include "platform/window.h"
 #include "ui/dialogFrame.h"
 
@@ -9,12 +11,17 @@
 #include <string>
 
 class askTextDialog : public modalDialog {
+private:
+    dialogFrame frame; // first: the field takes its font
+
 public:
     askTextDialog(displayMetrics metrics, std::string title, std::optional<std::string> help,
-                  std::optional<std::string> initial, size_t maximumLength);
+                  const std::optional<std::string>& initial, size_t maximumLength);
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void stylusDown(int32_t x, int32_t y) override;
+    void stylusMove(int32_t x, int32_t y) override;
+    void stylusUp(int32_t x, int32_t y) override;
     void keyDown(int key) override;
     void textInput(const std::string& utf8) override;
 
@@ -23,16 +30,18 @@ public:
     void confirm();
     void cancel();
 
+    // Where the field's text showed in the last paint (empty before it).
+    rect fieldArea() const { return textArea; }
+
     std::string title;
     std::optional<std::string> help;
-    std::u32string field;
-    bool selected = true; // the whole field, as it opens
-    size_t maximumLength;
+    textField field;
     std::optional<std::string> answer;
 
 private:
-    dialogFrame frame;
     rect okButton;
+    rect inputBox, textArea;
+    bool pressingField = false;
 };
 
 // The typed text, or nothing when the dialog was closed without OK. The answer holds at most

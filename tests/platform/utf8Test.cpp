@@ -109,7 +109,7 @@ TEST(utf8Test, everyReaderFollowsTheOneRule) {
         auto field = win->createEditBox(rect::at(10, 10, 100, 20), nullptr, c.bytes);
         EXPECT_EQ(field->text(), encodeUtf8(c.expected));
         askTextDialog dialog(displayMetrics::forScreenWidth(240), "Имя", std::nullopt, c.bytes, 32);
-        EXPECT_EQ(dialog.field, c.expected);
+        EXPECT_EQ(dialog.field.characters(), c.expected);
     }
 }
 

@@ -510,9 +510,9 @@ TEST_F(applicationTest, saveAsAsksForTheNewNameAndSavesASecondFile) {
     saveAs([](askTextDialog& d) {
         EXPECT_EQ(d.title, "Введите новое имя");
         EXPECT_FALSE(d.help.has_value());
-        EXPECT_EQ(d.field, U"Новый звук");
-        EXPECT_TRUE(d.selected);
-        EXPECT_EQ(d.maximumLength, 32u);
+        EXPECT_EQ(d.field.characters(), U"Новый звук");
+        EXPECT_TRUE(d.field.allSelected());
+        EXPECT_EQ(d.field.maximumLength(), 32u);
         d.type("Второй");
         d.confirm();
     });

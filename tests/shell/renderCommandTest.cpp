@@ -12,9 +12,13 @@
 #include "engine/settings.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
+#include "shell/version.h"
 #include "testSupport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -50,10 +54,16 @@ protected:
         engineTest::SetUp();
         std::filesystem::create_directories(folder / "home");
         std::filesystem::create_directories(folder / "run");
+        std::filesystem::create_directories(folder / "tmp");
     }
 
+    // Where the program's standard output goes: a file read afterwards, a pipe read as it runs,
+    // a pipe with no reader left, or nowhere (the descriptor closed).
+    enum class standardOutput { file, pipe, pipeWithoutReader, closed };
+
     // Runs velmo with the arguments in the given folder and waits for it.
-    runResult run(const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    runResult run(const std::vector<std::string>& args, const std::string& workingFolder = "",
+                  standardOutput out = standardOutput::file) {
         std::string cwd = workingFolder.empty() ? path("run") : workingFolder;
         std::string outFile = path("stdout.txt"), errFile = path("stderr.txt");
 
@@ -61,10 +71,11 @@ protected:
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("XDG_DATA_HOME=", 0) != 0)
+                entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
                 environment.push_back(entry);
         }
         environment.push_back("HOME=" + path("home"));
+        environment.push_back("TMPDIR=" + path("tmp")); // to see that the program's temporaries go
         environment.push_back("XDG_CONFIG_HOME=" + configFolder());
         environment.push_back("XDG_DATA_HOME=" + path("home/data"));
 
@@ -78,21 +89,57 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
+        int pipeEnds[2] = {-1, -1};
+        if (out == standardOutput::pipe || out == standardOutput::pipeWithoutReader) {
+            EXPECT_EQ(pipe(pipeEnds), 0);
+            // Without a reader anywhere, every write to the pipe fails at once.
+            if (out == standardOutput::pipeWithoutReader) {
+                close(pipeEnds[0]);
+                pipeEnds[0] = -1;
+            }
+        }
+
         runResult result;
         pid_t child = fork();
         if (child == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            if (err < 0 || chdir(cwd.c_str()) != 0 || dup2(err, 2) < 0)
                 _exit(126);
+            if (out == standardOutput::file) {
+                int file = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (file < 0 || dup2(file, 1) < 0)
+                    _exit(126);
+            } else if (out == standardOutput::closed) {
+                close(1);
+            } else {
+                if (pipeEnds[0] >= 0)
+                    close(pipeEnds[0]);
+                if (dup2(pipeEnds[1], 1) < 0)
+                    _exit(126);
+                close(pipeEnds[1]);
+            }
+            // A reader that went away is the program's to notice, not the default signal's.
+            signal(SIGPIPE, SIG_DFL);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         EXPECT_GT(child, 0);
+        if (pipeEnds[1] >= 0)
+            close(pipeEnds[1]);
+        if (pipeEnds[0] >= 0) {
+            char buffer[4096];
+            for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
+                if (got > 0)
+                    result.out.append(buffer, size_t(got));
+                else if (errno != EINTR)
+                    break;
+            close(pipeEnds[0]);
+        }
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = textOf(outFile);
+        if (out == standardOutput::file)
+            result.out = textOf(outFile);
         result.err = textOf(errFile);
         return result;
     }
@@ -341,6 +388,106 @@ TEST_F(renderCommandTest, helpPrintsUsageAndSucceeds) {
     EXPECT_NE(r.out.find("velmo render"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
+TEST_F(renderCommandTest, versionIsTheOneTheAboutDialogShows) {
+    const std::string project = saveToneProject("tone");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "--version"}, {"--version"}, {"render", project, "--version"}}) {
+        runResult r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.back();
+        EXPECT_EQ(r.out, std::string(programName) + " " + programVersion + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
+TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "--help"}, {"--help"}, {"render", "-h"}}) {
+        SCOPED_TRACE(args.front());
+        runResult r = run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        const size_t russianStart = r.out.find("Использование:");
+        ASSERT_NE(russianStart, std::string::npos) << r.out;
+        const std::string english = r.out.substr(0, russianStart), russian = r.out.substr(russianStart);
+        EXPECT_NE(english.find("Usage:"), std::string::npos) << english;
+        EXPECT_NE(english.find("sample rate"), std::string::npos) << english;
+        EXPECT_NE(russian.find("частота дискретизации"), std::string::npos) << russian;
+        // Every option and every exit code in both.
+        for (const char* item : {"velmo render", "-o ", "-o - ", "--rate", "--wav-dir", "--yes", "--version",
+                                 "--help", "--screen", "--zoom", "stderr", "0 - ", "1 - ", "2 - "}) {
+            EXPECT_NE(english.find(item), std::string::npos) << item;
+            EXPECT_NE(russian.find(item), std::string::npos) << item;
+        }
+    }
+}
+
+// The sound written to standard output is the file's, byte for byte, and nothing else goes there.
+TEST_F(renderCommandTest, dashOutputWritesTheSoundToStandardOutput) {
+    std::string fixed = saveProjectFile("fixed", [](auto& effects) {
+        auto tone = std::make_unique<effectGenerate>(500);
+        tone->startMs = -100; // a correction warning, which must stay on stderr
+        effects.push_back(std::move(tone));
+    });
+    struct dashCase {
+        const char* what;
+        std::vector<std::string> project; // empty: the new sound, longer than a pipe holds
+        standardOutput out;
+        std::string err;
+    };
+    const std::string corrected = "Значения некоторых параметров были автоматически откорректированы.\n";
+    const std::vector<dashCase> cases = {
+        {"the new sound into a pipe", {}, standardOutput::pipe, ""},
+        {"the new sound into a file", {}, standardOutput::file, ""},
+        {"a project into a pipe", {fixed}, standardOutput::pipe, corrected},
+    };
+    for (const dashCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"render"};
+        args.insert(args.end(), c.project.begin(), c.project.end());
+        std::vector<std::string> toFile = args, toDash = args;
+        toFile.insert(toFile.end(), {"-o", path("written.wav")});
+        toDash.insert(toDash.end(), {"-o", "-"});
+
+        runResult written = run(toFile);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        runResult r = run(toDash, "", c.out);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        const auto expected = readFile(path("written.wav"));
+        EXPECT_GT(expected.size(), 44u);
+        EXPECT_TRUE(std::vector<unsigned char>(r.out.begin(), r.out.end()) == expected)
+            << r.out.size() << " bytes on stdout, " << expected.size() << " in the file";
+        std::filesystem::remove(path("written.wav"));
+    }
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+    EXPECT_FALSE(std::filesystem::exists(path("run/-")));
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+}
+
+TEST_F(renderCommandTest, dashOutputWithNowhereToGoExitsOne) {
+    struct nowhereCase {
+        const char* what;
+        standardOutput out;
+        std::string message;
+    };
+    const std::vector<nowhereCase> cases = {
+        {"a pipe without a reader", standardOutput::pipeWithoutReader,
+         "velmo render: the sound could not be written to standard output: " + std::string(strerror(EPIPE)) +
+             "\n"},
+        {"a closed standard output", standardOutput::closed,
+         "velmo render: standard output is closed, the sound has nowhere to go\n"},
+    };
+    for (const nowhereCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        runResult r = run({"render", "-o", "-"}, "", c.out);
+        EXPECT_EQ(r.exitCode, 1); // not -1: no death by a signal
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(noWavFileIn(folder.string()));
+        EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+    }
 }
 
 struct loadFailure {
