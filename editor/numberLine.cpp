@@ -225,6 +225,12 @@ void numberLine::endEdit() {
     markProject();
 }
 
+void numberLine::cancelEdit() {
+    edit.reset();
+    owner->ui.currentEditOwner = nullptr;
+    owner->ui.repaint();
+}
+
 void numberLine::menuItemChosen(uint32_t index) {
     int32_t chosen = index < notes.frequencies.size() ? notes.frequencies[index] : *value;
     if (chosen != *value) {

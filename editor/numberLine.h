@@ -37,6 +37,7 @@ public:
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
     void endEdit() override;
+    void cancelEdit() override;
     void menuItemChosen(uint32_t index) override;
 
     // Adds step (scaled by how long the stylus is held), clamps, marks the project and redraws

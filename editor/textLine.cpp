@@ -44,6 +44,12 @@ void textLine::endEdit() {
     editorOf(*this).projectChanged();
 }
 
+void textLine::cancelEdit() {
+    edit.reset();
+    owner->ui.currentEditOwner = nullptr;
+    owner->ui.repaint();
+}
+
 void wavFileLine::tap(int32_t) {
     // Shown even when the folder holds nothing to choose: the browser then only leads back.
     editorOf(*this).chooseWavFile(*effect);

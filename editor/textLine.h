@@ -19,6 +19,7 @@ public:
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
     void endEdit() override;
+    void cancelEdit() override;
 
     std::optional<std::string>* value;
     std::unique_ptr<editBox> edit;

@@ -99,7 +99,19 @@ bool readI16Array(std::FILE* file, int16_t* values, size_t count) {
 uint64_t bytesLeft(std::FILE* file) {
     struct stat info;
     long position = std::ftell(file);
-    if (position < 0 || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+    if (position < 0)
+        return 0;
+    const int descriptor = fileno(file);
+    if (descriptor < 0) {
+        // A stream in memory: its end is found by seeking there and back.
+        if (std::fseek(file, 0, SEEK_END) != 0)
+            return 0;
+        const long end = std::ftell(file);
+        if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
+            return 0;
+        return uint64_t(end - position);
+    }
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
     return uint64_t(info.st_size) > uint64_t(position) ? uint64_t(info.st_size) - uint64_t(position) : 0;
 }

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -48,6 +50,57 @@ bool writeProject(std::FILE* file, const soundProject& project) {
                 return false;
         }
     }
+    return true;
+}
+
+// The project's tracks from a stream at the file's start; reports what is wrong.
+bool readProject(std::FILE* file, soundProject& project, const projectContext& context) {
+    auto formatError = [&context] {
+        context.out.showMessage("Ошибка формата файла!", messageIcon::error);
+        return false;
+    };
+
+    char magic[sizeof projectMagic];
+    if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
+        std::memcmp(magic, projectMagic, sizeof magic) != 0)
+        return formatError();
+    uint8_t version = 0;
+    if (!readU8(file, version))
+        return formatError();
+    if (version != projectVersion &&
+        context.out.showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
+                                messageButtons::yesNo) != messageAnswer::yes)
+        return false;
+
+    uint32_t trackCount = 0, effectTotal = 0;
+    if (!readU32(file, trackCount) || !readU32(file, effectTotal) ||
+        trackCount > bytesLeft(file) / smallestTrackRecord)
+        return formatError();
+
+    for (uint32_t t = 0; t < trackCount; ++t) {
+        auto track = std::make_unique<soundTrack>(context.numbers);
+        uint32_t effectCount = 0;
+        if (!readU8(file, track->number) || !readU32(file, effectCount) ||
+            effectCount > bytesLeft(file) / smallestEffectRecord)
+            return formatError();
+        for (uint32_t e = 0; e < effectCount; ++e) {
+            uint8_t tag = 0;
+            if (!readU8(file, tag))
+                return formatError();
+            uint8_t typeCode = tag & 0x7F;
+            auto effect = context.createEffect(typeCode, 0);
+            if (!effect)
+                return formatError();
+            if (!effect->load(file)) {
+                context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+                return false;
+            }
+            effect->enabled = (tag & 0x80) != 0;
+            track->effects.push_back(std::move(effect));
+        }
+        project.tracks.push_back(std::move(track));
+    }
+
     return true;
 }
 
@@ -102,51 +155,8 @@ bool loadProject(soundProject& project, const std::string& nameOrPath, const pro
         context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
         return false;
     }
-    auto formatError = [&context] {
-        context.out.showMessage("Ошибка формата файла!", messageIcon::error);
+    if (!readProject(file.file, project, context))
         return false;
-    };
-
-    char magic[sizeof projectMagic];
-    if (std::fread(magic, 1, sizeof magic, file.file) != sizeof magic ||
-        std::memcmp(magic, projectMagic, sizeof magic) != 0)
-        return formatError();
-    uint8_t version = 0;
-    if (!readU8(file.file, version))
-        return formatError();
-    if (version != projectVersion &&
-        context.out.showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
-                                messageButtons::yesNo) != messageAnswer::yes)
-        return false;
-
-    uint32_t trackCount = 0, effectTotal = 0;
-    if (!readU32(file.file, trackCount) || !readU32(file.file, effectTotal) ||
-        trackCount > bytesLeft(file.file) / smallestTrackRecord)
-        return formatError();
-
-    for (uint32_t t = 0; t < trackCount; ++t) {
-        auto track = std::make_unique<soundTrack>(context.numbers);
-        uint32_t effectCount = 0;
-        if (!readU8(file.file, track->number) || !readU32(file.file, effectCount) ||
-            effectCount > bytesLeft(file.file) / smallestEffectRecord)
-            return formatError();
-        for (uint32_t e = 0; e < effectCount; ++e) {
-            uint8_t tag = 0;
-            if (!readU8(file.file, tag))
-                return formatError();
-            uint8_t typeCode = tag & 0x7F;
-            auto effect = context.createEffect(typeCode, 0);
-            if (!effect)
-                return formatError();
-            if (!effect->load(file.file)) {
-                context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
-                return false;
-            }
-            effect->enabled = (tag & 0x80) != 0;
-            track->effects.push_back(std::move(effect));
-        }
-        project.tracks.push_back(std::move(track));
-    }
 
     std::string wavPath = path.size() >= 4 ? path.substr(0, path.size() - 4) + ".wav" : path + ".wav";
     project.wavStale = !wavFile::isComplete(wavPath);
@@ -162,6 +172,29 @@ bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& e
     return std::fread(magic, 1, sizeof magic, file.file) == sizeof magic &&
            std::memcmp(magic, projectMagic, sizeof magic) == 0 && readU8(file.file, version) &&
            readU32(file.file, trackCount) && readU32(file.file, effectCount);
+}
+
+std::vector<unsigned char> projectBytes(const soundProject& project) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    if (!stream)
+        return {};
+    const bool written = writeProject(stream, project);
+    std::fclose(stream);
+    std::vector<unsigned char> bytes;
+    if (written && buffer)
+        bytes.assign(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& bytes,
+                      const projectContext& context) {
+    if (bytes.empty())
+        return false;
+    fileCloser stream{fmemopen(const_cast<unsigned char*>(bytes.data()), bytes.size(), "rb")};
+    return stream.file && readProject(stream.file, project, context);
 }
 
 void sweepStaleTemporaries(const std::string& folder) {

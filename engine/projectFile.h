@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class soundProject;
 struct projectContext;
@@ -19,6 +20,13 @@ bool saveProject(soundProject& project, const projectContext& context);
 // Fills a freshly constructed project from a project name (in the project folder) or a path
 // (anything holding a '/'). Only a regular file of at most 64 MB is read. Reports failures itself.
 bool loadProject(soundProject& project, const std::string& nameOrPath, const projectContext& context);
+// The project as its file holds it (its name aside), for keeping states of it in memory; empty
+// when it cannot be written.
+std::vector<unsigned char> projectBytes(const soundProject& project);
+// Fills a freshly constructed project from what projectBytes gave; reports what is wrong as a load
+// does.
+bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& bytes,
+                      const projectContext& context);
 // Reads the track and effect counts of a project file; false when it is missing or not one.
 bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& effectCount);
 // Gives up the project: asks to save it when modified, then destroys its tracks.

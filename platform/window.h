@@ -27,7 +27,19 @@ enum virtualKey : int {
     keyEscape = 27,
     keyDelete = 46,
     keyHome = 36,
+    keyTab = 9,
+    keyAlt = 18,
+    keySpace = 32,
+    keyPageUp = 33,
+    keyPageDown = 34,
+    keyA = 65, // keyA + n for the letter n, sent with Ctrl held
+    keyF1 = 112,
+    keyF10 = 121,
 };
+
+// Held modifiers, added to the code of the key pressed with them.
+inline constexpr int keyCtrl = 0x10000;
+inline constexpr int keyShift = 0x20000;
 
 struct menuItem {
     std::string text; // empty with command 0 and no submenu: a separator

@@ -171,6 +171,7 @@ void application::rebuildIfAsked() {
         }
         currentProject = std::move(next);
         ownFile = resolvedPath(path);
+        resetHistory();
         showScreen(makeProjectEditor(*this, *currentProject));
         repaint();
         return;
@@ -221,6 +222,7 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
 
     win.setSoftKeyBar(mainSoftKeyBar());
     loadStartProject(commandLine);
+    resetHistory();
     showScreen(makeProjectEditor(*this, *currentProject));
     repaint();
 }
@@ -277,6 +279,7 @@ void application::stylusDown(int32_t x, int32_t y) {
     screen* s = currentScreen();
     if (!s || cleaning)
         return;
+    stylusHeld = true;
     skipNextMove = true;
     if (rendering()) {
         // While a rendering runs a tap only closes the progress window, which cancels it;
@@ -316,6 +319,8 @@ void application::stylusMove(int32_t x, int32_t y) {
 
 void application::stylusUp(int32_t, int32_t) {
     stopTapRepetition();
+    stylusHeld = false;
+    checkpoint();
 }
 
 void application::focusLost() {
@@ -327,13 +332,6 @@ void application::stopTapRepetition() {
         w->killTimer(tapRepeatTimer);
     tapRepeatInterval = 0;
     tapRepeatCount = 0;
-}
-
-void application::keyDown(int key) {
-    if (currentScreen() && !rendering() && !cleaning) {
-        currentScreen()->key(key);
-        rebuildIfAsked();
-    }
 }
 
 void application::timer(int id) {
@@ -548,6 +546,7 @@ void application::command(int id) {
         showScreen(nullptr);
         currentProject = std::make_unique<soundProject>();
         newProject(*currentProject, projects());
+        resetHistory();
         replaceEditor();
         break;
     case commandRate11025:
@@ -582,6 +581,7 @@ void application::command(int id) {
     default:
         break;
     }
+    checkpoint();
 }
 
 bool application::closeRequested() {
@@ -594,11 +594,11 @@ bool application::closeRequested() {
 
 void application::destroyed() {
     commitOpenEdit();
-    if (currentProject) {
+    if (currentProject)
         closeCurrentProject();
-        showScreen(nullptr);
-        currentProject.reset();
-    }
+    // The screens go with the window, the project browser too.
+    showScreen(nullptr);
+    currentProject.reset();
     w->postQuit(0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "browsers/browserContext.h"
 #include "engine/projectContext.h"
+#include "engine/projectHistory.h"
 #include "engine/renderContext.h"
 #include "engine/settings.h"
 #include "platform/window.h"
@@ -106,6 +107,12 @@ public:
     renderContext& renderingContext();
     // Runs the rebuild a structural change asked for, now that its event has returned.
     void rebuildIfAsked();
+    // Ctrl+Z and Ctrl+Shift+Z: the project as it was before the last change, and again after it.
+    void undo();
+    void redo();
+    const projectHistory& history() const { return steps; }
+    // "NAME — Velmo Sound Tool", a "*" after NAME while changes are unsaved.
+    std::string title() const;
 
     settingsRecord settings;
     int32_t lastTapX = 0, lastTapY = 0;
@@ -115,6 +122,12 @@ public:
 
 private:
     void stopTapRepetition();
+    // The keys a desktop program has beyond the device's: true when the key was one of them.
+    bool shortcut(int key);
+    // After an event: a change of the project becomes an undo step, and the title follows.
+    void checkpoint();
+    void resetHistory();
+    void restoreState(const projectState& state);
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
@@ -157,7 +170,9 @@ private:
     // A project the browser chose, opened once its tap has returned.
     std::unique_ptr<soundProject> projectAsked;
     std::string projectAskedPath;
-    bool cleaning = false; // the clean-up pumps messages: no input may act meanwhile
+    bool cleaning = false;   // the clean-up pumps messages: no input may act meanwhile
+    bool stylusHeld = false; // a held press, a held arrow or a stroke, is one step when it ends
+    projectHistory steps;
     struct watchedOpening {
         std::shared_ptr<desktopOpening> opening;
         std::string failureText;

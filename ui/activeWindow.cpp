@@ -65,20 +65,41 @@ void menuWindow::paint(deviceContext& dc) {
         dc.rectangle(box);
     }
     rect line{x + 3, y + 1, x + width - 3, y + lineHeight};
-    forEachItem(items, [&](int32_t, std::string_view item) {
-        dc.drawText(item, line, textLeft | textTop | textSingleLine);
+    forEachItem(items, [&](int32_t index, std::string_view item) {
+        if (index == hovered) {
+            // Lit as the soft-key menu lights its chosen item.
+            deviceContextSaver keep(dc);
+            dc.fillRect({x + 2, line.top, x + width - 2, line.bottom}, brush::solid(menuHoverColour));
+            dc.setTextColour(white);
+            dc.drawText(item, line, textLeft | textTop | textSingleLine);
+        } else {
+            dc.drawText(item, line, textLeft | textTop | textSingleLine);
+        }
         line.top = line.bottom;
         line.bottom += lineHeight;
     });
 }
 
-bool menuWindow::tap(int32_t tx, int32_t ty) {
+int32_t menuWindow::itemAt(int32_t tx, int32_t ty) const {
     if (tx < x || tx > x + width || ty < y)
-        return false;
+        return -1;
     int32_t index = (ty - y) / on.ui.metrics.lineHeight;
-    if (index >= itemCount)
+    return index < itemCount ? index : -1;
+}
+
+bool menuWindow::tap(int32_t tx, int32_t ty) {
+    int32_t index = itemAt(tx, ty);
+    if (index < 0)
         return false;
     owner->menuItemChosen(static_cast<uint32_t>(index));
+    return true;
+}
+
+bool menuWindow::hover(int32_t px, int32_t py) {
+    const int32_t under = itemAt(px, py);
+    if (under == hovered)
+        return false;
+    hovered = under;
     return true;
 }
 

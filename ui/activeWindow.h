@@ -24,6 +24,8 @@ public:
     virtual void paint(deviceContext& dc) = 0;
     // True when the pop-up took the tap.
     virtual bool tap(int32_t x, int32_t y) = 0;
+    // The pointer is at (x, y) with no button held; true when the pop-up's look changed.
+    virtual bool hover(int32_t, int32_t) { return false; }
 
     // Shows a new text at once: stores it, repaints and dispatches pending messages.
     void setText(const std::string& utf8);
@@ -36,6 +38,9 @@ public:
     std::optional<std::string> text;
 };
 
+// The lit item of a pop-up menu, as the soft-key menu lights its own.
+inline constexpr colour menuHoverColour = rgb(16, 52, 128);
+
 // Items separated by line feeds; the chosen index goes to the owner. Opens with its top-left at
 // (x, y) and moves to stay on the screen.
 class menuWindow : public activeWindow {
@@ -45,9 +50,13 @@ public:
 
     void paint(deviceContext& dc) override;
     bool tap(int32_t x, int32_t y) override;
+    bool hover(int32_t x, int32_t y) override;
+    // The item at (x, y), or -1.
+    int32_t itemAt(int32_t x, int32_t y) const;
 
     const char* items;
     int32_t itemCount;
+    int32_t hovered = -1; // the item under the pointer, shown lit
     menuOwner* owner;
     std::shared_ptr<font> menuFont;
 };

@@ -15,6 +15,11 @@ void screen::openPopup(std::unique_ptr<activeWindow> opened) {
         popup = std::move(opened);
 }
 
+void screen::hover(int32_t x, int32_t y) {
+    if (popup && !tappingPopup && popup->hover(x, y))
+        ui.repaint();
+}
+
 void screen::closePopup() {
     if (!tappingPopup)
         popup.reset();

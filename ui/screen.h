@@ -19,6 +19,8 @@ public:
     virtual void tap(uint16_t x, uint16_t y) = 0;
     virtual void move(uint16_t, uint16_t) {}
     virtual void key(int) {}
+    // The mouse wheel turned by notches (away from the user: above 0).
+    virtual void wheel(int32_t) {}
 };
 
 // A screen owns the pop-up open on it: at most one, drawn last, handed the next tap.
@@ -40,6 +42,9 @@ public:
     // Hands a tap to the open pop-up and closes it afterwards, repainting.
     void tapPopup(int32_t x, int32_t y);
     activeWindow* currentPopup() const { return popup.get(); }
+    // The pointer moved over the screen with no button held: the open pop-up may show what lies
+    // under it.
+    void hover(int32_t x, int32_t y);
 
     uiContext& ui;
     std::unique_ptr<skin> activeSkin;
@@ -64,6 +69,8 @@ public:
     // Takes the edit box's text, closes the box, clears the context's currentEditOwner and stores
     // the value.
     virtual void endEdit() = 0;
+    // Closes the edit box and clears the context's currentEditOwner, leaving the value as it was.
+    virtual void cancelEdit() = 0;
 };
 
 // Drawing into an off-screen picture that is then copied to its place in one block.

@@ -1,8 +1,10 @@
 #include "ui/screenWithLinesAndScrolling.h"
 
+#include "platform/window.h"
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
 
+#include <cstdlib>
 #include <memory>
 
 screenWithLinesAndScrolling::screenWithLinesAndScrolling(uiContext& ui)
@@ -104,27 +106,90 @@ void screenWithLinesAndScrolling::tap(uint16_t x, uint16_t y) {
         return;
     }
 
+    const int32_t l = ui.metrics.lineHeight;
+    if (y < thumbRect.top)
+        scroll(y < l ? scrollStep::lineUp : scrollStep::pageUp);
+    else if (y > thumbRect.bottom)
+        scroll(y > height - l ? scrollStep::lineDown : scrollStep::pageDown);
+    else
+        ui.repaint();
+}
+
+void screenWithLinesAndScrolling::scroll(scrollStep step) {
+    // Only a list with its scroll bar shown scrolls: one that fits always starts at the top.
+    if (scrollBarWidth == 0 || rowHeight == 0 || lines.empty())
+        return;
     const uint32_t p = layoutVisibleLines();
     const uint32_t k = height / rowHeight;
     const uint32_t n = static_cast<uint32_t>(visibleLines.size());
-    const int32_t l = ui.metrics.lineHeight;
-    if (y < thumbRect.top) {
-        if (y < l) {
-            if (p > 0)
-                topLine = static_cast<uint16_t>(visibleLines[p - 1]);
-        } else {
-            topLine = p > k ? static_cast<uint16_t>(visibleLines[p - k]) : 0;
-        }
-    } else if (y > thumbRect.bottom) {
-        if (y > height - l) {
-            if (p + 1 < n)
-                topLine = static_cast<uint16_t>(visibleLines[p + 1]);
-        } else if (p + k + 1 < n) {
+    switch (step) {
+    case scrollStep::lineUp:
+        if (p > 0)
+            topLine = static_cast<uint16_t>(visibleLines[p - 1]);
+        break;
+    case scrollStep::pageUp:
+        topLine = p > k ? static_cast<uint16_t>(visibleLines[p - k]) : 0;
+        break;
+    case scrollStep::lineDown:
+        if (p + 1 < n)
+            topLine = static_cast<uint16_t>(visibleLines[p + 1]);
+        break;
+    case scrollStep::pageDown:
+        if (p + k + 1 < n)
             topLine = static_cast<uint16_t>(visibleLines[p + k]);
-        }
+        break;
+    case scrollStep::first:
+        topLine = 0;
+        break;
+    case scrollStep::last:
+        if (n > k)
+            topLine = static_cast<uint16_t>(visibleLines[n - k]);
+        break;
     }
     if (topLine >= lines.size())
         topLine = static_cast<uint16_t>(lines.size() - 1);
+    ui.repaint();
+}
+
+void screenWithLinesAndScrolling::key(int key) {
+    switch (key) {
+    case keyUp:
+        scroll(scrollStep::lineUp);
+        break;
+    case keyDown:
+        scroll(scrollStep::lineDown);
+        break;
+    case keyPageUp:
+        scroll(scrollStep::pageUp);
+        break;
+    case keyPageDown:
+        scroll(scrollStep::pageDown);
+        break;
+    case keyHome:
+        scroll(scrollStep::first);
+        break;
+    case keyEnd:
+        scroll(scrollStep::last);
+        break;
+    default:
+        break;
+    }
+}
+
+void screenWithLinesAndScrolling::wheel(int32_t notches) {
+    if (scrollBarWidth == 0 || rowHeight == 0 || currentPopup())
+        return;
+    const uint32_t k = height / rowHeight;
+    for (int32_t i = 0; i < 3 * std::abs(notches); ++i) {
+        const uint32_t p = layoutVisibleLines();
+        const uint32_t n = static_cast<uint32_t>(visibleLines.size());
+        if (notches > 0 && p > 0)
+            topLine = static_cast<uint16_t>(visibleLines[p - 1]);
+        else if (notches < 0 && p + k < n) // a full page stays below the top
+            topLine = static_cast<uint16_t>(visibleLines[p + 1]);
+        else
+            break;
+    }
     ui.repaint();
 }
 

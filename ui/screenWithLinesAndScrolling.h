@@ -13,6 +13,10 @@
 class screenWithLinesAndScrolling;
 class soundEffect;
 
+// How the list scrolls: as the scroll bar's arrow buttons (a line), as its track (a page), or to
+// the first line and the last full page.
+enum class scrollStep { lineUp, lineDown, pageUp, pageDown, first, last };
+
 class scrLine : public bufferedDrawing {
 public:
     explicit scrLine(screenWithLinesAndScrolling* owner, std::string text = {})
@@ -42,7 +46,14 @@ public:
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void tap(uint16_t x, uint16_t y) override;
+    // Up, Down, Page Up, Page Down, Home and End scroll; other keys do nothing here.
+    void key(int key) override;
+    // Three lines a notch, never beyond the last full page.
+    void wheel(int32_t notches) override;
     uint16_t usableWidth() const override;
+
+    // Scrolls when the lines do not fit (as laid out by the last paint) and repaints.
+    void scroll(scrollStep step);
 
     // Rebuilds visibleLines; returns the position in it where drawing starts.
     uint32_t layoutVisibleLines();

@@ -17,3 +17,8 @@ void uiContext::commitOpenEdit() {
     if (currentEditOwner)
         currentEditOwner->endEdit();
 }
+
+void uiContext::cancelOpenEdit() {
+    if (currentEditOwner)
+        currentEditOwner->cancelEdit();
+}

@@ -37,6 +37,8 @@ public:
     void pumpMessages();
     // Commits the open in-place edit, if any.
     void commitOpenEdit();
+    // Closes the open edit box, if any, without taking what was typed.
+    void cancelOpenEdit();
 
     // Stops the repetition of a held tap (an edit box taking the keyboard ends it).
     virtual void endTapRepetition() {}

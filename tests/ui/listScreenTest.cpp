@@ -5,6 +5,8 @@
 #include "effects/effectTable.h"
 #include "engine/soundEffect.h"
 #include "platform/resources.h"
+#include "platform/window.h"
+#include "ui/activeWindow.h"
 #include "uiTestSupport.h"
 
 #include <functional>
@@ -216,6 +218,70 @@ TEST_F(listScreenTest, scrollBarTapsMoveByLinesAndPages) {
         EXPECT_EQ(screen.topLine, c.expected) << "from " << c.top << " tap at " << c.x << "," << c.y;
         EXPECT_TRUE(tapsIn(screen.log).empty());
     }
+}
+
+TEST_F(listScreenTest, keysScrollAsTheScrollBarsButtonsAndTrackDo) {
+    // 30 lines on 240 x 268, 14 of them whole.
+    struct keyCase {
+        const char* name;
+        int key;
+        uint16_t top, expected;
+    };
+    const keyCase cases[] = {
+        {"up", keyUp, 5, 4},
+        {"up at the top", keyUp, 0, 0},
+        {"down", keyDown, 28, 29},
+        {"down with the last line at the top", keyDown, 29, 29},
+        {"page up", keyPageUp, 15, 1},
+        {"page up near the start", keyPageUp, 14, 0},
+        {"page down", keyPageDown, 0, 14},
+        {"page down with exactly a page left", keyPageDown, 15, 15},
+        {"page down", keyPageDown, 14, 28},
+        {"home", keyHome, 20, 0},
+        {"end: the last full page", keyEnd, 0, 16},
+        {"another key", keyLeft, 7, 7},
+    };
+    for (const auto& c : cases) {
+        auto& screen = build(smallDisplay, 30);
+        screen.topLine = c.top;
+        paintList(smallDisplay);
+        screen.key(c.key);
+        EXPECT_EQ(screen.topLine, c.expected) << c.name << " from " << c.top;
+    }
+}
+
+TEST_F(listScreenTest, theWheelScrollsThreeLinesANotchAndStopsAtTheLastFullPage) {
+    struct wheelCase {
+        const char* marks;
+        size_t count;
+        int32_t notches;
+        uint16_t top, expected;
+    };
+    const wheelCase cases[] = {
+        {nullptr, 30, 1, 10, 7},
+        {nullptr, 30, 1, 2, 0},
+        {nullptr, 30, -1, 0, 3},
+        {nullptr, 30, -2, 0, 6},
+        {nullptr, 30, -1, 14, 16},
+        {nullptr, 30, -1, 16, 16},
+        {nullptr, 10, -1, 0, 0},              // all lines fit: nothing to scroll
+        {groupedMarks.c_str(), 0, -1, 0, 11}, // hidden lines are stepped over
+    };
+    for (const auto& c : cases) {
+        auto& screen = c.marks ? build(smallDisplay, std::string(c.marks)) : build(smallDisplay, c.count);
+        screen.topLine = c.top;
+        paintList(smallDisplay);
+        screen.wheel(c.notches);
+        EXPECT_EQ(screen.topLine, c.expected) << c.notches << " notches from " << c.top;
+    }
+}
+
+TEST_F(listScreenTest, theWheelOverAnOpenMenuDoesNothing) {
+    auto& screen = build(smallDisplay, 30);
+    paintList(smallDisplay);
+    screen.openPopup(std::make_unique<menuWindow>(screen, "a\nb", 10, 10, &screen));
+    screen.wheel(-1);
+    EXPECT_EQ(screen.topLine, 0);
 }
 
 TEST_F(listScreenTest, scrollBarTapsStepOverHiddenLines) {

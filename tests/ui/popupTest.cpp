@@ -2,6 +2,7 @@
 // to, which taps choose an item, what they draw.
 
 #include "platform/window.h"
+#include "ui/activeWindow.h"
 #include "uiTestSupport.h"
 
 #include <optional>
@@ -203,6 +204,29 @@ TEST_F(popupTest, tapsChooseInsideTheBoxAndItsRightBorderColumn) {
             c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{};
         EXPECT_EQ(owner.chosen, expected) << c.x << "," << c.y;
     }
+}
+
+TEST_F(popupTest, theItemUnderThePointerIsLitAndOnlyIt) {
+    showList(largeDisplay, 0, 3);
+    recordingOwner owner;
+    menuWindow menu(*list, sevenItems, 30, 40, &owner);
+    paintAlone(menu);
+    const int32_t l = ui.metrics.lineHeight, inside = menu.x + menu.width / 2;
+    auto litRows = [&] {
+        const bitmap b = paintAlone(menu);
+        std::vector<int32_t> rows;
+        for (int32_t item = 0; item < menu.itemCount; ++item)
+            if (b.pixel(menu.x + 3, menu.y + item * l + l / 2) == menuHoverColour)
+                rows.push_back(item);
+        return rows;
+    };
+    EXPECT_TRUE(litRows().empty()) << "nothing lit before the pointer comes";
+    EXPECT_TRUE(menu.hover(inside, menu.y + 2 * l + 3));
+    EXPECT_EQ(litRows(), std::vector<int32_t>{2});
+    EXPECT_FALSE(menu.hover(inside + 5, menu.y + 2 * l + 9)) << "the same item: nothing to repaint";
+    EXPECT_TRUE(menu.hover(inside, menu.y - 5));
+    EXPECT_TRUE(litRows().empty()) << "outside the menu";
+    EXPECT_TRUE(owner.chosen.empty()) << "hovering chooses nothing";
 }
 
 TEST_F(popupTest, anEmptyItemBetweenTwoLineFeedsCanBeChosen) {

@@ -135,6 +135,10 @@ public:
         log.push_back("endEdit");
         ui.currentEditOwner = nullptr;
     }
+    void cancelEdit() override {
+        log.push_back("cancelEdit");
+        ui.currentEditOwner = nullptr;
+    }
     eventLog& log;
     uiContext& ui;
 };

@@ -1,0 +1,149 @@
+// What the program does beyond the device as a desktop program: the keyboard's shortcuts, undo
+// and redo over every change of the project, and the window title naming the project.
+
+#include "editor/screenProjectEditor.h"
+#include "engine/projectFile.h"
+#include "engine/soundProject.h"
+#include "shell/application.h"
+#include "ui/activeWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ctrl(char letter) {
+    return keyCtrl | (keyA + (letter - 'A'));
+}
+
+projectState stateOf(const soundProject& project, const trackNumbers& numbers) {
+    return {projectBytes(project), numbers.trackCounter};
+}
+
+} // namespace
+
+std::string application::title() const {
+    if (!currentProject)
+        return "Velmo Sound Tool";
+    return currentProject->name + (currentProject->modified ? "*" : "") + " — Velmo Sound Tool";
+}
+
+void application::keyDown(int key) {
+    if (!currentScreen() || rendering() || cleaning)
+        return;
+    if (!shortcut(key)) {
+        currentScreen()->key(key);
+        rebuildIfAsked();
+    }
+    checkpoint();
+}
+
+bool application::shortcut(int key) {
+    screen* s = currentScreen();
+    switch (key) {
+    case keySpace:
+    case keyCtrl | keyReturn:
+        command(commandPlay);
+        return true;
+    case ctrl('S'):
+        command(commandSave);
+        return true;
+    case ctrl('S') | keyShift:
+        command(commandSaveAs);
+        return true;
+    case ctrl('O'):
+        command(commandOpen);
+        return true;
+    case ctrl('N'):
+        command(commandNew);
+        return true;
+    case ctrl('Q'):
+        command(commandExit);
+        return true;
+    case keyF1:
+        command(commandHelp);
+        return true;
+    case ctrl('Z'):
+        undo();
+        return true;
+    case ctrl('Z') | keyShift:
+    case ctrl('Y'):
+        redo();
+        return true;
+    case keyEscape:
+        if (currentEditOwner) {
+            cancelOpenEdit();
+            return true;
+        }
+        if (s->currentPopup()) {
+            s->closePopup();
+            repaint();
+            return true;
+        }
+        return false; // a screen may go back on it
+    case keyReturn:
+    case keyTab:
+        if (!currentEditOwner)
+            return false;
+        commitOpenEdit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void application::resetHistory() {
+    if (currentProject)
+        steps.reset(stateOf(*currentProject, numbers));
+    else
+        steps.reset({});
+}
+
+void application::checkpoint() {
+    // A held press goes on (an arrow's run, a stroke): the whole of it becomes one step at its end.
+    if (currentProject && !stylusHeld && !rendering())
+        steps.record(stateOf(*currentProject, numbers));
+}
+
+void application::undo() {
+    if (!currentProject)
+        return;
+    // What is typed is a change too, the newest one.
+    commitOpenEdit();
+    checkpoint();
+    if (auto state = steps.undo())
+        restoreState(*state);
+}
+
+void application::redo() {
+    if (!currentProject)
+        return;
+    commitOpenEdit();
+    checkpoint();
+    if (auto state = steps.redo())
+        restoreState(*state);
+}
+
+void application::restoreState(const projectState& state) {
+    auto restored = std::make_unique<soundProject>();
+    if (!projectFromBytes(*restored, state.bytes, projects()))
+        return;
+    restored->name = currentProject->name;
+    restored->wavStale = currentProject->wavStale;
+    // Folds stay as the user left them where the tracks are still the same ones.
+    for (size_t i = 0; i < restored->tracks.size() && i < currentProject->tracks.size(); ++i)
+        if (restored->tracks[i]->number == currentProject->tracks[i]->number)
+            restored->tracks[i]->expanded = currentProject->tracks[i]->expanded;
+    uint16_t top = 0;
+    if (auto* editor = dynamic_cast<screenProjectEditor*>(currentScreen()))
+        top = editor->topLine;
+    showScreen(nullptr);
+    currentProject = std::move(restored);
+    numbers.trackCounter = state.trackCounter;
+    // Like any edit: the sound rendered before is no longer this project's.
+    markChanged(*currentProject, projects());
+    auto editor = makeProjectEditor(*this, *currentProject);
+    if (!editor->lines.empty())
+        editor->topLine = std::min<uint16_t>(top, uint16_t(editor->lines.size() - 1));
+    showScreen(std::move(editor));
+    repaint();
+}
