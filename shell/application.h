@@ -127,6 +127,7 @@ private:
     // After an event: a change of the project becomes an undo step, and the title follows.
     void checkpoint();
     void resetHistory();
+    void walkHistory(std::optional<projectState> (projectHistory::*walk)());
     void restoreState(const projectState& state);
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();

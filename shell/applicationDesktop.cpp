@@ -105,21 +105,20 @@ void application::checkpoint() {
 }
 
 void application::undo() {
+    walkHistory(&projectHistory::undo);
+}
+
+void application::redo() {
+    walkHistory(&projectHistory::redo);
+}
+
+void application::walkHistory(std::optional<projectState> (projectHistory::*walk)()) {
     if (!currentProject)
         return;
     // What is typed is a change too, the newest one.
     commitOpenEdit();
     checkpoint();
-    if (auto state = steps.undo())
-        restoreState(*state);
-}
-
-void application::redo() {
-    if (!currentProject)
-        return;
-    commitOpenEdit();
-    checkpoint();
-    if (auto state = steps.redo())
+    if (auto state = (steps.*walk)())
         restoreState(*state);
 }
 

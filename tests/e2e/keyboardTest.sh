@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real program as a desktop program, driven with xdotool: Space plays, the wheel scrolls the
+# editor and back, Ctrl+Z undoes a step that Ctrl+S then does not save, a resized window shows the
+# picture unstretched in its middle, and a second start with a file hands it to the first, whose
+# title then names it.
+# usage: keyboardTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run)
+set -euo pipefail
+velmo=$1
+grab=$2
+source "$(dirname "$0")/driving.sh"
+
+key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+frequencyIn() { od -An -t d4 -j 59 -N 4 "$1" 2>/dev/null | tr -d ' '; }
+frequencyIs() { [ "$(frequencyIn "$1")" = "$2" ]; }
+wav=$prj/Новый\ звук.wav
+wavComplete() { [ -f "$wav" ] && [ "$(stat -c %s "$wav")" -gt 44 ]; }
+windowAt() { xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+pictureDigest() { # the 480 x 640 picture at the offset within the window
+    local x y
+    read -r x y < <(windowAt)
+    "$grab" --digest $((x + $1)) $((y + $2)) 480 640
+}
+trackMenu() { click 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; }
+
+start --zoom 1
+
+key space
+waitFor 20 wavComplete || fail "Space did not play"
+
+# Two more generators make the list longer than the screen; the wheel scrolls it and back.
+trackMenu 2
+trackMenu 2
+sleep 0.5
+top=$(clientDigest)
+xdotool mousemove --window "$wid" 200 300 click 5 sleep 0.5
+[ "$(clientDigest)" != "$top" ] || fail "the wheel did not scroll the editor"
+xdotool click 4 sleep 0.5
+[ "$(clientDigest)" = "$top" ] || fail "the wheel did not scroll back to the top"
+
+# A step undone is not saved.
+key ctrl+s
+frequencyUp
+key ctrl+z
+key ctrl+s
+sleep 0.5
+frequencyIs "$prj/Новый звук.vlm" 1000 || fail "Ctrl+Z then Ctrl+S saved $(frequencyIn "$prj/Новый звук.vlm"), not 1000"
+
+# Resized, the picture keeps its size and stands in the middle.
+picture=$(pictureDigest 0 0)
+xdotool windowsize "$wid" 1000 700
+sleep 1
+[ "$(pictureDigest 260 30)" = "$picture" ] || fail "the resized window does not show the picture unstretched in its middle"
+xdotool windowsize "$wid" 480 640
+sleep 1
+
+# A second start with a file: the first opens it (no question: nothing is unsaved) and the second
+# ends well.
+cp "$prj/Новый звук.vlm" "$prj/Другой.vlm"
+./velmo "$prj/Другой.vlm" 2>>"$work/stderr.txt" &
+second=$!
+waitFor 10 ended "$second" || fail "a second start with a file kept running"
+wait "$second" || fail "a second start with a file did not end with 0"
+sleep 0.5
+[ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ] ||
+    fail "the running program's title is '$(xdotool getwindowname "$wid")', not the handed file's"
+frequencyUp
+key ctrl+s
+waitFor 10 frequencyIs "$prj/Другой.vlm" 1001 || fail "the handed file was not the one open"
+frequencyIs "$prj/Новый звук.vlm" 1000 || fail "the project open before was changed"
+
+key ctrl+q
+endsWell "Ctrl+Q"
+echo "keyboard: all steps passed"
