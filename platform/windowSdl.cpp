@@ -12,11 +12,26 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Runs the call with UTF-8 as the character set: X's libraries convert a window's title by it and
+// drop a title they cannot convert, which the C locale does to every non-ASCII one. The locale
+// comes back at once, as SDL does around its own such calls.
+template <class call> void withUtf8Characters(call run) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current ? current : "C";
+    const bool utf8 = std::strstr(before.c_str(), "UTF-8") || std::strstr(before.c_str(), "utf8");
+    if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+    run();
+    if (!utf8)
+        std::setlocale(LC_CTYPE, before.c_str());
+}
 
 class sdlWindow final : private windowBackend, public windowOnCore<window> {
 public:
@@ -58,9 +73,11 @@ public:
                        ? fittingZoom(usable.w, usable.h, core.screenWidth(), core.screenHeight())
                        : 1;
         }
-        sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               core.screenWidth() * zoom, core.screenHeight() * zoom,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        withUtf8Characters([&] {
+            sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   core.screenWidth() * zoom, core.screenHeight() * zoom,
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        });
         if (!sdl)
             return failed("the window");
         SDL_SetWindowMinimumSize(sdl, core.screenWidth(), core.screenHeight());
@@ -265,7 +282,7 @@ private:
 
     void titleChanged(const std::string& text) override {
         if (sdl)
-            SDL_SetWindowTitle(sdl, text.c_str());
+            withUtf8Characters([&] { SDL_SetWindowTitle(sdl, text.c_str()); });
     }
 
     // Any thread: a paint request ends the wait; one wake-up event at a time is enough.
