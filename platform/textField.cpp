@@ -27,8 +27,21 @@ void textField::selectAll() {
 }
 
 bool textField::key(int code) {
+    if (code == (keyA | keyCtrl)) {
+        selectAll();
+        return true;
+    }
+    if (code & keyCtrl)
+        return false;
+    // With Shift the caret moves and the anchor stays: the selection grows or shrinks.
+    const bool extend = (code & keyShift) != 0;
     const size_t from = selectionStart(), to = selectionEnd();
-    switch (code) {
+    auto moveTo = [&](size_t place) {
+        caret = place;
+        if (!extend)
+            anchor = place;
+    };
+    switch (keyWithoutModifiers(code)) {
     case keyBackspace:
         if (from != to)
             erase(from, to);
@@ -42,16 +55,16 @@ bool textField::key(int code) {
             erase(caret, caret + 1);
         break;
     case keyLeft:
-        caret = anchor = from != to ? from : caret > 0 ? caret - 1 : 0;
+        moveTo(extend || from == to ? (caret > 0 ? caret - 1 : 0) : from);
         break;
     case keyRight:
-        caret = anchor = from != to ? to : std::min(content.size(), caret + 1);
+        moveTo(extend || from == to ? std::min(content.size(), caret + 1) : to);
         break;
     case keyHome:
-        caret = anchor = 0;
+        moveTo(0);
         break;
     case keyEnd:
-        caret = anchor = content.size();
+        moveTo(content.size());
         break;
     default:
         return false;

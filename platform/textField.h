@@ -42,7 +42,8 @@ public:
     size_t maximumLength() const { return limit; }
     int32_t scrollOffset() const { return scroll; }
 
-    // Backspace, Delete, Left, Right, Home and End; false for any other key.
+    // Backspace, Delete, Left, Right, Home and End (the last four with Shift extend the selection)
+    // and Ctrl+A; false for any other key.
     bool key(int code);
     // Replaces the selection with the printable characters, as far as the limit lets them in.
     void type(const std::string& utf8);

@@ -15,31 +15,37 @@
 
 // Virtual-key codes as the screens receive them.
 enum virtualKey : int {
+    keyBackspace = 8,
+    keyTab = 9,
     keyReturn = 13,
+    keyAlt = 18, // pressed and released alone
+    keyEscape = 27,
+    keySpace = 32,
+    keyPageUp = 33,
+    keyPageDown = 34,
     keyEnd = 35,
+    keyHome = 36,
     keyLeft = 37,
     keyUp = 38,
     keyRight = 39,
     keyDown = 40,
     keyPrint = 42,
-    keyDigit0 = 48, // keyDigit0 + n for the digit n
-    keyBackspace = 8,
-    keyEscape = 27,
     keyDelete = 46,
-    keyHome = 36,
-    keyTab = 9,
-    keyAlt = 18,
-    keySpace = 32,
-    keyPageUp = 33,
-    keyPageDown = 34,
-    keyA = 65, // keyA + n for the letter n, sent with Ctrl held
+    keyDigit0 = 48, // keyDigit0 + n for the digit n
+    keyA = 65,      // keyA + n for the letter n, to keyZ; sent only with Ctrl (typing arrives as text)
+    keyZ = 90,
     keyF1 = 112,
     keyF10 = 121,
 };
 
-// Held modifiers, added to the code of the key pressed with them.
+// Held modifiers, OR'ed into the key code; a key without them keeps its plain code.
 inline constexpr int keyCtrl = 0x10000;
 inline constexpr int keyShift = 0x20000;
+inline constexpr int keyModifiers = keyCtrl | keyShift;
+
+inline constexpr int keyWithoutModifiers(int code) {
+    return code & ~keyModifiers;
+}
 
 struct menuItem {
     std::string text; // empty with command 0 and no submenu: a separator
@@ -82,7 +88,12 @@ public:
     virtual void stylusDown(int32_t, int32_t) {}
     virtual void stylusMove(int32_t, int32_t) {}
     virtual void stylusUp(int32_t, int32_t) {}
-    virtual void keyDown(int) {}
+    virtual void keyDown(int) {} // a virtualKey, with keyCtrl and keyShift OR'ed in while held
+    // The wheel turned by notches (> 0 away from the user: scroll up) with the pointer at x, y
+    // (client coordinates, held inside the client area); never while a menu, box or dialog is open.
+    virtual void wheel(int32_t, int32_t, int32_t) {}
+    // The pointer moved over the client area with no button held and nothing open over the window.
+    virtual void pointerMove(int32_t, int32_t) {}
     virtual void timer(int) {}
     virtual void focusLost() {}
     virtual void command(int) {}
@@ -125,7 +136,9 @@ public:
 struct windowConfig {
     int32_t screenWidth = 480; // the pocket computer's screen, bars included
     int32_t screenHeight = 640;
-    int32_t zoom = 1; // each screen pixel shown as zoom x zoom desktop pixels
+    // Each screen pixel shown as zoom x zoom desktop pixels at first; 0: the largest that fits the
+    // desktop. The real window may then be resized; the picture keeps whole factors.
+    int32_t zoom = 1;
     std::string title = "Velmo Sound Tool";
 };
 
@@ -158,6 +171,12 @@ public:
     virtual void bringToFront() = 0;
     // Turns the picture by 90 degrees (the display rotation of the spectrum screen).
     virtual void setRotated(bool rotated) = 0;
+    // The desktop window's title (the picture's own title strip keeps the program's name).
+    virtual void setTitle(const std::string& title) = 0;
+    virtual const std::string& title() const = 0;
+    // Opens the right soft key's menu as a tap on the key would (nothing while a menu, box or
+    // dialog is open).
+    virtual void openSoftKeyMenu() = 0;
 
     // The window's context outside a paint: what is drawn into it shows at once on
     // endDirectDrawing.
@@ -181,7 +200,9 @@ public:
     virtual void injectStylusDown(int32_t x, int32_t y) = 0; // client coordinates
     virtual void injectStylusMove(int32_t x, int32_t y) = 0;
     virtual void injectStylusUp(int32_t x, int32_t y) = 0;
-    virtual void injectKey(int key) = 0;
+    virtual void injectKey(int key) = 0;                                 // with keyCtrl and keyShift as held
+    virtual void injectWheel(int32_t x, int32_t y, int32_t notches) = 0; // client coordinates
+    virtual void injectPointerMove(int32_t x, int32_t y) = 0;            // no button held
     virtual void injectText(const std::string& utf8) = 0;
     virtual void injectFocusLoss() = 0;
     // A tap on a soft key (the right one opens its menu; choose with chooseMenuCommand).

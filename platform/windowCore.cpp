@@ -11,7 +11,8 @@
 
 windowCore::windowCore(const windowConfig& configIn, windowEvents& events, windowBackend& backend,
                        bool nestedLoops)
-    : config(configIn), events(events), backend(backend), nestedLoops(nestedLoops) {
+    : config(configIn), desktopTitle(configIn.title), events(events), backend(backend),
+      nestedLoops(nestedLoops) {
     config.screenWidth = std::max<int32_t>(config.screenWidth, 64);
     config.screenHeight = std::max<int32_t>(config.screenHeight, 64);
     config.zoom = std::clamp<int32_t>(config.zoom, 1, 16);
@@ -267,6 +268,13 @@ void windowCore::setRotated(bool rotatedNow) {
     backend.screenSizeChanged(screenWidth(), screenHeight());
     requestPresent();
     invalidate();
+}
+
+void windowCore::setTitle(const std::string& title) {
+    if (title == desktopTitle)
+        return;
+    desktopTitle = title;
+    backend.titleChanged(desktopTitle);
 }
 
 void windowCore::setSoftKeyBar(const softKeyBar& newBar) {

@@ -31,14 +31,27 @@ public:
     virtual void screenSizeChanged(int32_t width, int32_t height) = 0;
     // Ends a waitForInput from any thread (a paint was requested).
     virtual void wake() = 0;
+    // The desktop window's title changed.
+    virtual void titleChanged(const std::string&) {}
 };
 
 // Input in screen coordinates, as queued by the backends.
 struct inputEvent {
-    enum class kind { stylusDown, stylusMove, stylusUp, key, text, focusLoss, close, command };
+    enum class kind {
+        stylusDown,
+        stylusMove,
+        stylusUp,
+        key,
+        text,
+        focusLoss,
+        close,
+        command,
+        wheel,
+        pointerMove
+    };
     kind type = kind::key;
     int32_t x = 0, y = 0;
-    int key = 0; // the key code, or the command
+    int key = 0; // the key code, the command or the wheel's notches
     std::string text;
 };
 
@@ -85,6 +98,10 @@ public:
     void close();
     bool alive() const { return living; }
     void setRotated(bool rotated);
+    void setTitle(const std::string& title);
+    const std::string& title() const { return desktopTitle; }
+    // The right soft key's menu, as a tap opens it; nothing while anything is open over the window.
+    void openSoftKeyMenu();
 
     deviceContext& beginDirectDrawing();
     void endDirectDrawing();
@@ -139,6 +156,7 @@ private:
     void routeDialog(modalDialog& dialog, const inputEvent& event);
     void routeMenu(const inputEvent& event);
     void routeBox(openBox& box, const inputEvent& event);
+    void routePointer(const inputEvent& event);
     bool editBoxTakes(const inputEvent& event);
     editBoxImpl* editBoxAt(int32_t x, int32_t y) const;
     bool editBoxVisible(const editBoxImpl* box) const;
@@ -166,6 +184,7 @@ private:
     void menuKey(int key);
 
     windowConfig config;
+    std::string desktopTitle;
     windowEvents& events;
     windowBackend& backend;
     bool nestedLoops;
@@ -224,6 +243,9 @@ public:
     void close() override { core.close(); }
     void bringToFront() override { core.bringToFront(); }
     void setRotated(bool rotated) override { core.setRotated(rotated); }
+    void setTitle(const std::string& title) override { core.setTitle(title); }
+    const std::string& title() const override { return core.title(); }
+    void openSoftKeyMenu() override { core.openSoftKeyMenu(); }
     deviceContext& beginDirectDrawing() override { return core.beginDirectDrawing(); }
     void endDirectDrawing() override { core.endDirectDrawing(); }
     void setSoftKeyBar(const softKeyBar& bar) override { core.setSoftKeyBar(bar); }

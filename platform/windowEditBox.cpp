@@ -41,11 +41,14 @@ void editBoxImpl::focus() {
 }
 
 bool editBoxImpl::key(int code) {
-    if (!field.key(code))
-        // Digit keys type their text, which arrives separately as text input.
-        return code >= keyDigit0 && code <= keyDigit0 + 9;
-    changed();
-    return true;
+    if (field.key(code)) {
+        changed();
+        return true;
+    }
+    // Digits and the space bar type their text, which arrives separately as text input; Return,
+    // Tab and Escape are the application's, to confirm or cancel the entry.
+    const int plain = keyWithoutModifiers(code);
+    return !(code & keyCtrl) && (plain == keySpace || (plain >= keyDigit0 && plain <= keyDigit0 + 9));
 }
 
 void editBoxImpl::type(const std::string& utf8) {

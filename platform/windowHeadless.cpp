@@ -47,6 +47,10 @@ public:
     void injectStylusMove(int32_t x, int32_t y) override { inject(inputEvent::kind::stylusMove, x, y); }
     void injectStylusUp(int32_t x, int32_t y) override { inject(inputEvent::kind::stylusUp, x, y); }
     void injectKey(int key) override { core.queueInput({inputEvent::kind::key, 0, 0, key, {}}); }
+    void injectWheel(int32_t x, int32_t y, int32_t notches) override {
+        core.queueInput({inputEvent::kind::wheel, x, y + core.clientTop(), notches, {}});
+    }
+    void injectPointerMove(int32_t x, int32_t y) override { inject(inputEvent::kind::pointerMove, x, y); }
     void injectText(const std::string& utf8) override {
         core.queueInput({inputEvent::kind::text, 0, 0, 0, utf8});
     }

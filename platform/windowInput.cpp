@@ -96,6 +96,10 @@ void windowCore::route(const inputEvent& event) {
         requestPresent();
         events.focusLost();
         return;
+    case kind::wheel:
+    case kind::pointerMove:
+        routePointer(event);
+        return;
     default:
         break;
     }
@@ -107,6 +111,24 @@ void windowCore::route(const inputEvent& event) {
         routeDialog(*dialog, event);
     else
         routeNormal(event);
+}
+
+// The wheel and the bare pointer: the application's only while nothing is open over the window;
+// over the menus the pointer moves their highlight.
+void windowCore::routePointer(const inputEvent& event) {
+    if (activeBox() || activeDialog())
+        return;
+    if (!menus.empty()) {
+        routeMenu(event);
+        return;
+    }
+    point p = toClient(event.x, event.y);
+    if (event.type == inputEvent::kind::wheel) {
+        if (event.key != 0)
+            events.wheel(p.x, p.y, event.key);
+    } else if (press == pressTarget::none && clientRect().contains(event.x, event.y)) {
+        events.pointerMove(p.x, p.y);
+    }
 }
 
 // Presses on an edit box place its caret; typing and the editing keys go to the focused box.

@@ -126,6 +126,11 @@ void windowCore::openSubmenu(size_t level, size_t item) {
     requestPresent();
 }
 
+void windowCore::openSoftKeyMenu() {
+    if (living && menus.empty() && !activeBox() && !activeDialog())
+        openRightMenu();
+}
+
 void windowCore::closeMenus() {
     if (menus.empty())
         return;
@@ -189,6 +194,10 @@ void windowCore::menuKey(int key) {
     case keyEscape:
         menus.pop_back();
         break;
+    case keyAlt:
+    case keyF10:
+        menus.clear(); // the keys that open the menu close it again
+        break;
     default:
         break;
     }
@@ -231,12 +240,16 @@ void windowCore::routeMenu(const inputEvent& event) {
         requestPresent();
         break;
     case kind::stylusMove:
-        if (press == pressTarget::menu && hit(event.x, event.y, level, item) && item >= 0 &&
+    case kind::pointerMove: { // the item under a hovering pointer is lit as the keyboard lights it
+        bool follows =
+            event.type == kind::pointerMove ? press == pressTarget::none : press == pressTarget::menu;
+        if (follows && hit(event.x, event.y, level, item) && item >= 0 &&
             !(*menus[level]->items)[size_t(item)].isSeparator() && menus[level]->highlight != item) {
             menus[level]->highlight = item;
             requestPresent();
         }
         break;
+    }
     case kind::stylusUp:
         if (press == pressTarget::menu && hit(event.x, event.y, level, item) && item >= 0) {
             const menuItem& under = (*menus[level]->items)[size_t(item)];

@@ -1,8 +1,10 @@
 // The real window on SDL2: the composed screen picture shown through a streaming texture, scaled
-// by the zoom with nearest pixels; the mouse's left button acts as the stylus. The loop sleeps in
-// SDL_WaitEventTimeout until input, the next timer or a paint request from another thread.
+// by the largest whole factor the window holds with nearest pixels and centred; the mouse's left
+// button acts as the stylus. The loop sleeps in SDL_WaitEventTimeout until input, the next timer
+// or a paint request from another thread.
 
 #include "platform/resources.h"
+#include "platform/sdlKeys.h"
 #include "platform/windowCore.h"
 
 #include <SDL.h>
@@ -10,54 +12,31 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The virtual-key code of an SDL key, or 0 for keys the program does not know.
-int virtualKeyOf(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return keyReturn;
-    case SDLK_END:
-        return keyEnd;
-    case SDLK_LEFT:
-        return keyLeft;
-    case SDLK_UP:
-        return keyUp;
-    case SDLK_RIGHT:
-        return keyRight;
-    case SDLK_DOWN:
-        return keyDown;
-    case SDLK_PRINTSCREEN:
-        return keyPrint;
-    case SDLK_BACKSPACE:
-        return keyBackspace;
-    case SDLK_ESCAPE:
-        return keyEscape;
-    case SDLK_DELETE:
-        return keyDelete;
-    case SDLK_HOME:
-        return keyHome;
-    default:
-        break;
-    }
-    if (key >= SDLK_0 && key <= SDLK_9)
-        return keyDigit0 + int(key - SDLK_0);
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
-        return keyDigit0 + 1 + int(key - SDLK_KP_1);
-    if (key == SDLK_KP_0)
-        return keyDigit0;
-    return 0;
+// Runs the call with UTF-8 as the character set: X's libraries convert a window's title by it and
+// drop a title they cannot convert, which the C locale does to every non-ASCII one. The locale
+// comes back at once, as SDL does around its own such calls.
+template <class call> void withUtf8Characters(call run) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current ? current : "C";
+    const bool utf8 = std::strstr(before.c_str(), "UTF-8") || std::strstr(before.c_str(), "utf8");
+    if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+    run();
+    if (!utf8)
+        std::setlocale(LC_CTYPE, before.c_str());
 }
 
 class sdlWindow final : private windowBackend, public windowOnCore<window> {
 public:
     sdlWindow(const windowConfig& config, windowEvents& events)
-        : windowOnCore<window>(config, events, *this, true), zoom(std::clamp<int32_t>(config.zoom, 1, 16)),
+        : windowOnCore<window>(config, events, *this, true), zoom(std::clamp<int32_t>(config.zoom, 0, 16)),
           title(config.title) {}
 
     ~sdlWindow() override {
@@ -88,10 +67,20 @@ public:
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         wakeEvent = SDL_RegisterEvents(1);
-        sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               core.screenWidth() * zoom, core.screenHeight() * zoom, SDL_WINDOW_SHOWN);
+        if (zoom == 0) {
+            SDL_Rect usable{};
+            zoom = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                       ? fittingZoom(usable.w, usable.h, core.screenWidth(), core.screenHeight())
+                       : 1;
+        }
+        withUtf8Characters([&] {
+            sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   core.screenWidth() * zoom, core.screenHeight() * zoom,
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        });
         if (!sdl)
             return failed("the window");
+        SDL_SetWindowMinimumSize(sdl, core.screenWidth(), core.screenHeight());
         renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer)
             renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
@@ -132,20 +121,57 @@ private:
         return texture != nullptr;
     }
 
-    // Window pixels to screen pixels, whatever size the desktop gave the window.
-    void toScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+    // Where the picture shows in the window, in the window's own (mouse) pixels or the
+    // renderer's, which differ on a desktop that scales windows.
+    pictureFit fitIn(int32_t width, int32_t height) const {
+        return fitPicture(width, height, core.screenWidth(), core.screenHeight());
+    }
+    pictureFit windowFit() const {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(sdl, &ww, &wh);
-        ww = std::max(ww, 1);
-        wh = std::max(wh, 1);
-        sx = int32_t(int64_t(x) * core.screenWidth() / ww);
-        sy = int32_t(int64_t(y) * core.screenHeight() / wh);
+        return fitIn(ww, wh);
     }
 
+    // Window pixels to screen pixels; false outside the picture, where clamped is the nearest
+    // screen pixel.
+    bool toScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+        point p = pictureFromWindow(windowFit(), x, y);
+        sx = std::clamp(p.x, 0, core.screenWidth() - 1);
+        sy = std::clamp(p.y, 0, core.screenHeight() - 1);
+        return sx == p.x && sy == p.y;
+    }
+
+    // A press in the black border around the picture touches nothing; a drag that leaves the
+    // picture goes on at its edge.
     void stylus(inputEvent::kind type, int32_t x, int32_t y) {
         int32_t sx, sy;
-        toScreen(x, y, sx, sy);
+        if (!toScreen(x, y, sx, sy) && type == inputEvent::kind::stylusDown)
+            return;
+        if (type == inputEvent::kind::stylusDown)
+            stylusDown = true;
+        else if (type == inputEvent::kind::stylusUp)
+            stylusDown = false;
         core.queueInput({type, sx, sy, 0, {}});
+    }
+
+    void pointer(inputEvent::kind type, int32_t x, int32_t y, int32_t notches) {
+        int32_t sx, sy;
+        if (toScreen(x, y, sx, sy) || type == inputEvent::kind::wheel)
+            core.queueInput({type, sx, sy, notches, {}});
+    }
+
+    void wheel(const SDL_MouseWheelEvent& e) {
+        keys.interrupted();
+        // Fine-grained wheels and touchpads add up to whole notches.
+        float turned = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.preciseY : e.preciseY;
+        wheelRest += turned;
+        int32_t notches = int32_t(wheelRest);
+        if (notches == 0)
+            return;
+        wheelRest -= float(notches);
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        pointer(inputEvent::kind::wheel, mx, my, notches);
     }
 
     void translate(const SDL_Event& e) {
@@ -159,30 +185,37 @@ private:
             core.queueInput({kind::close, 0, 0, 0, {}});
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                keys.interrupted();
                 core.queueInput({kind::focusLoss, 0, 0, 0, {}});
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                     e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 show(core.picture()); // the picture is kept; no paint of the application needed
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                stylusDown = true;
+            keys.interrupted();
+            if (e.button.button == SDL_BUTTON_LEFT)
                 stylus(kind::stylusDown, e.button.x, e.button.y);
-            }
             break;
         case SDL_MOUSEMOTION:
             if (stylusDown && (e.motion.state & SDL_BUTTON_LMASK))
                 stylus(kind::stylusMove, e.motion.x, e.motion.y);
+            else if (!stylusDown && e.motion.state == 0)
+                pointer(kind::pointerMove, e.motion.x, e.motion.y, 0);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && stylusDown) {
-                stylusDown = false;
+            if (e.button.button == SDL_BUTTON_LEFT && stylusDown)
                 stylus(kind::stylusUp, e.button.x, e.button.y);
-            }
+            break;
+        case SDL_MOUSEWHEEL:
+            wheel(e.wheel);
             break;
         case SDL_KEYDOWN:
-            if (int key = virtualKeyOf(e.key.keysym.sym))
+            if (int key = keys.pressed(e.key.keysym, e.key.repeat != 0))
+                core.queueInput({kind::key, 0, 0, key, {}});
+            break;
+        case SDL_KEYUP:
+            if (int key = keys.released(e.key.keysym))
                 core.queueInput({kind::key, 0, 0, key, {}});
             break;
         case SDL_TEXTINPUT:
@@ -215,8 +248,14 @@ private:
         if (!texture || screen.width() == 0)
             return;
         SDL_UpdateTexture(texture, nullptr, screen.row(0), screen.width() * 4);
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0)
+            SDL_GetWindowSize(sdl, &ow, &oh);
+        pictureFit fit = fitIn(ow, oh);
+        SDL_Rect target{fit.x, fit.y, screen.width() * fit.scale, screen.height() * fit.scale};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
     }
 
@@ -229,11 +268,21 @@ private:
         SDL_RaiseWindow(sdl);
     }
 
+    // The turned picture keeps the scale the window showed it at.
     void screenSizeChanged(int32_t width, int32_t height) override {
         if (!sdl)
             return;
-        SDL_SetWindowSize(sdl, width * zoom, height * zoom);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(sdl, &ww, &wh);
+        int32_t scale = fitPicture(ww, wh, height, width).scale;
+        SDL_SetWindowMinimumSize(sdl, width, height);
+        SDL_SetWindowSize(sdl, width * scale, height * scale);
         makeTexture(width, height);
+    }
+
+    void titleChanged(const std::string& text) override {
+        if (sdl)
+            withUtf8Characters([&] { SDL_SetWindowTitle(sdl, text.c_str()); });
     }
 
     // Any thread: a paint request ends the wait; one wake-up event at a time is enough.
@@ -255,6 +304,8 @@ private:
     std::atomic<uint32_t> wakeEvent{0};
     std::atomic<bool> wakePending{false};
     bool stylusDown = false;
+    sdlKeyTranslator keys;
+    float wheelRest = 0;
 };
 
 } // namespace

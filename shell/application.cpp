@@ -340,8 +340,11 @@ void application::timer(int id) {
         return;
     }
     if (id == instanceTimer) {
-        if (instances && instances->frontRequested())
-            w->bringToFront();
+        if (instances) {
+            auto r = instances->takeRequests();
+            if (r.front)
+                w->bringToFront();
+        }
         return;
     }
     if (id != tapRepeatTimer)
@@ -648,7 +651,7 @@ int runWindowed(int argc, char** argv) {
         writeExamplesIntoNewFolder(settings.prjPath);
     int code = 0;
     {
-        singleInstance instance(instanceName(), privateRuntimeFolder());
+        singleInstance instance(instanceName(), privateRuntimeFolder(), project);
         if (!instance.anotherIsRunning()) {
             application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
                             programFolder() + "/noise.pcm");

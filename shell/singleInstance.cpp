@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,19 +45,77 @@ bool peerIsThisUser(int connected) {
            size == sizeof credentials && credentials.uid == getuid();
 }
 
+// A later start's message: 'F' (come forward), then for a file 'O', its absolute path and a 0.
+constexpr char frontRequest = 'F', openRequest = 'O';
+constexpr size_t longestRequest = 2 + PATH_MAX + 1;
+
+std::string requestFor(const std::string& file) {
+    std::string message(1, frontRequest);
+    if (!file.empty()) {
+        message += openRequest;
+        message += file;
+        message += '\0';
+    }
+    return message;
+}
+
+// The file a well-formed message asks to open (empty for none); false for anything else.
+bool parseRequest(const std::string& message, std::string& file) {
+    file.clear();
+    if (message.empty() || message[0] != frontRequest)
+        return false;
+    if (message.size() == 1)
+        return true;
+    if (message.size() < 4 || message[1] != openRequest || message.back() != '\0' || message[2] != '/')
+        return false;
+    file = message.substr(2, message.size() - 3);
+    if (file.size() >= PATH_MAX || file.find('\0') != std::string::npos) {
+        file.clear();
+        return false;
+    }
+    return true;
+}
+
+// What a caller sent up to its end, no more than a message can hold; a caller that sends more or
+// does not finish soon is not heard (the program's window must not wait on it).
+bool readMessage(int connected, std::string& message) {
+    message.clear();
+    char buffer[1024];
+    for (int waits = 0; waits < 20;) {
+        ssize_t got = recv(connected, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0)
+            return true;
+        if (got > 0) {
+            message.append(buffer, size_t(got));
+            if (message.size() > longestRequest)
+                return false;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        pollfd wait{connected, POLLIN, 0};
+        if (poll(&wait, 1, 10) <= 0)
+            ++waits;
+    }
+    return false;
+}
+
 enum class callResult { answered, nobodyListens, notOurs };
 
-// Asks the program listening at the address to come forward, without waiting on it (it may be
-// busy and its queue full); only a listener of this user is asked.
-callResult callForward(const sockaddr_un& address, socklen_t length) {
+// Asks the program listening at the address to come forward (and open the file), without waiting
+// on it (it may be busy and its queue full); only a listener of this user is asked.
+callResult callForward(const sockaddr_un& address, socklen_t length, const std::string& message) {
     int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (client < 0)
         return callResult::notOurs;
     callResult result = callResult::notOurs; // another user's, or no way to tell
     if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         if (peerIsThisUser(client)) {
-            const char request = 'F';
-            [[maybe_unused]] ssize_t sent = send(client, &request, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // A message this short fits the socket's buffer whole.
+            [[maybe_unused]] ssize_t sent =
+                send(client, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             result = callResult::answered;
         }
     } else if (errno == ECONNREFUSED || errno == ENOENT) {
@@ -83,7 +144,15 @@ std::string privateRuntimeFolder() {
     return folder;
 }
 
-singleInstance::singleInstance(const std::string& name, const std::string& folder) {
+singleInstance::singleInstance(const std::string& name, const std::string& folder,
+                               const std::string& fileToOpen) {
+    std::string file;
+    if (!fileToOpen.empty()) {
+        std::error_code error;
+        file = std::filesystem::absolute(fileToOpen, error).lexically_normal().string();
+        if (error || file.size() >= PATH_MAX)
+            file.clear();
+    }
     const std::string path = folder.empty() ? std::string() : folder + "/" + name;
     socklen_t length = 0;
     sockaddr_un address{};
@@ -110,7 +179,7 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
         socket = -1;
         if (error != EADDRINUSE)
             return;
-        switch (callForward(address, length)) {
+        switch (callForward(address, length, requestFor(file))) {
         case callResult::answered:
             other = true;
             return;
@@ -140,15 +209,19 @@ singleInstance::~singleInstance() {
     close(socket);
 }
 
-bool singleInstance::frontRequested() {
-    bool requested = false;
+singleInstance::request singleInstance::takeRequests() {
+    request taken;
     if (socket < 0)
-        return false;
+        return taken;
     for (int client; (client = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        std::string message, file;
         // Another user's process has no say over this user's window.
-        if (peerIsThisUser(client))
-            requested = true;
+        if (peerIsThisUser(client) && readMessage(client, message) && parseRequest(message, file)) {
+            taken.front = true;
+            if (!file.empty())
+                taken.files.push_back(file);
+        }
         close(client);
     }
-    return requested;
+    return taken;
 }

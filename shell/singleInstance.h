@@ -1,16 +1,19 @@
 #pragma once
 // One running program per user: the first start listens on a socket named after the user; a
-// later start finds it there, asks it to come to the front, and ends. Both ends check who is on
-// the other side, so that another user's process holding the name neither stops a start nor
-// calls the program forward.
+// later start finds it there, asks it to come to the front (and to open the file it was started
+// with), and ends. Both ends check who is on the other side, so that another user's process
+// holding the name neither stops a start nor calls the program forward.
 
 #include <string>
+#include <vector>
 
 class singleInstance {
 public:
-    // Takes the place of the running program, or finds one already there. The socket lives in
-    // folder when one is given (a folder only the user can enter), else under an abstract name.
-    explicit singleInstance(const std::string& name, const std::string& folder = {});
+    // Takes the place of the running program, or finds one already there and hands it
+    // fileToOpen (made absolute) when one is given. The socket lives in folder when one is given
+    // (a folder only the user can enter), else under an abstract name.
+    explicit singleInstance(const std::string& name, const std::string& folder = {},
+                            const std::string& fileToOpen = {});
     ~singleInstance();
     singleInstance(const singleInstance&) = delete;
     singleInstance& operator=(const singleInstance&) = delete;
@@ -18,8 +21,14 @@ public:
     // Another start of the program, of this user, is running (this one has told it to come
     // forward).
     bool anotherIsRunning() const { return other; }
-    // Whether a later start of this user asked this one to come forward since the last call.
-    bool frontRequested();
+
+    // What later starts of this user asked since the last call: to come forward, and the files
+    // to open, in the order they came.
+    struct request {
+        bool front = false;
+        std::vector<std::string> files;
+    };
+    request takeRequests();
 
 private:
     int socket = -1;

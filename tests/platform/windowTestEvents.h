@@ -21,6 +21,10 @@ public:
     void stylusMove(int32_t x, int32_t y) override { note("move " + at(x, y)); }
     void stylusUp(int32_t x, int32_t y) override { note("up " + at(x, y)); }
     void keyDown(int key) override { note("key " + std::to_string(key)); }
+    void wheel(int32_t x, int32_t y, int32_t notches) override {
+        note("wheel " + at(x, y) + " " + std::to_string(notches));
+    }
+    void pointerMove(int32_t x, int32_t y) override { note("pointer " + at(x, y)); }
     void timer(int id) override { note("timer " + std::to_string(id)); }
     void focusLost() override { note("focusLost"); }
     void command(int id) override { note("command " + std::to_string(id)); }

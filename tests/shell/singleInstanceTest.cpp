@@ -6,9 +6,11 @@
 
 #include "../editor/editorTestSupport.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -21,6 +23,8 @@ using namespace editorTesting;
 
 namespace {
 
+using strings = std::vector<std::string>;
+
 // A name no other test run uses.
 std::string freshName() {
     static int serial = 0;
@@ -31,22 +35,22 @@ TEST(singleInstance, theFirstStartOwnsTheNameAndHearsEachLaterStartOnce) {
     const std::string name = freshName();
     singleInstance first(name);
     EXPECT_FALSE(first.anotherIsRunning());
-    EXPECT_FALSE(first.frontRequested());
+    EXPECT_FALSE(first.takeRequests().front);
     {
         singleInstance second(name);
         EXPECT_TRUE(second.anotherIsRunning());
-        EXPECT_FALSE(second.frontRequested()) << "a later start listens for nobody";
+        EXPECT_FALSE(second.takeRequests().front) << "a later start listens for nobody";
     }
-    EXPECT_TRUE(first.frontRequested());
-    EXPECT_FALSE(first.frontRequested());
+    EXPECT_TRUE(first.takeRequests().front);
+    EXPECT_FALSE(first.takeRequests().front);
     {
         singleInstance third(name);
         singleInstance fourth(name);
         EXPECT_TRUE(third.anotherIsRunning());
         EXPECT_TRUE(fourth.anotherIsRunning());
     }
-    EXPECT_TRUE(first.frontRequested());
-    EXPECT_FALSE(first.frontRequested());
+    EXPECT_TRUE(first.takeRequests().front);
+    EXPECT_FALSE(first.takeRequests().front);
 }
 
 TEST(singleInstance, theNameIsFreeAgainOnceTheFirstHasEnded) {
@@ -66,7 +70,7 @@ TEST(singleInstance, otherNamesDoNotMeet) {
     singleInstance b(freshName());
     EXPECT_FALSE(a.anotherIsRunning());
     EXPECT_FALSE(b.anotherIsRunning());
-    EXPECT_FALSE(a.frontRequested());
+    EXPECT_FALSE(a.takeRequests().front);
 }
 
 TEST(singleInstance, theNameBelongsToTheUserAndTheDisplay) {
@@ -167,15 +171,17 @@ bool listenUnder(const std::string& name) {
     return s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(s, 4) == 0;
 }
 
-// Connects to the name and asks for the front as the program's later start does.
-bool callUnder(const std::string& name) {
+// Connects to the name and sends the message, by default the request for the front that the
+// program's later start makes. The connection is handed back open when asked for, else closed.
+bool callUnder(const std::string& name, const std::string& message = "F", int* keptOpen = nullptr) {
     socklen_t length;
     sockaddr_un address = abstractAddress(name, length);
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const char request = 'F';
     bool called = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                  send(s, &request, 1, MSG_NOSIGNAL) == 1;
-    if (s >= 0)
+                  send(s, message.data(), message.size(), MSG_NOSIGNAL) == ssize_t(message.size());
+    if (keptOpen && called)
+        *keptOpen = s;
+    else if (s >= 0)
         close(s);
     return called;
 }
@@ -205,7 +211,7 @@ TEST_F(singleInstanceFolder, anotherUsersProcessHoldingTheNameIsNoRunningProgram
             singleInstance later(name, c.folder);
             EXPECT_EQ(later.anotherIsRunning(), c.laterFindsTheFirst) << c.what;
         }
-        EXPECT_EQ(first.frontRequested(), c.laterFindsTheFirst) << c.what;
+        EXPECT_EQ(first.takeRequests().front, c.laterFindsTheFirst) << c.what;
     }
 }
 
@@ -224,7 +230,79 @@ TEST(singleInstance, theProgramIgnoresCallsOfAnotherUser) {
         return theirs.anotherIsRunning() ? 'R' : 'A';
     });
     EXPECT_EQ(caller.report(), 'A') << "this user's program is no running start of the other user";
-    EXPECT_FALSE(first.frontRequested()) << "another user called the window forward";
+    EXPECT_FALSE(first.takeRequests().front) << "another user called the window forward";
+
+    // Nor does another user's start hand this user's program a file to open.
+    otherUserProcess opener(*other, [&name] {
+        if (!callUnder(name, std::string("FO/tmp/theirs.vlm") + '\0'))
+            return 'E';
+        singleInstance theirs(name, {}, "/tmp/theirs.vlm");
+        return theirs.anotherIsRunning() ? 'R' : 'A';
+    });
+    EXPECT_EQ(opener.report(), 'A');
+    const singleInstance::request heard = first.takeRequests();
+    EXPECT_FALSE(heard.front);
+    EXPECT_EQ(heard.files, strings{}) << "another user's file was taken for opening";
+}
+
+TEST(singleInstance, aLaterStartHandsOverItsFileMadeAbsoluteAndTheFilesComeInOrder) {
+    const std::string name = freshName();
+    singleInstance first(name);
+    ASSERT_FALSE(first.anotherIsRunning());
+    const std::string here = std::filesystem::current_path().string();
+    {
+        singleInstance relative(name, {}, "songs/../Песня 1.vlm");
+        singleInstance absolute(name, {}, "/tmp/a folder/with\nnewline.vlm");
+        singleInstance withoutFile(name);
+        singleInstance last(name, {}, "last.vlm");
+        EXPECT_TRUE(relative.anotherIsRunning());
+        EXPECT_TRUE(last.anotherIsRunning());
+    }
+    const singleInstance::request heard = first.takeRequests();
+    EXPECT_TRUE(heard.front);
+    EXPECT_EQ(heard.files,
+              (strings{here + "/Песня 1.vlm", "/tmp/a folder/with\nnewline.vlm", here + "/last.vlm"}));
+    const singleInstance::request again = first.takeRequests();
+    EXPECT_FALSE(again.front);
+    EXPECT_EQ(again.files, strings{});
+}
+
+TEST(singleInstance, aMalformedCallIsNotHeardAndTheNextOneIs) {
+    const std::string name = freshName();
+    singleInstance first(name);
+    ASSERT_FALSE(first.anotherIsRunning());
+    using namespace std::string_literals;
+    struct messageCase {
+        const char* what;
+        std::string message;
+    };
+    const std::vector<messageCase> cases = {
+        {"nothing", ""},
+        {"an unknown request", "X"},
+        {"the front and more", "Fx"},
+        {"an open request without a path", "FO"},
+        {"an empty path", "FO\0"s},
+        {"a relative path", "FOsong.vlm\0"s},
+        {"a path without its end", "FO/tmp/song.vlm"},
+        {"a path with a zero inside", "FO/tmp/so\0ng.vlm\0"s},
+        {"something after the path", "FO/tmp/song.vlm\0F"s},
+        {"a path too long for the system", "FO/"s + std::string(PATH_MAX, 'a') + '\0'},
+        {"a flood", "F"s + std::string(100000, 'O')},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(callUnder(name, c.message)) << c.what;
+        const singleInstance::request heard = first.takeRequests();
+        EXPECT_FALSE(heard.front) << c.what;
+        EXPECT_EQ(heard.files, strings{}) << c.what;
+        { singleInstance later(name, {}, "/tmp/next.vlm"); }
+        EXPECT_EQ(first.takeRequests().files, strings{"/tmp/next.vlm"}) << "after " << c.what;
+    }
+
+    // A caller that never ends its message holds nobody up for good and is not heard.
+    int open = -1;
+    ASSERT_TRUE(callUnder(name, "F", &open));
+    EXPECT_FALSE(first.takeRequests().front);
+    close(open);
 }
 
 TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
@@ -239,8 +317,8 @@ TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
             singleInstance later(name, folder.string());
             EXPECT_TRUE(later.anotherIsRunning());
         }
-        EXPECT_TRUE(first.frontRequested());
-        EXPECT_FALSE(first.frontRequested());
+        EXPECT_TRUE(first.takeRequests().front);
+        EXPECT_FALSE(first.takeRequests().front);
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << "the socket file outlived its program";
 
@@ -258,7 +336,7 @@ TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
         singleInstance later(name, folder.string());
         EXPECT_TRUE(later.anotherIsRunning());
     }
-    EXPECT_TRUE(next.frontRequested());
+    EXPECT_TRUE(next.takeRequests().front);
 
     // Something else under the name stays; the start runs on its own.
     const std::string otherName = freshName();
