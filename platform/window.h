@@ -177,6 +177,8 @@ public:
     // Opens the right soft key's menu as a tap on the key would (nothing while a menu, box or
     // dialog is open).
     virtual void openSoftKeyMenu() = 0;
+    // A message box or a dialog is open, its loop running beneath the current event.
+    virtual bool modalOpen() const = 0;
 
     // The window's context outside a paint: what is drawn into it shows at once on
     // endDirectDrawing.

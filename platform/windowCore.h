@@ -125,6 +125,7 @@ public:
     // Opens the soft-key menu and the submenus on the way to the command and chooses it.
     void chooseMenuCommand(int command);
     int openMenuCount() const;
+    bool modalOpen() const { return activeBox() || activeDialog(); }
     void bringToFront() { backend.raise(); }
 
     const bitmap& picture() const { return screenBitmap; }
@@ -246,6 +247,7 @@ public:
     void setTitle(const std::string& title) override { core.setTitle(title); }
     const std::string& title() const override { return core.title(); }
     void openSoftKeyMenu() override { core.openSoftKeyMenu(); }
+    bool modalOpen() const override { return core.modalOpen(); }
     deviceContext& beginDirectDrawing() override { return core.beginDirectDrawing(); }
     void endDirectDrawing() override { core.endDirectDrawing(); }
     void setSoftKeyBar(const softKeyBar& bar) override { core.setSoftKeyBar(bar); }

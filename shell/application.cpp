@@ -224,6 +224,7 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
     loadStartProject(commandLine);
     resetHistory();
     showScreen(makeProjectEditor(*this, *currentProject));
+    updateTitle();
     repaint();
 }
 
@@ -344,7 +345,9 @@ void application::timer(int id) {
             auto r = instances->takeRequests();
             if (r.front)
                 w->bringToFront();
+            filesAsked.insert(filesAsked.end(), r.files.begin(), r.files.end());
         }
+        openFilesAsked();
         return;
     }
     if (id != tapRepeatTimer)
@@ -622,6 +625,7 @@ bool parseScreen(const char* text, windowConfig& config) {
 int runWindowed(int argc, char** argv) {
     windowConfig config;
     std::string project;
+    bool zoomGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc) {
@@ -630,6 +634,7 @@ int runWindowed(int argc, char** argv) {
                 return 2;
             }
         } else if (arg == "--zoom" && i + 1 < argc) {
+            zoomGiven = true;
             config.zoom = std::atoi(argv[++i]);
             if (config.zoom < 1 || config.zoom > 8) {
                 std::fprintf(stderr, "velmo: --zoom needs a number from 1 to 8\n");
@@ -643,6 +648,9 @@ int runWindowed(int argc, char** argv) {
         }
     }
 
+    // Without --zoom the first window is as large as the desktop allows.
+    if (!zoomGiven)
+        config.zoom = 0;
     settingsRecord settings = loadSettings();
     // Left by saves that a kill or a power cut stopped half-way.
     sweepStaleTemporaries(settings.prjPath);

@@ -75,6 +75,8 @@ public:
     void keyDown(int key) override;
     void timer(int id) override;
     void focusLost() override;
+    void wheel(int32_t x, int32_t y, int32_t notches) override;
+    void pointerMove(int32_t x, int32_t y) override;
     void command(int id) override;
     void menuOpening(menu& m) override;
     bool closeRequested() override;
@@ -129,6 +131,11 @@ private:
     void resetHistory();
     void walkHistory(std::optional<projectState> (projectHistory::*walk)());
     void restoreState(const projectState& state);
+    // Sets the window's title when it changed.
+    void updateTitle();
+    // Opens the files later starts handed over, as "Открыть файл..." opens one, once nothing else
+    // is going on.
+    void openFilesAsked();
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
@@ -174,6 +181,7 @@ private:
     bool cleaning = false;   // the clean-up pumps messages: no input may act meanwhile
     bool stylusHeld = false; // a held press, a held arrow or a stroke, is one step when it ends
     projectHistory steps;
+    std::vector<std::string> filesAsked;
     struct watchedOpening {
         std::shared_ptr<desktopOpening> opening;
         std::string failureText;

@@ -8,6 +8,7 @@
 #include "ui/activeWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,10 @@ bool application::shortcut(int key) {
     case keyF1:
         command(commandHelp);
         return true;
+    case keyF10:
+    case keyAlt:
+        w->openSoftKeyMenu();
+        return true;
     case ctrl('Z'):
         undo();
         return true;
@@ -102,6 +107,43 @@ void application::checkpoint() {
     // A held press goes on (an arrow's run, a stroke): the whole of it becomes one step at its end.
     if (currentProject && !stylusHeld && !rendering())
         steps.record(stateOf(*currentProject, numbers));
+    updateTitle();
+}
+
+void application::updateTitle() {
+    if (w && w->title() != title())
+        w->setTitle(title());
+}
+
+void application::wheel(int32_t, int32_t, int32_t notches) {
+    screen* s = currentScreen();
+    // Over an open pop-up the wheel does nothing; during a rendering the list stands still.
+    if (!s || s->currentPopup() || rendering() || cleaning)
+        return;
+    s->wheel(notches);
+}
+
+void application::pointerMove(int32_t x, int32_t y) {
+    if (screen* s = currentScreen(); s && !rendering() && !cleaning)
+        s->hover(x, y);
+}
+
+void application::openFilesAsked() {
+    // Not while a box or a dialog waits for an answer about the project open now, nor while a
+    // rendering reads it: the files wait for the next turn.
+    if (filesAsked.empty() || rendering() || cleaning || !w || w->modalOpen())
+        return;
+    const std::vector<std::string> files = std::exchange(filesAsked, {});
+    for (const std::string& file : files) {
+        commitOpenEdit();
+        auto loaded = std::make_unique<soundProject>();
+        // The loader says what is wrong with a file that cannot be opened.
+        if (!loadProject(*loaded, file, projects()))
+            continue;
+        openProject(std::move(loaded), file);
+        rebuildIfAsked();
+    }
+    checkpoint();
 }
 
 void application::undo() {

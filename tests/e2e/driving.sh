@@ -21,8 +21,9 @@ waitFor() { # seconds, command...
     for ((i = 0; i < limit * 10; ++i)); do "$@" && return 0; sleep 0.1; done
     return 1
 }
-# The title names the open project before the program's name.
-windowId() { xdotool search --name "Velmo Sound Tool$" 2>/dev/null | head -n 1; }
+# By the window's class: the title names the open project, in characters xdotool's name search
+# cannot match.
+windowId() { xdotool search --onlyvisible --class velmo 2>/dev/null | head -n 1; }
 hasWindow() { [ -n "$(windowId)" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # Starts the program with the arguments and waits for its window: pid and wid name them.

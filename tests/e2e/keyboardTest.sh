@@ -30,7 +30,7 @@ waitFor 20 wavComplete || fail "Space did not play"
 # Two more generators make the list longer than the screen; the wheel scrolls it and back.
 trackMenu 2
 trackMenu 2
-sleep 0.5
+key Home                                            # the editor shows the effect just added
 top=$(clientDigest)
 xdotool mousemove --window "$wid" 200 300 click 5 sleep 0.5
 [ "$(clientDigest)" != "$top" ] || fail "the wheel did not scroll the editor"

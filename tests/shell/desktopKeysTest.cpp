@@ -8,8 +8,10 @@
 #include "editor/screenFormEditor.h"
 #include "effects/effectTable.h"
 #include "engine/projectFile.h"
+#include "shell/singleInstance.h"
 #include "ui/askText.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace editorTesting;
@@ -233,6 +235,79 @@ TEST_F(desktopKeysTest, aChangeOfTheOpenedProjectIsNoStepOfTheOneBefore) {
     EXPECT_FALSE(project().modified);
 }
 
+// ---- the wheel, the pointer, the menu key
+
+TEST_F(desktopKeysTest, theWheelScrollsTheEditorButNotUnderAnOpenMenu) {
+    reshape([this](soundProject& p) {
+        for (int i = 0; i < 4; ++i) {
+            p.tracks.push_back(newProgramTrack());
+            p.tracks.back()->effects.push_back(createEffect(typeGenerate, 1000));
+        }
+    });
+    win->injectWheel(200, 200, -1);
+    win->advanceTime(0);
+    EXPECT_EQ(editor()->topLine, 3);
+    win->injectWheel(200, 200, 1);
+    win->advanceTime(0);
+    EXPECT_EQ(editor()->topLine, 0);
+    tapRow(0, 200);
+    ASSERT_NE(popup(), nullptr);
+    win->injectWheel(200, 200, -1);
+    win->advanceTime(0);
+    EXPECT_EQ(editor()->topLine, 0);
+    EXPECT_NE(popup(), nullptr);
+}
+
+TEST_F(desktopKeysTest, thePointerLightsTheItemOfAnOpenMenu) {
+    tapRow(0, 200);
+    auto* menu = popupMenu();
+    ASSERT_NE(menu, nullptr);
+    const int paints = win->paintCount();
+    win->injectPointerMove(menu->x + 5, menu->y + 2 * row + 3);
+    win->advanceTime(0);
+    EXPECT_EQ(menu->hovered, 2);
+    EXPECT_GT(win->paintCount(), paints) << "lit at once";
+    EXPECT_TRUE(project().tracks.size() == 1u) << "nothing chosen";
+}
+
+TEST_F(desktopKeysTest, f10AndAltOpenTheMenuOfTheSoftKey) {
+    for (int key : {keyF10, keyAlt}) {
+        press(key);
+        EXPECT_EQ(headlessOpenMenus(*win), 1) << key;
+        press(keyEscape);
+        EXPECT_EQ(headlessOpenMenus(*win), 0) << key;
+    }
+}
+
+// ---- a later start's file
+
+TEST_F(desktopKeysTest, aFileHandedOverOpensAsFromTheListWithItsSaveQuestion) {
+    soundProject other;
+    newProject(other, projects);
+    other.name = "handed";
+    other.tracks.push_back(newTrack());
+    ASSERT_TRUE(saveProject(other, projects));
+    const std::string runtime = path("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    singleInstance first("velmo-test", runtime);
+    ASSERT_FALSE(first.anotherIsRunning());
+    app.watchInstance(&first);
+    win->setTimer(instanceTimer, 300);
+
+    project().modified = true;
+    win->scriptAnswer(boxAnswer::no);
+    singleInstance later("velmo-test", runtime, path("handed.vlm"));
+    EXPECT_TRUE(later.anotherIsRunning());
+    win->advanceTime(600);
+    ASSERT_NE(app.project(), nullptr);
+    EXPECT_EQ(project().name, "handed");
+    EXPECT_EQ(project().tracks.size(), 2u);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Изменения не были сохранены, сохранить?"});
+    EXPECT_EQ(win->title(), "handed — Velmo Sound Tool");
+    app.watchInstance(nullptr);
+}
+
 // ---- the title
 
 TEST_F(desktopKeysTest, theTitleNamesTheProjectAndMarksUnsavedChanges) {
@@ -241,8 +316,10 @@ TEST_F(desktopKeysTest, theTitleNamesTheProjectAndMarksUnsavedChanges) {
     EXPECT_EQ(app.title(), "Новый звук* — Velmo Sound Tool");
     press(ctrl('S'));
     EXPECT_EQ(app.title(), "Новый звук — Velmo Sound Tool");
+    EXPECT_EQ(win->title(), app.title()) << "the window shows it";
     press(ctrl('O'));
     EXPECT_EQ(app.title(), "Velmo Sound Tool") << "no project while the list is shown";
+    EXPECT_EQ(win->title(), "Velmo Sound Tool");
 }
 
 } // namespace
