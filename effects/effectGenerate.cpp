@@ -30,7 +30,9 @@ bool effectGenerate::process(sampleBuffer& buffer, renderContext& context) {
     float* samples = buffer.data();
     double phase = 0.0;
     for (uint64_t i = startSample; i < endSample; ++i) {
-        auto k = static_cast<uint64_t>(phase) & (formCurveSize - 1);
+        // The phase stays far below 2^63, where the signed conversion (one instruction) truncates
+        // as the unsigned one does.
+        auto k = static_cast<uint64_t>(static_cast<int64_t>(phase)) & (formCurveSize - 1);
         samples[i] = float(curve[k]) * gain + samples[i];
         phase += step;
     }

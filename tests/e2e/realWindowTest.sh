@@ -13,6 +13,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # A program folder of its own, so that its prj/ folder and settings are the test's.
 cp "$velmo" "$work/velmo"
+cp "$build/velmo-window" "$work/"
 cp "$build/noise.pcm" "$build/help.htm" "$work/" 2>/dev/null || true
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME"
@@ -23,7 +24,7 @@ cd "$work"
 # suppression can name. Preloading the driver (after the sanitizer's runtime, which must come
 # first) keeps it mapped to the end.
 keepLoaded=
-asanRuntime=$(ldd "$velmo" | awk '/libasan/ { print $3; exit }')
+asanRuntime=$({ ldd "$build/velmo-window" 2>/dev/null || true; } | awk '/libasan/ { print $3; exit }')
 if [ -n "$asanRuntime" ]; then
     glDriver=$(find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null | head -n 1)
     keepLoaded="$asanRuntime${glDriver:+ $glDriver}"
