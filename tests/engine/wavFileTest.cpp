@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(wavWrite, inPlaceWriteTest,
                                            inPlaceCase{"exactlyOneBlock", 1024, 1.0},
                                            inPlaceCase{"oneMoreThanABlock", 1025, 1.0},
                                            inPlaceCase{"manyBlocks", 100003, 1.0},
+                                           // Long enough to be converted in pieces on several cores.
+                                           inPlaceCase{"severalPieces", 2100007, 1.0},
                                            inPlaceCase{"scaledDown", 100003, 32500.0 / 40000.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
