@@ -22,18 +22,33 @@ void fillTriangleWindow(float* window) {
         window[i] = i < 512 ? float(2 * i) / 1023.0f : 2.0f - float(2 * i) / 1023.0f;
 }
 
-void equalizeBlock(float* block, const float* window, const formCurve& curve) {
+namespace {
+
+// The gain of each of the 512 frequency pairs, read from the curve.
+void fillGains(float* gains, const formCurve& curve) {
+    for (int i = 0; i < 512; ++i)
+        gains[i] = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
+}
+
+void equalizeWithGains(float* block, const float* window, const float* gains) {
     for (int i = 0; i < equalizerBlock; ++i)
         block[i] *= window[i];
     complexFft(block, 512, fftDirection::forward);
     for (int i = 0; i < 512; ++i) {
-        float gain = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
         // Even pairs walk up from point 0, odd pairs down from point 511.
         float* point = (i % 2 == 0) ? block + i : block + (1023 - i);
-        point[0] *= gain;
-        point[1] *= gain;
+        point[0] *= gains[i];
+        point[1] *= gains[i];
     }
     complexFft(block, 512, fftDirection::inverse);
+}
+
+} // namespace
+
+void equalizeBlock(float* block, const float* window, const formCurve& curve) {
+    float gains[512];
+    fillGains(gains, curve);
+    equalizeWithGains(block, window, gains);
 }
 
 namespace {
@@ -56,6 +71,8 @@ void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve
     float* prev = window + equalizerBlock;
     float* cur = prev + equalizerBlock;
     fillTriangleWindow(window);
+    float gains[512];
+    fillGains(gains, curve);
 
     auto fillHalf = [&](float* target, size_t k) {
         const float* copy = k + 1 == run.first ? run.before : k == run.end ? run.after : nullptr;
@@ -75,11 +92,11 @@ void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve
 
     if (run.first > 0) {
         fill(prev, run.first - 1);
-        equalizeBlock(prev, window, curve);
+        equalizeWithGains(prev, window, gains);
     }
     for (size_t k = run.first; k < run.end; ++k) {
         fill(cur, k);
-        equalizeBlock(cur, window, curve);
+        equalizeWithGains(cur, window, gains);
         size_t off = k * half;
         size_t count = std::min(n - off, half);
         if (k == 0)
