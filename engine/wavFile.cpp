@@ -162,7 +162,7 @@ bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t
             // Unbuffered, each piece goes to the file in one call, straight from its memory.
             std::setvbuf(file, nullptr, _IONBF, 0);
             bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-            for (size_t p = 0; ok && p < parts; ++p)
+            for (size_t p = 0; ok && p < parts && pieces[p].count > 0; ++p)
                 ok = std::fwrite(samples + pieces[p].first, 2, pieces[p].count, file) == pieces[p].count;
             return ok;
         },
