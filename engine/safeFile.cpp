@@ -113,7 +113,19 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     ok = std::fflush(file) == 0 && ok;
     ok = ok && (!syncToDisk || fsync(fd) == 0);
     ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // ext4 writes out a file renamed over another at once, and the rename waits for that.
+    // Unsynced, the two names are swapped instead (as atomic: the path always names the old file
+    // or the new one) and the old file, now under the temporary name, is removed.
+    if (!syncToDisk && exists &&
+        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temporary.c_str());
+        return true;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }

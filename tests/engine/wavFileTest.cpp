@@ -235,6 +235,29 @@ std::vector<float> versionedSound(uint32_t count, int version) {
     return sound;
 }
 
+// A rendered sound replaces the old file by swapping names with it: the path, reached through a
+// link too, must end up naming the new sound with the old file's mode, and neither the old file
+// nor a temporary may stay behind.
+TEST_F(wavFileTest, inPlaceWriteReplacesTheOldSoundThroughALinkKeepingItsMode) {
+    const std::string target = path("sound.wav"), link = path("link.wav");
+    std::vector<float> old = versionedSound(300000, 0), next = versionedSound(300001, 1);
+    ASSERT_TRUE(wavFile::write(target, old.data(), 22050, uint32_t(old.size())));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_symlink("sound.wav", link);
+    ASSERT_TRUE(wavFile::write(path("expected.wav"), next.data(), 22050, uint32_t(next.size())));
+
+    ASSERT_TRUE(wavFile::writeInPlace(link, next.data(), 22050, uint32_t(next.size())));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), readFile(path("expected.wav")));
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+    // The sound, its link and the expected copy.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 3);
+}
+
 TEST_F(wavFileTest, fullDiskLeavesThePreviousSoundAndNoTemporary) {
     const std::string p = path("sound.wav");
     const std::vector<float> old = versionedSound(200000, 0), next = versionedSound(200000, 1);
