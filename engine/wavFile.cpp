@@ -231,6 +231,8 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     if ((wanted + 16) * sizeof(int16_t) > freeMemory())
         return false;
     try {
+        output.reserve(size_t(wanted) + 16);
+        adviseHugePages(output.data(), output.capacity() * sizeof(int16_t));
         output.assign(size_t(wanted) + 16, 0);
     } catch (const std::bad_alloc&) {
         return false;
