@@ -17,7 +17,7 @@ for kind in tone equalizer repeat; do
 done
 sox -n -r 44100 -b 16 "$work/in.wav" synth 60 sine 1000
 python3 - "$build/velmo" "$work" <<'PY'
-import resource, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 velmo, w = sys.argv[1], sys.argv[2]
 render = lambda kind: [velmo, "render", f"{w}/{kind}.vlm", "--rate", "44100", "-o", f"{w}/out.wav"]
 pairs = [
@@ -38,10 +38,14 @@ for task, ours, theirs in pairs:
     a, b = median(ours), median(theirs)
     verdict = f"{b / a:5.1f}x faster" if a < b else f"{a / b:5.1f}x slower"
     print(f"{task:15s} {a*1000:8.1f} ms {b*1000:8.1f} ms  {verdict}")
-# Peak memory of the tone in a child of its own, next to its float buffer.
-before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-subprocess.run(render("tone"), check=True, stdout=subprocess.DEVNULL, env={"HOME": w})
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+# Peak memory of the tone alone, next to its float buffer: the children's maximum would be that of
+# the largest run so far, so the tone's own process is waited for and asked.
+tone = subprocess.Popen(render("tone"), stdout=subprocess.DEVNULL, env={"HOME": w})
+_, status, usage = os.wait4(tone.pid, 0)
+tone.returncode = os.waitstatus_to_exitcode(status)
+if tone.returncode != 0:
+    sys.exit(f"the tone's rendering ended with {tone.returncode}")
+peak = usage.ru_maxrss
 buffer = 90 * 44100 * 4 / 1024
 print(f"tone 90 s peak memory {peak/1024:.1f} MB, float buffer {buffer/1024:.1f} MB ({peak/buffer*100:.0f} %)")
 PY

@@ -133,4 +133,21 @@ void fft65536(benchmark::State& state) {
 }
 BENCHMARK(fft65536)->Unit(benchmark::kMicrosecond);
 
+// The equalizer's filter over the 60 s sound on 1, 2 and 4 threads, and on as many as the
+// machine gives it (0).
+void equalizerOnThreads(benchmark::State& state) {
+    formCurve curve{};
+    for (int i = 0; i < formCurveSize; ++i)
+        curve[i] = int16_t(i % 5 * 6000 - 12000);
+    size_t threads = state.range(0) ? size_t(state.range(0)) : equalizerThreads(soundSamples);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sampleBuffer sound = testSound();
+        state.ResumeTiming();
+        equalizeSamples(sound.data(), sound.size(), curve, threads);
+        benchmark::DoNotOptimize(sound.data());
+    }
+}
+BENCHMARK(equalizerOnThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+
 } // namespace

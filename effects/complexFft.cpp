@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,26 @@ uint32_t reverseBits(uint32_t v) {
     v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
     v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
     return (v >> 16) | (v << 16);
+}
+
+// The bit-reversal swaps of 512 points, in the order the loop over the points makes them.
+constexpr size_t equalizerPoints = 512;
+
+struct swapList {
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    swapList() {
+        const int bits = std::countr_zero(equalizerPoints);
+        for (size_t k = 1; k + 1 < equalizerPoints; ++k) {
+            size_t r = reverseBits(uint32_t(k)) >> (32 - bits);
+            if (r > k)
+                pairs.emplace_back(uint16_t(k), uint16_t(r));
+        }
+    }
+};
+
+const swapList& equalizerSwaps() {
+    static const swapList swaps;
+    return swaps;
 }
 
 struct twiddle {
@@ -51,6 +72,37 @@ pair4 load4(const float* p) {
 
 void store4(float* p, pair4 v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// A stage of butterflies, eight floats (four complex points) at a time where the processor has
+// 256-bit vectors: every element goes through the same operations in the same order as four at a
+// time, so the result is the same to the bit.
+typedef float pair8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx"))) void wideStage(float* data, size_t size, size_t mmax, const float* pairR,
+                                              const float* pairI) {
+    const size_t istep = 2 * mmax;
+    for (size_t base = 0; base < size; base += istep) {
+        float* top = data + base;
+        float* bottom = top + mmax;
+        for (size_t f = 0; f < mmax; f += 8) {
+            pair8 b, a, r, i;
+            std::memcpy(&b, bottom + f, sizeof b);
+            std::memcpy(&r, pairR + f, sizeof r);
+            std::memcpy(&i, pairI + f, sizeof i);
+            pair8 swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+            pair8 t = b * r + swapped * i;
+            std::memcpy(&a, top + f, sizeof a);
+            pair8 low = a - t, high = a + t;
+            std::memcpy(bottom + f, &low, sizeof low);
+            std::memcpy(top + f, &high, sizeof high);
+        }
+    }
+}
+
+bool hasWideVectors() {
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
 }
 
 struct twiddleTable {
@@ -91,11 +143,19 @@ void complexFft(float* data, size_t n, fftDirection direction) {
     // Bit-reversal reordering: complex point k changes place with the point whose index is k's
     // bits reversed.
     const int bits = std::countr_zero(n);
-    for (size_t k = 1; k + 1 < n; ++k) {
-        size_t r = reverseBits(uint32_t(k)) >> (32 - bits);
-        if (r > k) {
+    if (n == equalizerPoints) {
+        // The equalizer's size, every block: its swaps are listed once.
+        for (const auto& [k, r] : equalizerSwaps().pairs) {
             std::swap(data[2 * r], data[2 * k]);
             std::swap(data[2 * r + 1], data[2 * k + 1]);
+        }
+    } else {
+        for (size_t k = 1; k + 1 < n; ++k) {
+            size_t r = reverseBits(uint32_t(k)) >> (32 - bits);
+            if (r > k) {
+                std::swap(data[2 * r], data[2 * k]);
+                std::swap(data[2 * r + 1], data[2 * k + 1]);
+            }
         }
     }
 
@@ -138,6 +198,10 @@ void complexFft(float* data, size_t n, fftDirection direction) {
             }
             const float* pairR = table.rr + 2 * (factors - 1);
             const float* pairI = table.ii + 2 * (factors - 1);
+            if (factors >= 4 && hasWideVectors()) {
+                wideStage(data, size, mmax, pairR, pairI);
+                continue;
+            }
             for (size_t base = 0; base < size; base += istep) {
                 float* top = data + base;
                 float* bottom = top + mmax;

@@ -6,7 +6,10 @@
 #include "engine/renderContext.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,53 +22,172 @@ void fillTriangleWindow(float* window) {
         window[i] = i < 512 ? float(2 * i) / 1023.0f : 2.0f - float(2 * i) / 1023.0f;
 }
 
-void equalizeBlock(float* block, const float* window, const formCurve& curve) {
+namespace {
+
+// The gain of each of the 512 frequency pairs, read from the curve.
+void fillGains(float* gains, const formCurve& curve) {
+    for (int i = 0; i < 512; ++i)
+        gains[i] = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
+}
+
+void equalizeWithGains(float* block, const float* window, const float* gains) {
     for (int i = 0; i < equalizerBlock; ++i)
         block[i] *= window[i];
     complexFft(block, 512, fftDirection::forward);
     for (int i = 0; i < 512; ++i) {
-        float gain = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
         // Even pairs walk up from point 0, odd pairs down from point 511.
         float* point = (i % 2 == 0) ? block + i : block + (1023 - i);
-        point[0] *= gain;
-        point[1] *= gain;
+        point[0] *= gains[i];
+        point[1] *= gains[i];
     }
     complexFft(block, 512, fftDirection::inverse);
 }
 
+} // namespace
+
+void equalizeBlock(float* block, const float* window, const formCurve& curve) {
+    float gains[512];
+    fillGains(gains, curve);
+    equalizeWithGains(block, window, gains);
+}
+
 namespace {
 
-// Filters s[0..n) in place through the work blocks. Every block is read before the samples it
-// covers are written.
-void filterWindow(float* s, size_t n, const formCurve& curve, std::vector<float>& work) {
-    float* window = work.data();
+constexpr size_t half = equalizerBlock / 2;
+
+// The samples are filtered in segments of 512: segment k is the first half of block k (samples
+// [512k, 512k + 1024)) added to the second half of block k - 1. The blocks are independent, so
+// runs of segments go to threads of their own; a run reads the segments just before and after it
+// from copies taken before any thread writes.
+struct segmentRun {
+    size_t first = 0, end = 0;     // segments [first, end)
+    const float* before = nullptr; // a copy of segment first - 1 zero past the sound, or none
+    const float* after = nullptr;  // the same of segment end
+};
+
+// One run, in place. Every block is read before the samples it covers are written.
+void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve, float* work) {
+    float* window = work;
     float* prev = window + equalizerBlock;
     float* cur = prev + equalizerBlock;
     fillTriangleWindow(window);
+    float gains[512];
+    fillGains(gains, curve);
 
-    auto fill = [&](float* block, size_t from) {
-        size_t available = n - from < size_t(equalizerBlock) ? n - from : size_t(equalizerBlock);
-        std::copy(s + from, s + from + available, block);
-        std::fill(block + available, block + equalizerBlock, 0.0f);
+    auto fillHalf = [&](float* target, size_t k) {
+        const float* copy = k + 1 == run.first ? run.before : k == run.end ? run.after : nullptr;
+        if (copy) {
+            std::copy(copy, copy + half, target);
+            return;
+        }
+        size_t from = k * half;
+        size_t available = from >= n ? 0 : std::min(n - from, half);
+        std::copy(s + from, s + from + available, target);
+        std::fill(target + available, target + half, 0.0f);
+    };
+    auto fill = [&](float* block, size_t k) {
+        fillHalf(block, k);
+        fillHalf(block + half, k + 1);
     };
 
-    fill(prev, 0);
-    equalizeBlock(prev, window, curve);
-    std::copy(prev, prev + std::min<size_t>(512, n), s);
-
-    for (size_t off = 512; off < n; off += 512) {
-        fill(cur, off);
-        equalizeBlock(cur, window, curve);
-        for (size_t i = 0; i < 512 && off + i < n; ++i)
-            s[off + i] = cur[i] + prev[512 + i];
+    if (run.first > 0) {
+        fill(prev, run.first - 1);
+        equalizeWithGains(prev, window, gains);
+    }
+    for (size_t k = run.first; k < run.end; ++k) {
+        fill(cur, k);
+        equalizeWithGains(cur, window, gains);
+        size_t off = k * half;
+        size_t count = std::min(n - off, half);
+        if (k == 0)
+            std::copy(cur, cur + count, s);
+        else
+            for (size_t i = 0; i < count; ++i)
+                s[off + i] = cur[i] + prev[half + i];
         std::swap(prev, cur);
     }
 }
 
-// The triangle and the two overlapping blocks.
+// The triangle and the two overlapping blocks of one run, and with more than one run the copies
+// of the segments around it.
 constexpr size_t workFloats = 3 * size_t(equalizerBlock);
+constexpr size_t copyFloats = 2 * half;
+// Fewer segments than this per thread cost more to start than they save.
+constexpr size_t segmentsPerThread = 64;
+constexpr size_t mostThreads = 16;
+
+size_t threadsFor(size_t segments) {
+    size_t cores = std::thread::hardware_concurrency();
+    return std::max<size_t>(1, std::min({cores, segments / segmentsPerThread, mostThreads}));
+}
+
+size_t workFor(size_t parts) {
+    return parts * workFloats + (parts > 1 ? parts * copyFloats : 0);
+}
+
+void copySegment(float* target, const float* s, size_t n, size_t k) {
+    size_t from = k * half;
+    size_t available = from >= n ? 0 : std::min(n - from, half);
+    std::copy(s + from, s + from + available, target);
+    std::fill(target + available, target + half, 0.0f);
+}
+
+// Filters s[0..n) in place, over the given number of threads; the result is the same however it
+// is divided.
+void filterWindow(float* s, size_t n, const formCurve& curve, size_t parts, std::vector<float>& work) {
+    size_t segments = (n + half - 1) / half;
+    std::array<segmentRun, mostThreads> runs;
+    float* copies = work.data() + parts * workFloats;
+    for (size_t t = 0; t < parts; ++t) {
+        segmentRun& run = runs[t];
+        run.first = segments * t / parts;
+        run.end = segments * (t + 1) / parts;
+        if (parts == 1)
+            continue;
+        float* before = copies + t * copyFloats;
+        float* after = before + half;
+        if (run.first > 0) {
+            copySegment(before, s, n, run.first - 1);
+            run.before = before;
+        }
+        copySegment(after, s, n, run.end);
+        run.after = after;
+    }
+    std::vector<std::thread> threads;
+    size_t started = 1;
+    try {
+        threads.reserve(parts);
+        for (; started < parts; ++started)
+            threads.emplace_back(filterRun, s, n, std::cref(runs[started]), std::cref(curve),
+                                 work.data() + started * workFloats);
+    } catch (const std::system_error&) {
+        // no more threads: this one does the rest
+    } catch (const std::bad_alloc&) {
+        // likewise
+    }
+    filterRun(s, n, runs[0], curve, work.data());
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t t = started; t < parts; ++t)
+        filterRun(s, n, runs[t], curve, work.data() + t * workFloats);
+}
+
+size_t partsFor(size_t n, size_t threads) {
+    size_t segments = (n + half - 1) / half;
+    return std::max<size_t>(1, std::min({threads, segments, mostThreads}));
+}
 
 } // namespace
+
+size_t equalizerThreads(size_t n) {
+    return threadsFor((n + half - 1) / half);
+}
+
+void equalizeSamples(float* samples, size_t n, const formCurve& curve, size_t threads) {
+    size_t parts = partsFor(n, threads);
+    std::vector<float> work(workFor(parts));
+    filterWindow(samples, n, curve, parts, work);
+}
 
 bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
     uint32_t rate = context.sampleRate;
@@ -75,15 +197,14 @@ bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
     if (a >= count)
         return true; // the window starts after the sound
     uint64_t n = a + length <= count ? length : count - a;
-    std::vector<float> work;
-    if (!context.fits(workFloats * sizeof(float)))
+    size_t threads = equalizerThreads(size_t(n));
+    if (!context.fits(workFor(partsFor(size_t(n), threads)) * sizeof(float)))
         return context.reportOutOfMemory();
     try {
-        work.resize(workFloats);
+        equalizeSamples(buffer.data() + a, size_t(n), curve, threads);
     } catch (const std::bad_alloc&) {
         return context.reportOutOfMemory();
     }
-    filterWindow(buffer.data() + a, size_t(n), curve, work);
     return true;
 }
 

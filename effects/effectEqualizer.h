@@ -13,6 +13,13 @@ void fillTriangleWindow(float* window);
 // Weights, transforms, scales by the curve and transforms back one block of 1024 floats.
 void equalizeBlock(float* block, const float* window, const formCurve& curve);
 
+// Filters samples[0..n) in place, the blocks shared out over up to the given number of threads (at
+// least one); the result is the same for any number. Throws std::bad_alloc when the threads' work
+// memory cannot be had.
+void equalizeSamples(float* samples, size_t n, const formCurve& curve, size_t threads);
+// The threads worth starting for n samples on this machine: one on a single core.
+size_t equalizerThreads(size_t n);
+
 class effectEqualizer : public soundEffect {
 public:
     explicit effectEqualizer(uint32_t lengthMs);

@@ -5,6 +5,13 @@
 #include "effects/formCurve.h"
 #include "engine/soundEffect.h"
 
+#include <cstddef>
+
+// Writes the phases of count samples, from phase on, each the one before plus step in double, and
+// leaves phase at the next one: the same values as adding one at a time gives, without each
+// sample waiting for the addition before it.
+void fillPhases(double* phases, size_t count, double& phase, double step);
+
 class effectGenerate : public soundEffect {
 public:
     explicit effectGenerate(uint32_t lengthMs);

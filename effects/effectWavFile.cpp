@@ -5,6 +5,8 @@
 #include "engine/unicode.h"
 #include "engine/wavFile.h"
 
+#include <algorithm>
+
 namespace {
 
 // A file name of the system is at most 255 bytes, so its UTF-16 form with the terminating zero
@@ -48,10 +50,12 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
     if (!context.grow(buffer, endSample))
         return context.reportOutOfMemory();
 
-    float* samples = buffer.data();
-    size_t j = 0;
-    for (uint64_t i = startSample; i < endSample && j < loaded.size(); ++i, ++j)
-        samples[i] = float(loaded[j]) + samples[i];
+    // One count for both sides, so that the loop uses vector instructions.
+    float* samples = buffer.data() + startSample;
+    const int16_t* from = loaded.data();
+    size_t n = std::min<uint64_t>(endSample - std::min(startSample, endSample), loaded.size());
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = float(from[i]) + samples[i];
     return true;
 }
 

@@ -94,7 +94,9 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
     double scale = peak > loudestPeak ? loudestPeak / peak : 1.0;
 
     renderOutcome outcome = renderOutcome::written;
-    if (wavFile::write(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()), scale)) {
+    // The mix is not needed after this: the file's data takes its memory.
+    if (wavFile::writeInPlace(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()),
+                              scale)) {
         project.wavStale = false;
     } else {
         context.showMessage("Ошибка при создании звукового файла", messageIcon::error);

@@ -80,7 +80,7 @@ std::string resolveLinks(const std::string& path) {
     return current;
 }
 
-bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill) {
+bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill, bool syncToDisk) {
     const std::string target = resolveLinks(path);
     struct stat old;
     bool exists = lstat(target.c_str(), &old) == 0;
@@ -111,13 +111,26 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     }
     bool ok = fill(file);
     ok = std::fflush(file) == 0 && ok;
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!syncToDisk || fsync(fd) == 0);
     ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!ok) {
         unlink(temporary.c_str());
         return false;
     }
-    syncFolder(folderOf(target));
+    // ext4 writes out a file renamed over another at once, and the rename waits for that.
+    // Unsynced, the two names are swapped instead (as atomic: the path always names the old file
+    // or the new one) and the old file, now under the temporary name, is removed.
+    if (!syncToDisk && exists &&
+        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temporary.c_str());
+        return true;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (syncToDisk)
+        syncFolder(folderOf(target));
     return true;
 }
 

@@ -20,7 +20,12 @@ std::string resolveLinks(const std::string& path);
 // the target only when fill succeeded and the data was flushed and synced. The old file's mode
 // (and, where allowed, its owner) carry over; a target that is no regular file or that the user
 // may not write is refused. The temporary file is gone after every failure.
-bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill);
+// With syncToDisk false the data is not waited for on the disk, and an old file swaps names with
+// the new one before it is removed: the swap stays whole for a kill or a full disk, only a power
+// loss right after may lose the sound; for files that can be made again, such as a rendered sound,
+// where the waiting would cost more than the work.
+bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill,
+                 bool syncToDisk = true);
 
 // The name of the temporary files replaceFile creates: ".velmo<pid>_<n>.tmp".
 std::string temporaryFileName(pid_t pid, int attempt);

@@ -4,11 +4,20 @@
 #include <stdexcept>
 #include <sys/mman.h>
 
-namespace {
+static constexpr uintptr_t hugePage = uintptr_t(2) << 20;
 
 // Sounds of seconds take megabytes; asking for huge pages before the memory is first touched saves
 // most of the page faults of filling it.
-constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+void adviseHugePages(const void* data, size_t bytes) {
+    if (bytes < 2 * hugePage)
+        return;
+    auto begin = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+namespace {
 
 // Takes a block of exactly count samples, so that what was checked is what is taken (a vector left
 // to grow by itself may take up to twice the size).
@@ -16,12 +25,7 @@ void reserveExactly(sampleBuffer& buffer, uint64_t count) {
     if (count <= buffer.capacity())
         return;
     buffer.reserve(size_t(count));
-    if (count * sizeof(float) < 2 * hugePage)
-        return;
-    auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + hugePage - 1) & ~(hugePage - 1);
-    auto end = reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity()) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    adviseHugePages(buffer.data(), buffer.capacity() * sizeof(float));
 }
 
 constexpr uint64_t bytesOf(uint64_t samples) {

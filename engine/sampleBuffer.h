@@ -1,6 +1,7 @@
 #pragma once
 // The working buffer of a track: float samples on the signed 16-bit scale (full scale 32767).
 
+#include <cstddef>
 #include <cstdint>
 
 // Free physical memory in bytes.
@@ -12,6 +13,9 @@ using sampleBuffer = std::vector<float>;
 // The longest sound a WAV file can hold: its header counts 36 + 2 bytes per sample in 32 bits.
 // Every buffer stays within it, so that a count of samples also fits in 32 bits.
 inline constexpr uint64_t maxSampleCount = (UINT32_MAX - 36) / 2;
+
+// Asks for huge pages for a block of memory not yet touched, when it is large enough to hold some.
+void adviseHugePages(const void* data, size_t bytes);
 
 // Whether bytes more can be taken from the free memory now.
 [[nodiscard]] bool fitsInMemory(uint64_t bytes, memoryProbe freeMemory);

@@ -4,9 +4,12 @@
 #include "engine/safeFile.h"
 #include "platform/wavFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -58,6 +61,30 @@ int16_t toSample(float value) {
     return static_cast<int16_t>(static_cast<int32_t>(value));
 }
 
+// Converts n samples into 16-bit little-endian values at out, which may be the samples' own memory
+// (out at or before them): each block is read whole before its values are stored, and the values
+// of a block never reach past its samples.
+void convertSamples(const float* samples, unsigned char* out, size_t n, double scale) {
+    constexpr size_t perBlock = 1024;
+    float in[perBlock];
+    int16_t values[perBlock];
+    for (size_t done = 0; done < n; done += perBlock) {
+        size_t m = n - done < perBlock ? n - done : perBlock;
+        std::memcpy(in, samples + done, m * sizeof(float));
+        if (scale == 1.0) {
+            for (size_t i = 0; i < m; ++i)
+                values[i] = toSample(in[i]);
+        } else {
+            for (size_t i = 0; i < m; ++i)
+                values[i] = toSample(static_cast<float>(double(in[i]) * scale));
+        }
+        if constexpr (std::endian::native == std::endian::big)
+            for (size_t i = 0; i < m; ++i)
+                values[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(values[i])));
+        std::memcpy(out + 2 * done, values, m * 2);
+    }
+}
+
 struct fileCloser {
     std::FILE* file;
     ~fileCloser() {
@@ -79,25 +106,67 @@ bool wavFile::write(const std::string& fileName, const float* samples, uint32_t 
     // render leaves the previous sound as it was.
     return replaceFile(fileName, [&](std::FILE* file) {
         bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-        int16_t block[8192];
-        constexpr uint32_t perBlock = sizeof block / sizeof block[0];
+        unsigned char block[16384];
+        constexpr uint32_t perBlock = sizeof block / 2;
         for (uint32_t done = 0; ok && done < count;) {
             uint32_t n = count - done < perBlock ? count - done : perBlock;
-            if (scale == 1.0) {
-                for (uint32_t i = 0; i < n; ++i)
-                    block[i] = toSample(samples[done + i]);
-            } else {
-                for (uint32_t i = 0; i < n; ++i)
-                    block[i] = toSample(static_cast<float>(double(samples[done + i]) * scale));
-            }
-            if constexpr (std::endian::native == std::endian::big)
-                for (uint32_t i = 0; i < n; ++i)
-                    block[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(block[i])));
+            convertSamples(samples + done, block, n, scale);
             ok = std::fwrite(block, 2, n, file) == n;
             done += n;
         }
         return ok;
     });
+}
+
+bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t rate, uint32_t count,
+                           double scale) {
+    if (!fitsTheHeader(rate, count))
+        return false;
+    unsigned char header[wavHeaderSize];
+    canonicalHeader(header, rate, count);
+
+    // Each piece's 16-bit data takes the first half of the piece's own memory, so the pieces are
+    // converted at once on the cores and then written one after another.
+    struct piece {
+        uint32_t first, count;
+    };
+    std::array<piece, 4> pieces{};
+    size_t parts = std::clamp<size_t>(count / (uint32_t(1) << 19), 1, pieces.size());
+    parts = std::min<size_t>(parts, std::max(1u, std::thread::hardware_concurrency()));
+    for (size_t p = 0; p < parts; ++p) {
+        uint32_t first = uint32_t(uint64_t(count) * p / parts);
+        pieces[p] = {first, uint32_t(uint64_t(count) * (p + 1) / parts) - first};
+    }
+    auto convert = [&](const piece& part) {
+        convertSamples(samples + part.first, reinterpret_cast<unsigned char*>(samples + part.first),
+                       part.count, scale);
+    };
+    std::vector<std::thread> helpers;
+    size_t started = 1;
+    try {
+        helpers.reserve(parts);
+        for (; started < parts; ++started)
+            helpers.emplace_back(convert, std::cref(pieces[started]));
+    } catch (const std::exception&) {
+        // fewer threads: this one converts the rest
+    }
+    convert(pieces[0]);
+    for (auto& helper : helpers)
+        helper.join();
+    for (size_t p = started; p < parts; ++p)
+        convert(pieces[p]);
+
+    return replaceFile(
+        fileName,
+        [&](std::FILE* file) {
+            // Unbuffered, each piece goes to the file in one call, straight from its memory.
+            std::setvbuf(file, nullptr, _IONBF, 0);
+            bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+            for (size_t p = 0; ok && p < parts && pieces[p].count > 0; ++p)
+                ok = std::fwrite(samples + pieces[p].first, 2, pieces[p].count, file) == pieces[p].count;
+            return ok;
+        },
+        false);
 }
 
 bool wavFile::isComplete(const std::string& fileName) {
@@ -162,6 +231,8 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     if ((wanted + 16) * sizeof(int16_t) > freeMemory())
         return false;
     try {
+        output.reserve(size_t(wanted) + 16);
+        adviseHugePages(output.data(), output.capacity() * sizeof(int16_t));
         output.assign(size_t(wanted) + 16, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -172,23 +243,25 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     uint32_t o = 0;
     uint64_t i = 0;
     int prev = 0;
-    unsigned char block[8192];
+    // Reads of 64 KB: a minute of sound takes some eighty calls.
+    std::array<unsigned char, 65536> block;
     while (o < left && i < wanted) {
         uint32_t n =
-            (left - o) < sizeof block / bytesPerSample ? left - o : uint32_t(sizeof block / bytesPerSample);
-        size_t got = std::fread(block, bytesPerSample, n, file.file);
+            (left - o) < block.size() / bytesPerSample ? left - o : uint32_t(block.size() / bytesPerSample);
+        size_t got = std::fread(block.data(), bytesPerSample, n, file.file);
         size_t b = 0;
         if (ratio == 1.0) {
             // At equal rates output i is input i, reached with frac 0 while input i + 1 is read.
             for (; b < got && i < wanted; ++b, ++o) {
-                int s = bytesPerSample == 2 ? int(int16_t(getU16(block + 2 * b))) : int(block[b]) - 128;
+                int s =
+                    bytesPerSample == 2 ? int(int16_t(getU16(block.data() + 2 * b))) : int(block[b]) - 128;
                 if (o > 0)
                     output[i++] = static_cast<int16_t>(prev);
                 prev = s;
             }
         }
         for (; b < got && i < wanted; ++b) {
-            int s = bytesPerSample == 2 ? int(int16_t(getU16(block + 2 * b))) : int(block[b]) - 128;
+            int s = bytesPerSample == 2 ? int(int16_t(getU16(block.data() + 2 * b))) : int(block[b]) - 128;
             for (double t; i < wanted && (t = i * ratio) < double(o);) {
                 double frac = t - double(uint64_t(t));
                 output[i] = static_cast<int16_t>(frac * (s - prev) + prev);

@@ -28,6 +28,13 @@ struct wavFile {
     static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
                       double scale = 1.0);
 
+    // write, for samples that are no longer needed: their memory is reused for the 16-bit data,
+    // so the sound reaches the file in one piece without a buffer of its own. The samples are
+    // overwritten whether or not the file was written. A rendered sound can be made again, so the
+    // file is not waited for on the disk.
+    static bool writeInPlace(const std::string& fileName, float* samples, uint32_t rate, uint32_t count,
+                             double scale = 1.0);
+
     // Reads and checks the header of a stream at its start, leaving it at offset 44.
     bool readHeader(std::FILE* file);
 

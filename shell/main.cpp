@@ -1,9 +1,16 @@
 // Velmo Sound Tool: builds short sounds by synthesis.
+//
+// This program carries only the command line, so that "velmo render" loads no window, font or
+// sound library; everything else runs in velmo-window, which lies beside it.
 
-#include "shell/application.h"
+#include "engine/settings.h"
 #include "shell/renderCommand.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
@@ -16,5 +23,10 @@ int main(int argc, char** argv) {
         printVersion();
         return 0;
     }
-    return runWindowed(argc, argv);
+    // The window program finds its folder, and so the settings and projects, beside this one.
+    std::string window = programFolder() + "/velmo-window";
+    argv[0] = window.data();
+    execv(window.c_str(), argv);
+    std::fprintf(stderr, "velmo: %s cannot be started: %s\n", window.c_str(), std::strerror(errno));
+    return 1;
 }

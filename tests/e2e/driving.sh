@@ -1,13 +1,17 @@
-# Shared by the end-to-end scripts: a scratch home for the program, waiting, and clicks on the
-# real window as a user makes them. Sourced after `velmo` (the executable) and `grab` (the
-# screenGrab tool, optional) are set.
+# Shared by the end-to-end scripts: a scratch home for the program, waiting, starting and ending
+# it, and clicks on the real window as a user makes them. Sourced after `velmo` (the executable)
+# and `grab` (the screenGrab tool, optional) are set. Every start must end with status 0: under the
+# sanitizer a leak or an error report turns it into a failure (third-party leaks are named in
+# tests/lsan.supp).
 # Screen coordinates of the 480 x 640 picture: title strip 52, client area 536, soft-key bar 52.
 
+build=$(dirname "$velmo")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # A program folder, a home, settings and data folders of its own, so that all the files are the test's.
 cp "$velmo" "$work/velmo"
-cp "$(dirname "$velmo")/noise.pcm" "$(dirname "$velmo")/help.htm" "$work/" 2>/dev/null || true
+cp "$build/velmo-window" "$work/"
+cp "$build/noise.pcm" "$build/help.htm" "$work/" 2>/dev/null || true
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME"
 # Where the program keeps the projects: the user's data, not the program folder.
@@ -15,7 +19,25 @@ prj=$XDG_DATA_HOME/velmo/prj
 cd "$work"
 shots=${VELMO_E2E_SHOTS:-}
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Under the sanitizer the leak check runs at exit, after SDL has unloaded the GL driver: what only
+# the driver's own data still pointed to looks leaked, from code no longer mapped, which no
+# suppression can name. Preloading the driver (after the sanitizer's runtime, which must come
+# first) keeps it mapped to the end.
+keepLoaded=
+asanRuntime=$({ ldd "$build/velmo-window" 2>/dev/null || true; } | awk '/libasan/ { print $3; exit }')
+if [ -n "$asanRuntime" ]; then
+    glDriver=$(find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null | head -n 1)
+    keepLoaded="$asanRuntime${glDriver:+ $glDriver}"
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$work/stderr.txt" ]; then
+        echo "the program's stderr:" >&2
+        tail -n 60 "$work/stderr.txt" >&2
+    fi
+    exit 1
+}
 waitFor() { # seconds, command...
     local limit=$1; shift
     for ((i = 0; i < limit * 10; ++i)); do "$@" && return 0; sleep 0.1; done
@@ -26,20 +48,29 @@ waitFor() { # seconds, command...
 windowId() { xdotool search --onlyvisible --class velmo 2>/dev/null | head -n 1; }
 hasWindow() { [ -n "$(windowId)" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
-# Starts the program with the arguments and waits for its window: pid and wid name them.
+# Runs the program in the background with the arguments: its pid in started.
+launch() {
+    LD_PRELOAD=$keepLoaded ./velmo "$@" 2>>"$work/stderr.txt" &
+    started=$!
+}
+# Starts the program and waits for its window: pid and wid name them.
 start() {
-    ./velmo "$@" 2>>"$work/stderr.txt" &
-    pid=$!
+    launch "$@"
+    pid=$started
     waitFor 15 hasWindow || fail "the window did not appear"
     wid=$(windowId)
     sleep 0.5
 }
-# Waits for the program to end and checks that it ended well.
+# The exit status of a start that has ended; what names the start in the message.
+endedWell() { # pid, what
+    local status=0
+    wait "$1" || status=$?
+    [ "$status" -eq 0 ] || fail "$2 ended with status $status, not 0"
+}
+# Waits for the program started last to end, and checks that it ended well.
 endsWell() {
     waitFor 10 ended "$pid" || fail "$1 did not end the program"
-    local code=0
-    wait "$pid" || code=$?
-    [ "$code" -eq 0 ] || fail "the program ended with $code after $1"
+    endedWell "$pid" "the program left with $1"
 }
 
 click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }

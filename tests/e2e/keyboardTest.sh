@@ -56,10 +56,10 @@ sleep 1
 # A second start with a file: the first opens it (no question: nothing is unsaved) and the second
 # ends well.
 cp "$prj/Новый звук.vlm" "$prj/Другой.vlm"
-./velmo "$prj/Другой.vlm" 2>>"$work/stderr.txt" &
-second=$!
+launch "$prj/Другой.vlm"
+second=$started
 waitFor 10 ended "$second" || fail "a second start with a file kept running"
-wait "$second" || fail "a second start with a file did not end with 0"
+endedWell "$second" "a second start with a file"
 sleep 0.5
 [ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ] ||
     fail "the running program's title is '$(xdotool getwindowname "$wid")', not the handed file's"

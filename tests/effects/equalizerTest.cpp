@@ -10,6 +10,7 @@
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -313,6 +314,52 @@ INSTANTIATE_TEST_SUITE_P(windows, equalizerWindowCaseTest,
                                            windowCase{"startsBeyondTheEnd", 2048, 1000, 500, 2048, 0},
                                            windowCase{"emptyWindow", 4096, 0, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The blocks one after another, as the filter is defined: segment k is the first half of block k
+// added to the second half of block k - 1.
+std::vector<float> equalizedOneByOne(const std::vector<float>& s, const formCurve& curve) {
+    std::vector<float> window(1024), out(s.size());
+    fillTriangleWindow(window.data());
+    std::vector<float> prev;
+    for (size_t off = 0; off < s.size(); off += 512) {
+        std::vector<float> cur(1024, 0.0f);
+        for (size_t i = 0; i < 1024 && off + i < s.size(); ++i)
+            cur[i] = s[off + i];
+        equalizeBlock(cur.data(), window.data(), curve);
+        for (size_t i = 0; i < 512 && off + i < s.size(); ++i)
+            out[off + i] = prev.empty() ? cur[i] : cur[i] + prev[512 + i];
+        prev = cur;
+    }
+    return out;
+}
+
+// However the blocks are shared out, every sample is what the blocks one after another give: a
+// run that read a neighbour's samples after that neighbour wrote them, or lost a block at its
+// edge, shows here.
+TEST(equalizerThreadsTest, anyNumberOfThreadsGivesTheSameSound) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> level(-20000.0f, 20000.0f);
+    // 37 segments and a partial one.
+    std::vector<float> sound(37 * 512 + 300);
+    for (float& s : sound)
+        s = level(random);
+    formCurve curve{};
+    for (int i = 0; i < formCurveSize; ++i)
+        curve[i] = int16_t(i % 3 == 0 ? -30000 : i % 7 * 4000);
+    const std::vector<float> expected = equalizedOneByOne(sound, curve);
+
+    for (size_t threads : {1u, 2u, 3u, 5u, 16u, 100u}) {
+        SCOPED_TRACE(threads);
+        std::vector<float> filtered = sound;
+        equalizeSamples(filtered.data(), filtered.size(), curve, threads);
+        ASSERT_EQ(filtered, expected);
+    }
+}
+
+TEST(equalizerThreadsTest, shortSoundsAndSingleCoresUseOneThread) {
+    EXPECT_EQ(equalizerThreads(1024), 1u);
+    EXPECT_LE(equalizerThreads(44100 * 60), std::max(1u, std::thread::hardware_concurrency()));
+}
 
 TEST_F(equalizerTest, closedCurveSilencesTheWindowOnly) {
     effectEqualizer eq(100);

@@ -186,3 +186,42 @@ TEST_F(generatorTest, outOfMemoryLeavesTheBufferAsItWas) {
 }
 
 } // namespace
+
+// The phases come in runs computed at once; each must be the value adding the step one sample at
+// a time gives, across the binades of the phase, for steps that round up, round down, land halfway
+// between two units, or are too small to move the phase at all.
+struct phaseCase {
+    double start, step;
+};
+
+TEST(tonePhaseTest, phasesAreTheRunningSumOfTheStep) {
+    std::vector<phaseCase> cases;
+    for (double hz : {1.0, 440.0, 1000.0, 1001.0, 3333.0, 11025.0})
+        for (double rate : {11025.0, 22050.0, 44100.0})
+            cases.push_back({0.0, hz / rate * 1024.0});
+    cases.push_back({0.0, 1.0 / 3.0});
+    cases.push_back({0.0, 0x1p-1074});
+    // Halfway between two units of 2^-32 above 2^20: from an odd multiple of the unit the first
+    // sum rounds up to even, every later one down.
+    cases.push_back({0x1p20 + 0x1p-32, 1.0 + 0x1p-33});
+    cases.push_back({0x1p20 + 3 * 0x1p-32, 1.0 + 0x1p-33});
+    cases.push_back({0x1p20, 1.0 + 0x1p-33});
+    for (const phaseCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start << " by " << c.step);
+        std::vector<double> phases(1 << 21);
+        double phase = c.start;
+        // Pieces of several sizes: each carries on where the last one left the phase.
+        size_t done = 0;
+        for (size_t piece : {size_t(4096), size_t(7), size_t(1), phases.size()}) {
+            size_t n = std::min(piece, phases.size() - done);
+            fillPhases(phases.data() + done, n, phase, c.step);
+            done += n;
+        }
+        double expected = c.start;
+        for (size_t i = 0; i < phases.size(); ++i) {
+            ASSERT_EQ(phases[i], expected) << "sample " << i;
+            expected += c.step;
+        }
+        EXPECT_EQ(phase, expected);
+    }
+}

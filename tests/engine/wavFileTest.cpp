@@ -161,6 +161,53 @@ TEST_F(wavFileTest, writtenFileReadsBackThroughTheLoader) {
         EXPECT_EQ(loaded[i], int16_t(std::trunc(in[i]))) << i;
 }
 
+// The in-place write reuses the samples' memory for the 16-bit data: a conversion that stored a
+// block's values over samples not yet read, or cut the sound at a block's edge, changes the file.
+struct inPlaceCase {
+    const char* name;
+    uint32_t count;
+    double scale;
+};
+
+void PrintTo(const inPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class inPlaceWriteTest : public wavFileTest, public ::testing::WithParamInterface<inPlaceCase> {};
+
+TEST_P(inPlaceWriteTest, writesTheFileThatWriteWrites) {
+    const inPlaceCase& c = GetParam();
+    std::vector<float> sound(c.count);
+    // Every sample differs from its neighbours, past the 16-bit range at times, and a NaN.
+    for (uint32_t i = 0; i < c.count; ++i)
+        sound[i] = float((int64_t(i) * 7919) % 80000 - 40000) + 0.75f;
+    if (c.count > 5)
+        sound[5] = std::nanf("");
+    ASSERT_TRUE(wavFile::write(path("copy.wav"), sound.data(), 22050, c.count, c.scale));
+    byteVector expected = readFile(path("copy.wav"));
+
+    std::vector<float> consumed = sound;
+    ASSERT_TRUE(wavFile::writeInPlace(path("inPlace.wav"), consumed.data(), 22050, c.count, c.scale));
+    EXPECT_EQ(readFile(path("inPlace.wav")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(wavWrite, inPlaceWriteTest,
+                         ::testing::Values(inPlaceCase{"noSamples", 0, 1.0}, inPlaceCase{"oneSample", 1, 1.0},
+                                           inPlaceCase{"lessThanABlock", 1000, 1.0},
+                                           inPlaceCase{"exactlyOneBlock", 1024, 1.0},
+                                           inPlaceCase{"oneMoreThanABlock", 1025, 1.0},
+                                           inPlaceCase{"manyBlocks", 100003, 1.0},
+                                           // Long enough to be converted in pieces on several cores.
+                                           inPlaceCase{"severalPieces", 2100007, 1.0},
+                                           inPlaceCase{"scaledDown", 100003, 32500.0 / 40000.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(wavFileTest, inPlaceWriteRefusesWhatTheHeaderCannotHold) {
+    std::vector<float> sound(16, 1.0f);
+    EXPECT_FALSE(wavFile::writeInPlace(path("rate.wav"), sound.data(), UINT32_MAX, 16));
+    EXPECT_FALSE(std::filesystem::exists(path("rate.wav")));
+}
+
 TEST_F(wavFileTest, writeFailuresReturnFalse) {
     std::vector<float> samples(1000, 1000.0f);
     EXPECT_FALSE(wavFile::write(path("missing/folder/x.wav"), samples.data(), 22050, 1000));
@@ -186,6 +233,29 @@ std::vector<float> versionedSound(uint32_t count, int version) {
     for (uint32_t i = 0; i < count; ++i)
         sound[i] = float(int(i * (version + 3)) % 30000 - 15000);
     return sound;
+}
+
+// A rendered sound replaces the old file by swapping names with it: the path, reached through a
+// link too, must end up naming the new sound with the old file's mode, and neither the old file
+// nor a temporary may stay behind.
+TEST_F(wavFileTest, inPlaceWriteReplacesTheOldSoundThroughALinkKeepingItsMode) {
+    const std::string target = path("sound.wav"), link = path("link.wav");
+    std::vector<float> old = versionedSound(300000, 0), next = versionedSound(300001, 1);
+    ASSERT_TRUE(wavFile::write(target, old.data(), 22050, uint32_t(old.size())));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_symlink("sound.wav", link);
+    ASSERT_TRUE(wavFile::write(path("expected.wav"), next.data(), 22050, uint32_t(next.size())));
+
+    ASSERT_TRUE(wavFile::writeInPlace(link, next.data(), 22050, uint32_t(next.size())));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), readFile(path("expected.wav")));
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+    // The sound, its link and the expected copy.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 3);
 }
 
 TEST_F(wavFileTest, fullDiskLeavesThePreviousSoundAndNoTemporary) {
