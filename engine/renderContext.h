@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class captureService;
+
 // MemAvailable of /proc/meminfo, or the free pages when it is missing.
 uint64_t systemFreeMemory();
 
@@ -54,6 +56,8 @@ public:
     memoryProbe memory = systemFreeMemory;
     renderHost& host;
     messages& out;
+    // The microphone of the recording effect; none where nothing can record.
+    captureService* capture = nullptr;
 
     // Index of the track being rendered, -1 when no rendering runs.
     int32_t renderTrackIndex = -1;

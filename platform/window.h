@@ -27,6 +27,7 @@ enum virtualKey : int {
     keyEscape = 27,
     keyDelete = 46,
     keyHome = 36,
+    keyLetterA = 65, // keyLetterA + n for the n-th letter of the Latin alphabet
 };
 
 struct menuItem {

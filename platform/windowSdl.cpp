@@ -51,6 +51,8 @@ int virtualKeyOf(SDL_Keycode key) {
         return keyDigit0 + 1 + int(key - SDLK_KP_1);
     if (key == SDLK_KP_0)
         return keyDigit0;
+    if (key >= SDLK_a && key <= SDLK_z)
+        return keyLetterA + int(key - SDLK_a);
     return 0;
 }
 

@@ -18,6 +18,7 @@ class desktopOpening;
 class screen;
 class soundPlayer;
 class singleInstance;
+class spectrumWiring;
 
 // Menu commands.
 enum command : int {
@@ -106,6 +107,8 @@ public:
     renderContext& renderingContext();
     // Runs the rebuild a structural change asked for, now that its event has returned.
     void rebuildIfAsked();
+    // The microphone and the spectrum analyser.
+    spectrumWiring& spectrum() { return *spectrumSide; }
 
     settingsRecord settings;
     int32_t lastTapX = 0, lastTapY = 0;
@@ -148,6 +151,7 @@ private:
     screenRenderHost host;
     renderContext render;
     mutable projectContext places;
+    std::unique_ptr<spectrumWiring> spectrumSide;
     std::unique_ptr<soundProject> currentProject;
     std::unique_ptr<screen> screenShown;
     // The screens beneath a child screen, nearest last, and the child changes asked for.
@@ -170,5 +174,5 @@ private:
     std::string ownFile;
 };
 
-// The whole program with a window: `velmo [--screen WxH] [--zoom N] [PROJECT.vlm]`.
+// The whole program with a window: `velmo [--screen WxH] [--zoom N] [--mic FILE.wav] [PROJECT.vlm]`.
 int runWindowed(int argc, char** argv);
