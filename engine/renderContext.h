@@ -16,6 +16,8 @@ class captureService;
 
 // MemAvailable of /proc/meminfo, or the free pages when it is missing.
 uint64_t systemFreeMemory();
+// The out-of-memory message with the free physical memory in it.
+std::string outOfMemoryText(uint64_t freeBytes);
 
 // What the noise effects share across renderings.
 struct noiseState {

@@ -2,6 +2,7 @@
 
 #include "effects/musicalNotes.h"
 #include "engine/messages.h"
+#include "engine/renderContext.h"
 #include "platform/window.h"
 #include "spectrum/spectrumDrawing.h"
 #include "ui/activeWindow.h"
@@ -85,6 +86,11 @@ void screenSpectrum::showAll() {
 }
 
 void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height) {
+    // The analysis could not take its array and has stopped; the picture stays as it was.
+    if (analysis.takeOutOfMemory()) {
+        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
+        return;
+    }
     const rect plot{0, 0, width, height - labelStripHeight};
     const int32_t span = 22050 / zoom;
     if (startHz + span > 22050)
@@ -115,7 +121,7 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
         return;
     }
     if (outOfMemory) {
-        ui.out.showMessage("Недостаточно памяти!", messageIcon::error);
+        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
         return;
     }
 

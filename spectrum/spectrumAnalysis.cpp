@@ -1,6 +1,7 @@
 #include "spectrum/spectrumAnalysis.h"
 
 #include "effects/complexFft.h"
+#include "engine/renderContext.h"
 #include "platform/threadPriority.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
 }
 
 spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint)
-    : capture(capture), repaint(std::move(repaint)) {}
+    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)) {}
 
 spectrumAnalysis::~spectrumAnalysis() {
     stopAnalysis();
@@ -105,8 +106,10 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
     }
     // Computed aside and swapped in: the paint may read the old one meanwhile.
     auto next = std::make_unique<spectrum>();
-    if (!analyseSamples(samples, n, *next)) {
+    if (!fitsInMemory(uint64_t(n) * 2 * sizeof(float), freeMemory) || !analyseSamples(samples, n, *next)) {
+        // Said by the next paint: this thread has no window to say it on.
         outOfMemory.store(true);
+        repaint();
         return false;
     }
     {

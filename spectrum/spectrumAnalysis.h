@@ -6,6 +6,7 @@
 // replaced or freed, and with the size the spectrum was computed with.
 
 #include "engine/captureService.h"
+#include "engine/sampleBuffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +71,10 @@ public:
     // Spectra made and buffers skipped for their size since startAnalysis (tests and the bench).
     uint64_t analysedCount() const { return analysed.load(std::memory_order_acquire); }
     uint64_t skippedCount() const { return skipped.load(std::memory_order_acquire); }
+
+    // The free memory, asked before each spectrum array is taken (tests give less); set it before
+    // startAnalysis.
+    memoryProbe freeMemory;
 
 private:
     captureService& capture;

@@ -167,6 +167,20 @@ TEST_F(spectrumScreenTest, paintsNothingBeforeTheFirstSpectrum) {
     EXPECT_EQ(picture.pixel(column, 1) == black, false);
 }
 
+TEST_F(spectrumScreenTest, anAnalysisWithoutMemoryStopsAndThePaintSaysSoOnce) {
+    analysis.freeMemory = [] { return uint64_t(0); };
+    const std::vector<int16_t> tone = toneSamples(1000, 44100, 4096);
+    EXPECT_FALSE(analysis.onSpectrumBuffer(tone.data(), 2 * 4096)); // the capture stops
+    EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+    paint();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
+    paint();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(picture, bitmap(240, 268, rgb(9, 9, 9)));
+}
+
 TEST_F(spectrumScreenTest, keysZoomScrollPauseAndChooseTheSize) {
     feed(toneSamples(1000, 44100, 4096));
     std::vector<int32_t> zooms;
