@@ -26,7 +26,6 @@ bool failToStart(renderContext& context) {
 } // namespace
 
 bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
-    context.reportProgress("Звукозапись");
     captureService* capture = context.capture;
     if (!capture) {
         context.showMessage("Устройство записи звука не найдено", messageIcon::information);

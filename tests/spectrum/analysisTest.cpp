@@ -56,6 +56,48 @@ TEST_F(fileFedAnalysis, aThousandHertzPeaksAtItsEntryForEverySize) {
     }
 }
 
+TEST_F(fileFedAnalysis, pauseKeepsTheLastSpectrumWhileTheFileGoesOn) {
+    testMicrophone mic(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+    spectrumAnalysis analysis(mic, [] {});
+    analysis.startAnalysis();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; }));
+    analysis.togglePause();
+    // A buffer already in its analysis may still land; after that nothing changes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t count = analysis.analysedCount();
+    const spectrum paused = storedSpectrum(analysis);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // about 4.8 s of the file
+    EXPECT_EQ(analysis.analysedCount(), count);
+    EXPECT_EQ(storedSpectrum(analysis).values, paused.values);
+    EXPECT_TRUE(mic.captureOpen());
+    analysis.togglePause();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() > count; }));
+    analysis.stopAnalysis();
+}
+
+TEST_F(fileFedAnalysis, aNewSizeComesAfterAtMostTheOneBufferAlreadyQueued) {
+    testMicrophone mic(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+    int32_t paintedSize = 0;
+    spectrumAnalysis* shown = nullptr;
+    spectrumAnalysis analysis(mic, [&] {
+        // The paint, at once: the analysis goes on to its next buffer.
+        if (shown)
+            shown->clearReady();
+    });
+    shown = &analysis;
+    analysis.startAnalysis();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; }));
+    const uint64_t before = analysis.analysedCount();
+    analysis.selectFftSize(1024);
+    ASSERT_TRUE(eventually([&] {
+        analysis.readSpectrum([&](const spectrum& s) { paintedSize = s.fftSize; });
+        return paintedSize == 1024;
+    }));
+    analysis.stopAnalysis();
+    EXPECT_LE(analysis.skippedCount(), 1u);
+    EXPECT_GT(analysis.analysedCount(), before);
+}
+
 TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrum) {
     testMicrophone mic(captureSource::createMissing(noCaptureDeviceText), messages);
     spectrumAnalysis analysis(mic, [] {});
