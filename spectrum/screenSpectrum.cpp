@@ -110,7 +110,8 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
             outOfMemory = true;
             return;
         }
-        const float range = float(plot.bottom - plot.top);
+        // A window lower than the label strip has no plot to draw bars in.
+        const float range = float(std::max(0, plot.bottom - plot.top));
         for (int32_t k = 0; k < count; ++k)
             heights[size_t(k)] = uint32_t(s.magnitude(first + k) / s.peak * range);
     });

@@ -181,6 +181,30 @@ TEST_F(spectrumScreenTest, anAnalysisWithoutMemoryStopsAndThePaintSaysSoOnce) {
     EXPECT_EQ(picture, bitmap(240, 268, rgb(9, 9, 9)));
 }
 
+TEST_F(spectrumScreenTest, windowsTooSmallForLabelsOrPlotDrawWhatFits) {
+    feed(toneSamples(1000, 44100, 4096));
+    struct sizeCase {
+        int32_t width, height;
+    };
+    for (const sizeCase c :
+         {sizeCase{38, 100}, sizeCase{1, 100}, sizeCase{100, 16}, sizeCase{100, 3}, sizeCase{0, 0}}) {
+        bitmap small(std::max(c.width, 1), std::max(c.height, 1), rgb(9, 9, 9));
+        deviceContext dc(small);
+        screen->paint(dc, c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                // The paint covers the whole window; narrower than a label, the strip under the
+                // plot's bottom row stays black.
+                ASSERT_NE(small.pixel(x, y), rgb(9, 9, 9))
+                    << c.width << " x " << c.height << " at " << x << ", " << y;
+                if (c.width < 39 && y > c.height - 16) {
+                    ASSERT_EQ(small.pixel(x, y), black)
+                        << c.width << " x " << c.height << " at " << x << ", " << y;
+                }
+            }
+    }
+}
+
 TEST_F(spectrumScreenTest, keysZoomScrollPauseAndChooseTheSize) {
     feed(toneSamples(1000, 44100, 4096));
     std::vector<int32_t> zooms;
