@@ -29,10 +29,17 @@ softKeyBar spectrumSoftKeyBar() {
 
 bool microphone::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) {
     std::string error;
-    if (capture.startCapture(rate, bitsPerSample, bytes, std::move(callback), error))
+    if (capture->startCapture(rate, bitsPerSample, bytes, std::move(callback), error))
         return true;
     out.showMessage(error, messageIcon::information);
     return false;
+}
+
+bool microphone::useSource(std::unique_ptr<captureSource> source) {
+    if (capture->captureOpen())
+        return false;
+    capture = std::make_unique<audioCapture>(std::move(source));
+    return true;
 }
 
 spectrumWiring::spectrumWiring(application& app, std::unique_ptr<captureSource> source)
@@ -41,14 +48,6 @@ spectrumWiring::spectrumWiring(application& app, std::unique_ptr<captureSource> 
 
 spectrumWiring::~spectrumWiring() {
     analyser->stopAnalysis();
-}
-
-void spectrumWiring::useSource(std::unique_ptr<captureSource> source) {
-    analyser->stopAnalysis();
-    const int32_t size = analyser->fftSize();
-    mic = std::make_unique<microphone>(std::move(source), app.out);
-    analyser = std::make_unique<spectrumAnalysis>(*mic, [this] { app.repaint(); });
-    analyser->selectFftSize(size);
 }
 
 screenSpectrum* spectrumWiring::shown() const {

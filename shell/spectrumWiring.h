@@ -33,15 +33,18 @@ softKeyBar spectrumSoftKeyBar();
 // reason the platform gives.
 class microphone final : public captureService {
 public:
-    microphone(std::unique_ptr<captureSource> source, messages& out) : capture(std::move(source)), out(out) {}
+    microphone(std::unique_ptr<captureSource> source, messages& out)
+        : capture(std::make_unique<audioCapture>(std::move(source))), out(out) {}
 
     bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) override;
-    void setCaptureBufferSize(uint32_t bytes) override { capture.setCaptureBufferSize(bytes); }
-    void stopCapture() override { capture.stopCapture(); }
-    bool captureOpen() const override { return capture.captureOpen(); }
+    void setCaptureBufferSize(uint32_t bytes) override { capture->setCaptureBufferSize(bytes); }
+    void stopCapture() override { capture->stopCapture(); }
+    bool captureOpen() const override { return capture->captureOpen(); }
+    // Takes its sound from another source from the next capture on; false while one is open.
+    bool useSource(std::unique_ptr<captureSource> source);
 
 private:
-    audioCapture capture;
+    std::unique_ptr<audioCapture> capture;
     messages& out;
 };
 
@@ -50,8 +53,9 @@ public:
     spectrumWiring(application& app, std::unique_ptr<captureSource> source);
     ~spectrumWiring();
 
-    // Replaces the microphone (the program's --mic file, tests); only while no capture is open.
-    void useSource(std::unique_ptr<captureSource> source);
+    // Takes the sound from another source (the program's --mic file, tests); false, changing
+    // nothing, while a capture is open.
+    bool useSource(std::unique_ptr<captureSource> source) { return mic->useSource(std::move(source)); }
     captureService& capture() { return *mic; }
     spectrumAnalysis& analysis() { return *analyser; }
 

@@ -17,7 +17,7 @@ protected:
         appTest::SetUp();
         tone = path("tone.wav");
         ASSERT_TRUE(writeWav(tone, toneSamples(1000, 44100, 44100), 44100));
-        app.spectrum().useSource(captureSource::createFromWav(tone, 4.0));
+        ASSERT_TRUE(app.spectrum().useSource(captureSource::createFromWav(tone, 4.0)));
     }
     screenSpectrum* analyser() const { return dynamic_cast<screenSpectrum*>(app.currentScreen()); }
     spectrumAnalysis& analysis() { return app.spectrum().analysis(); }
@@ -52,6 +52,8 @@ TEST_F(spectrumCommandsTest, theToolsCommandOpensTheAnalyserWithMenu103AndExitGo
     EXPECT_EQ(itemTexts(bar.rightMenu.items.back().submenu),
               (std::vector<std::string>{"1к", "2к", "4к", "8к", "16к", "32к", "64к"}));
     EXPECT_TRUE(app.spectrum().capture().captureOpen());
+    // The source stays while it is listened to.
+    EXPECT_FALSE(app.spectrum().useSource(captureSource::createSilentDevice()));
     ASSERT_TRUE(spectrumPainted());
     // The tone's column is lit near the plot's top in the window's picture.
     const int32_t column = int32_t(1000.0 * 480 / 22050);
