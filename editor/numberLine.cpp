@@ -12,17 +12,6 @@
 
 namespace {
 
-struct note {
-    const char* name;
-    float reference; // octave 9, Hz
-};
-
-constexpr note notesOfOctave[12] = {
-    {"До", 8372.0f},     {"До#", 8869.8f}, {"Ре", 9397.3f},   {"Ре#", 9956.1f},
-    {"Ми", 10548.0f},    {"Фа", 11175.0f}, {"Фа#", 11840.0f}, {"Соль", 12544.0f},
-    {"Соль#", 13290.0f}, {"Ля", 14080.0f}, {"Ля#", 14917.0f}, {"Си", 15804.0f},
-};
-
 int32_t saturate(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -87,59 +76,6 @@ int32_t parseNumber(const std::string& text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
     return saturate(negative ? -value : value);
-}
-
-noteMenu buildNoteMenu(int32_t frequencyHz) {
-    const float v = static_cast<float>(frequencyHz);
-    int divisor = 1;
-    int m = 0;
-    bool found = false;
-    for (divisor = 1; divisor <= 256; divisor *= 2) {
-        if (v >= notesOfOctave[0].reference / float(divisor)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        divisor = 512;
-        m = 0;
-    } else {
-        m = 11;
-        for (int k = 0; k <= 10; ++k) {
-            if (v <= notesOfOctave[k].reference / float(divisor)) {
-                m = k;
-                break;
-            }
-        }
-    }
-    // Start five semitones below.
-    for (int k = 0; k < 5; ++k) {
-        if (m > 0) {
-            --m;
-        } else if (divisor < 512) {
-            divisor *= 2;
-            m = 11;
-        }
-    }
-
-    noteMenu menu;
-    for (int item = 0; item < 10; ++item) {
-        auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
-        menu.frequencies[item] = static_cast<uint16_t>(hz);
-        char text[64];
-        std::snprintf(text, sizeof text, "%s (%u Гц)", notesOfOctave[m].name, hz);
-        if (item > 0)
-            menu.items += '\n';
-        menu.items += text;
-        menu.count = item + 1;
-        if (++m > 11) {
-            if (divisor == 1)
-                break; // after the highest B
-            divisor /= 2;
-            m = 0;
-        }
-    }
-    return menu;
 }
 
 numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value)

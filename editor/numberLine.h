@@ -3,6 +3,7 @@
 // held), an in-place edit box for typing it, and on frequency lines a menu of musical notes.
 
 #include "effects/effectTable.h"
+#include "effects/musicalNotes.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -20,14 +21,6 @@ int32_t clampValue(numberKind kind, int32_t value, uint32_t sampleRate);
 // Converts typed text as a decimal number: leading blanks skipped, optional sign, stops at the
 // first non-digit, no digits give 0.
 int32_t parseNumber(const std::string& text);
-
-// The note menu for a frequency: up to ten items "Name (N Гц)" around it and their frequencies.
-struct noteMenu {
-    std::string items;
-    std::array<uint16_t, 32> frequencies{};
-    int count = 0;
-};
-noteMenu buildNoteMenu(int32_t frequencyHz);
 
 class numberLine : public scrLine, public editOwner, public menuOwner {
 public:

@@ -1,14 +1,87 @@
 #include "effects/effectRecord.h"
 
 #include "effects/effectReverse.h"
+#include "engine/captureService.h"
 #include "engine/renderContext.h"
 
-bool effectRecord::process(sampleBuffer&, renderContext& context) {
-    // No capture device is wired to the engine yet: the user sees what a machine without a
-    // microphone shows, and the rendering fails.
-    context.showMessage("Устройство записи звука не найдено (waveInOpen)", messageIcon::information);
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// What the capture thread hands over: the samples first, then the flag that says they are there.
+struct recording {
+    std::vector<int16_t> samples;
+    std::atomic<bool> done{false};
+    std::atomic<bool> outOfMemory{false};
+};
+
+bool failToStart(renderContext& context) {
     context.showMessage("error starting recorder", messageIcon::error);
     return false;
+}
+
+} // namespace
+
+bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
+    captureService* capture = context.capture;
+    if (!capture) {
+        context.showMessage("Устройство записи звука не найдено", messageIcon::information);
+        return failToStart(context);
+    }
+    // The analyser's capture is open: two captures must not share the one device.
+    if (capture->captureOpen()) {
+        context.showMessage("Звукозапись невозможна, пока открыт анализатор спектра", messageIcon::error);
+        return false;
+    }
+    const uint32_t rate = context.sampleRate;
+    const uint32_t bytes = uint32_t(lengthMs) * rate / 500;
+    auto taken = std::make_shared<recording>();
+    if (bytes >= 2) {
+        if (!context.fits(bytes)) {
+            context.reportOutOfMemory();
+            return failToStart(context);
+        }
+        auto copy = [taken](const int16_t* samples, uint32_t count) {
+            try {
+                taken->samples.assign(samples, samples + count / 2);
+            } catch (const std::bad_alloc&) {
+                taken->outOfMemory.store(true, std::memory_order_release);
+                return false;
+            }
+            taken->done.store(true, std::memory_order_release);
+            return false; // one buffer is the whole recording
+        };
+        if (!capture->startCapture(rate, 16, bytes, copy)) {
+            capture->stopCapture();
+            return failToStart(context);
+        }
+        int32_t tries = lengthMs / 100 + 20;
+        while (!taken->done.load(std::memory_order_acquire)) {
+            capture->sleepMs(100);
+            if (--tries == 0 || taken->outOfMemory.load(std::memory_order_acquire)) {
+                capture->stopCapture();
+                // Shown here: the capture thread has no window to show it on.
+                if (taken->outOfMemory.load(std::memory_order_acquire))
+                    context.reportOutOfMemory();
+                return false;
+            }
+        }
+        capture->stopCapture();
+    } else {
+        taken->done.store(true);
+    }
+
+    const std::vector<int16_t>& recorded = taken->samples;
+    const uint64_t startSample = uint32_t(uint32_t(startMs) * rate) / 1000;
+    const uint64_t end = recorded.size() + startSample;
+    if (end > buffer.size() && !context.grow(buffer, end))
+        return context.reportOutOfMemory();
+    for (size_t i = 0; i < recorded.size(); ++i)
+        buffer[startSample + i] = float(recorded[i]) + buffer[startSample + i];
+    return true;
 }
 
 bool effectRecord::save(std::FILE* file) const {

@@ -48,15 +48,18 @@ void renderContext::reportProgress(const char* displayName) {
     host.setProgressText(text);
 }
 
-bool renderContext::reportOutOfMemory() {
-    uint64_t available = freeMemory();
+std::string outOfMemoryText(uint64_t available) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "Недостаточно памяти!\nОсвободите память, уменьшите длину или качество звука.\n"
                   "(Свободно %llu,%03llu Мб)",
                   static_cast<unsigned long long>(available >> 20),
                   static_cast<unsigned long long>((available >> 10) % 1024));
-    showMessage(text, messageIcon::error);
+    return text;
+}
+
+bool renderContext::reportOutOfMemory() {
+    showMessage(outOfMemoryText(freeMemory()), messageIcon::error);
     return false;
 }
 

@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <string>
 
+class captureService;
+
 // MemAvailable of /proc/meminfo, or the free pages when it is missing.
 uint64_t systemFreeMemory();
+// The out-of-memory message with the free physical memory in it.
+std::string outOfMemoryText(uint64_t freeBytes);
 
 // What the noise effects share across renderings.
 struct noiseState {
@@ -54,6 +58,8 @@ public:
     memoryProbe memory = systemFreeMemory;
     renderHost& host;
     messages& out;
+    // The microphone of the recording effect; none where nothing can record.
+    captureService* capture = nullptr;
 
     // Index of the track being rendered, -1 when no rendering runs.
     int32_t renderTrackIndex = -1;

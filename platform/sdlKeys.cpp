@@ -75,7 +75,8 @@ int virtualKeyOf(SDL_Keycode key, SDL_Scancode position, uint16_t modifiers) {
         return 0;
     const bool ctrl = modifiers & KMOD_CTRL, shift = modifiers & KMOD_SHIFT;
     int code = plainCodeOf(key);
-    if (code == 0 && ctrl)
+    // Letters come as keys too: the analyser has its letter keys, and shortcuts their Ctrl letters.
+    if (code == 0)
         code = letterOf(key, position);
     if (code == 0)
         return 0;

@@ -48,7 +48,8 @@ bool editBoxImpl::key(int code) {
     // Digits and the space bar type their text, which arrives separately as text input; Return,
     // Tab and Escape are the application's, to confirm or cancel the entry.
     const int plain = keyWithoutModifiers(code);
-    return !(code & keyCtrl) && (plain == keySpace || (plain >= keyDigit0 && plain <= keyDigit0 + 9));
+    return !(code & keyCtrl) && (plain == keySpace || (plain >= keyDigit0 && plain <= keyDigit0 + 9) ||
+                                 (plain >= keyA && plain <= keyZ));
 }
 
 void editBoxImpl::type(const std::string& utf8) {

@@ -13,6 +13,7 @@
 #include "shell/exampleProjects.h"
 #include "shell/fileAssociation.h"
 #include "shell/singleInstance.h"
+#include "shell/spectrumWiring.h"
 #include "ui/activeWindow.h"
 #include "ui/askText.h"
 
@@ -89,6 +90,7 @@ application::application(settingsRecord settings, displayMetrics metrics, std::s
       render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
     render.noiseFile = std::move(noiseFile);
     skinSetting = this->settings.skin;
+    spectrumSide = std::make_unique<spectrumWiring>(*this, captureSource::createMicrophone());
 }
 
 application::~application() {
@@ -109,6 +111,7 @@ const projectContext& application::projects() const {
 renderContext& application::renderingContext() {
     render.sampleRate = settings.sampleRate;
     render.wavPath = settings.wavPath;
+    render.capture = &spectrumSide->capture();
     return render;
 }
 
@@ -373,6 +376,7 @@ void application::timer(int id) {
 }
 
 void application::menuOpening(menu& m) {
+    spectrumSide->menuOpening(m);
     if (!dynamic_cast<screenProjectEditor*>(currentScreen()))
         return;
     int rate = settings.sampleRate == 11025   ? commandRate11025
@@ -527,7 +531,9 @@ void application::command(int id) {
         }
         break;
     case commandExit:
-        w->close();
+        // On the analyser "Выход" goes back to the screen it was opened from.
+        if (!spectrumSide->command(id))
+            w->close();
         break;
     case commandOpen:
         openProjectBrowser();
@@ -582,9 +588,10 @@ void application::command(int id) {
         cleanUp();
         break;
     case commandSpectrum:
-        out.showMessage("Эта функция появится в следующей версии программы.", messageIcon::information);
+        spectrumSide->open();
         break;
     default:
+        spectrumSide->command(id);
         break;
     }
     checkpoint();
@@ -626,6 +633,7 @@ int runWindowed(int argc, char** argv) {
     windowConfig config;
     std::string project;
     bool zoomGiven = false;
+    std::string micFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc) {
@@ -638,6 +646,13 @@ int runWindowed(int argc, char** argv) {
             config.zoom = std::atoi(argv[++i]);
             if (config.zoom < 1 || config.zoom > 8) {
                 std::fprintf(stderr, "velmo: --zoom needs a number from 1 to 8\n");
+                return 2;
+            }
+        } else if (arg == "--mic" && i + 1 < argc) {
+            micFile = argv[++i];
+            if (access(micFile.c_str(), R_OK) != 0) {
+                std::fprintf(stderr, "velmo: --mic needs a readable WAV file: %s: %s\n", micFile.c_str(),
+                             std::strerror(errno));
                 return 2;
             }
         } else if (!arg.empty() && arg[0] == '-') {
@@ -663,6 +678,8 @@ int runWindowed(int argc, char** argv) {
         if (!instance.anotherIsRunning()) {
             application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
                             programFolder() + "/noise.pcm");
+            if (!micFile.empty())
+                app.spectrum().useSource(captureSource::createFromWav(micFile));
             std::unique_ptr<window> win = window::createReal(config, app);
             if (!win) {
                 std::fprintf(stderr, "velmo: не удалось открыть окно программы (нет графического дисплея?)\n"

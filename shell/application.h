@@ -19,6 +19,7 @@ class desktopOpening;
 class screen;
 class soundPlayer;
 class singleInstance;
+class spectrumWiring;
 
 // Menu commands.
 enum command : int {
@@ -115,6 +116,8 @@ public:
     const projectHistory& history() const { return steps; }
     // "NAME — Velmo Sound Tool", a "*" after NAME while changes are unsaved.
     std::string title() const;
+    // The microphone and the spectrum analyser.
+    spectrumWiring& spectrum() { return *spectrumSide; }
 
     settingsRecord settings;
     int32_t lastTapX = 0, lastTapY = 0;
@@ -169,6 +172,7 @@ private:
     screenRenderHost host;
     renderContext render;
     mutable projectContext places;
+    std::unique_ptr<spectrumWiring> spectrumSide;
     std::unique_ptr<soundProject> currentProject;
     std::unique_ptr<screen> screenShown;
     // The screens beneath a child screen, nearest last, and the child changes asked for.
@@ -194,5 +198,5 @@ private:
     std::string ownFile;
 };
 
-// The whole program with a window: `velmo [--screen WxH] [--zoom N] [PROJECT.vlm]`.
+// The whole program with a window: `velmo [--screen WxH] [--zoom N] [--mic FILE.wav] [PROJECT.vlm]`.
 int runWindowed(int argc, char** argv);

@@ -614,13 +614,14 @@ TEST(noiseEffectTest, payloadIsStartLengthStrength) {
 
 class recordSourceTest : public engineTest {};
 
+// A rendering without any microphone (the command-line renderer) names the real cause.
 TEST_F(recordSourceTest, withoutCaptureDeviceFailsWithBothMessages) {
     effectRecord record(0);
     record.startMs = -10; // the recording corrects nothing
     sampleBuffer sound(100, 2.0f);
     EXPECT_FALSE(record.run(sound, render));
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "Устройство записи звука не найдено (waveInOpen)");
+    EXPECT_EQ(messages.shown[0].text, "Устройство записи звука не найдено");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
     EXPECT_EQ(messages.shown[1].text, "error starting recorder");
     EXPECT_EQ(messages.shown[1].icon, messageIcon::error);

@@ -50,9 +50,10 @@ TEST(sdlKeys, keysWithModifiersBecomeTheProgramsCodes) {
         // A Cyrillic layout's letter counts by where its key sits.
         {"Ctrl+S with the Russian layout", SDL_Keycode(0x44B), SDL_SCANCODE_S, KMOD_LCTRL,
          (keyA + 18) | keyCtrl},
-        {"a letter types text", SDLK_s, SDL_SCANCODE_S, KMOD_NONE, 0},
-        {"Shift+letter types text", SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT, 0},
-        {"a Cyrillic letter types text", SDL_Keycode(0x44B), SDL_SCANCODE_S, KMOD_NONE, 0},
+        // A letter is a key as well as the text it types (which an edit box takes).
+        {"a letter", SDLK_s, SDL_SCANCODE_S, KMOD_NONE, keyA + 18},
+        {"Shift+letter", SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT, (keyA + 18) | keyShift},
+        {"a Cyrillic letter", SDL_Keycode(0x44B), SDL_SCANCODE_S, KMOD_NONE, keyA + 18},
         {"Ctrl with a punctuation key", SDLK_COMMA, SDL_SCANCODE_M, KMOD_LCTRL, 0},
         {"a key held with Alt is the desktop's", SDLK_F1, SDL_SCANCODE_F1, KMOD_LALT, 0},
         {"Alt+letter", SDLK_s, SDL_SCANCODE_S, KMOD_LALT | KMOD_LCTRL, 0},

@@ -102,6 +102,8 @@ TEST_F(desktopTest, theEditBoxKeepsTheKeysThatTypeAndPassesOnThoseThatConfirm) {
         {keyPageDown, true},
         {keyLeft | keyShift, false},
         {keyA | keyCtrl, false}, // selects all
+        {keyA + 15, false},      // a letter: its text arrives as text input
+        {(keyA + 15) | keyShift, false},
     };
     for (const auto& c : cases) {
         events.log.clear();

@@ -1144,20 +1144,6 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(applicationTest, commandsStillToComeShowAnInformationOnly) {
-    for (int command : {commandSpectrum}) {
-        const size_t boxesBefore = boxes().size();
-        soundProject* const before = app.project();
-        markEditor();
-        win->chooseMenuCommand(command);
-        ASSERT_EQ(boxes().size(), boxesBefore + 1) << command;
-        EXPECT_EQ(boxes().back().icon, boxIcon::information) << command;
-        EXPECT_EQ(boxes().back().buttons, boxButtons::ok) << command;
-        EXPECT_EQ(app.project(), before) << command;
-        EXPECT_FALSE(rebuilt()) << command;
-    }
-}
-
 // ---- the command line
 
 TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {

@@ -417,11 +417,20 @@ TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
         EXPECT_NE(russian.find("частота дискретизации"), std::string::npos) << russian;
         // Every option and every exit code in both.
         for (const char* item : {"velmo render", "-o ", "-o - ", "--rate", "--wav-dir", "--yes", "--version",
-                                 "--help", "--screen", "--zoom", "stderr", "0 - ", "1 - ", "2 - "}) {
+                                 "--help", "--screen", "--zoom", "--mic", "stderr", "0 - ", "1 - ", "2 - "}) {
             EXPECT_NE(english.find(item), std::string::npos) << item;
             EXPECT_NE(russian.find(item), std::string::npos) << item;
         }
     }
+}
+
+// A microphone file that cannot be read stops the start before any window opens.
+TEST_F(renderCommandTest, anUnreadableMicrophoneFileIsAUsageError) {
+    runResult r = run({"--mic", path("missing.wav")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("velmo: --mic needs a readable WAV file: " + path("missing.wav")), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // The sound written to standard output is the file's, byte for byte, and nothing else goes there.

@@ -1,0 +1,86 @@
+// Speed of the analyser's work per buffer: the analysis of one captured buffer (the transform,
+// the magnitudes and their peak) and one whole paint of the spectrum screen on the large screen
+// (480 x 536 client area: grid, labels, shaded columns), at 65536 points, where a buffer takes
+// 1.49 s to arrive, and at 1024 points, where it takes 23 ms.
+
+#include "engine/captureService.h"
+#include "engine/messages.h"
+#include "platform/deviceContext.h"
+#include "spectrum/screenSpectrum.h"
+#include "spectrum/spectrumAnalysis.h"
+#include "ui/uiContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int32_t clientWidth = 480, clientHeight = 536;
+
+// The analysis is handed its buffers here; no waits.
+class benchCapture final : public captureService {
+public:
+    bool startCapture(uint32_t, uint32_t, uint32_t, dataCallback) override { return true; }
+    void setCaptureBufferSize(uint32_t) override {}
+    void stopCapture() override {}
+    bool captureOpen() const override { return false; }
+    void sleepMs(uint32_t) override {}
+};
+
+class quietMessages final : public messages {
+public:
+    messageAnswer show(const std::string&, const std::string&, messageIcon, messageButtons, bool) override {
+        return messageAnswer::ok;
+    }
+};
+
+// A chord with a little noise, as a microphone hears one.
+std::vector<int16_t> capturedSound(size_t count) {
+    std::vector<int16_t> samples(count);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < count; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const double t = double(i) / 44100;
+        const double v = 8000 * std::sin(2 * std::numbers::pi * 440 * t) +
+                         5000 * std::sin(2 * std::numbers::pi * 1320 * t) +
+                         3000 * std::sin(2 * std::numbers::pi * 5000 * t) +
+                         double(int32_t(noise >> 16) - 32768) / 16;
+        samples[i] = int16_t(v);
+    }
+    return samples;
+}
+
+void analysisAndPaint(benchmark::State& state) {
+    const auto size = int32_t(state.range(0));
+    quietMessages out;
+    uiContext ui(displayMetrics::forScreenWidth(clientWidth), out);
+    benchCapture capture;
+    spectrumAnalysis analysis(capture, [] {});
+    analysis.selectFftSize(size);
+    screenSpectrum screen(ui, analysis, "/tmp/");
+    const std::vector<int16_t> sound = capturedSound(size_t(size));
+    bitmap picture(clientWidth, clientHeight);
+    deviceContext dc(picture);
+    for (auto _ : state) {
+        analysis.onSpectrumBuffer(sound.data(), uint32_t(2 * size));
+        screen.paint(dc, clientWidth, clientHeight);
+        benchmark::DoNotOptimize(picture.pixel(20, 20));
+    }
+}
+BENCHMARK(analysisAndPaint)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void analysisOnly(benchmark::State& state) {
+    const auto size = int32_t(state.range(0));
+    const std::vector<int16_t> sound = capturedSound(size_t(size));
+    spectrum result;
+    for (auto _ : state) {
+        analyseSamples(sound.data(), size, result);
+        benchmark::DoNotOptimize(result.peak);
+    }
+}
+BENCHMARK(analysisOnly)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+} // namespace

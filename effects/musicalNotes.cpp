@@ -1,0 +1,92 @@
+#include "effects/musicalNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct note {
+    const char* name;
+    float reference; // octave 9, Hz
+};
+
+constexpr note notesOfOctave[12] = {
+    {"До", 8372.0f},     {"До#", 8869.8f}, {"Ре", 9397.3f},   {"Ре#", 9956.1f},
+    {"Ми", 10548.0f},    {"Фа", 11175.0f}, {"Фа#", 11840.0f}, {"Соль", 12544.0f},
+    {"Соль#", 13290.0f}, {"Ля", 14080.0f}, {"Ля#", 14917.0f}, {"Си", 15804.0f},
+};
+
+} // namespace
+
+noteMenu buildNoteMenu(int32_t frequencyHz) {
+    const float v = static_cast<float>(frequencyHz);
+    int divisor = 1;
+    int m = 0;
+    bool found = false;
+    for (divisor = 1; divisor <= 256; divisor *= 2) {
+        if (v >= notesOfOctave[0].reference / float(divisor)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        divisor = 512;
+        m = 0;
+    } else {
+        m = 11;
+        for (int k = 0; k <= 10; ++k) {
+            if (v <= notesOfOctave[k].reference / float(divisor)) {
+                m = k;
+                break;
+            }
+        }
+    }
+    // Start five semitones below.
+    for (int k = 0; k < 5; ++k) {
+        if (m > 0) {
+            --m;
+        } else if (divisor < 512) {
+            divisor *= 2;
+            m = 11;
+        }
+    }
+
+    noteMenu menu;
+    for (int item = 0; item < 10; ++item) {
+        auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
+        menu.frequencies[item] = static_cast<uint16_t>(hz);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s (%u Гц)", notesOfOctave[m].name, hz);
+        if (item > 0)
+            menu.items += '\n';
+        menu.items += text;
+        menu.count = item + 1;
+        if (++m > 11) {
+            if (divisor == 1)
+                break; // after the highest B
+            divisor /= 2;
+            m = 0;
+        }
+    }
+    return menu;
+}
+
+std::string nearestNoteName(double frequencyHz) {
+    // The names and frequencies the note menu offers: octave 9 divided by 1 to 512.
+    std::string best;
+    double bestDistance = 0;
+    for (int divisor = 1; divisor <= 512; divisor *= 2) {
+        for (const note& n : notesOfOctave) {
+            const auto hz = static_cast<uint32_t>(n.reference / float(divisor) + 0.5f);
+            const double distance = std::fabs(std::log2(std::max(frequencyHz, 1.0) / hz));
+            if (best.empty() || distance < bestDistance) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%s (%u Гц)", n.name, hz);
+                best = text;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The microphone as the engine and the analyser see it: one capture at a time, each filled buffer
+// handed to a data callback on a thread of the capture's own. Whoever owns the program's capture
+// implements it; a failed start has already been shown to the user when it returns false.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+class captureService {
+public:
+    // The recorded signed 16-bit samples and the byte count; returns true to go on capturing.
+    using dataCallback = std::function<bool(const int16_t* samples, uint32_t bytes)>;
+
+    virtual ~captureService() = default;
+    // False after telling the user why; the caller still calls stopCapture.
+    virtual bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
+                              dataCallback callback) = 0;
+    // The size of the next buffer queued.
+    virtual void setCaptureBufferSize(uint32_t bytes) = 0;
+    // Ends the capture once a running callback has returned; never from the callback itself.
+    virtual void stopCapture() = 0;
+    // Whether a capture is open (the analyser's, for instance).
+    virtual bool captureOpen() const = 0;
+    // The waits of the capture's users; tests shorten them.
+    virtual void sleepMs(uint32_t milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+};

@@ -1,0 +1,115 @@
+// The capture service: one buffer queued at a time, filled by the source's thread and handed to
+// the data callback on the capture's own thread, so that a slow consumer never holds up the
+// system's audio thread.
+
+#include "platform/audioCapture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+audioCapture::audioCapture(std::unique_ptr<captureSource> source) : source(std::move(source)) {}
+
+audioCapture::~audioCapture() {
+    stopCapture();
+}
+
+bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback consumer,
+                                std::string& error) {
+    stopCapture();
+    if (!source) {
+        error = noCaptureDeviceText;
+        return false;
+    }
+    if (bitsPerSample != 16 || rate == 0 || bytes < 2) {
+        error = "Неподдерживаемый формат записи звука";
+        return false;
+    }
+    try {
+        buffer.assign(bytes / 2, 0);
+    } catch (const std::bad_alloc&) {
+        error = "Недостаточно памяти для записи звука";
+        return false;
+    }
+    callback = std::move(consumer);
+    requestedBytes.store(bytes, std::memory_order_relaxed);
+    filled = 0;
+    full = false;
+    ending = false;
+    queued = true;
+    opened = true;
+    worker = std::thread([this] { captureLoop(); });
+    if (!source->open(
+            rate, [this](const int16_t* samples, size_t count) { deliver(samples, count); }, error)) {
+        stopCapture();
+        return false;
+    }
+    return true;
+}
+
+void audioCapture::setCaptureBufferSize(uint32_t bytes) {
+    requestedBytes.store(std::max<uint32_t>(bytes, 2), std::memory_order_relaxed);
+}
+
+void audioCapture::stopCapture() {
+    if (!opened)
+        return;
+    source->close();
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        ending = true;
+        queued = false;
+    }
+    wakeUp.notify_all();
+    if (worker.joinable())
+        worker.join();
+    callback = nullptr;
+    std::vector<int16_t>().swap(buffer);
+    opened = false;
+}
+
+void audioCapture::deliver(const int16_t* samples, size_t count) {
+    bool nowFull = false;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (!queued)
+            return; // the callback runs or the capture idles: this sound is lost
+        const size_t taken = std::min(count, buffer.size() - filled);
+        std::memcpy(buffer.data() + filled, samples, taken * sizeof(int16_t));
+        filled += taken;
+        if (filled == buffer.size()) {
+            queued = false;
+            full = true;
+            nowFull = true;
+        }
+    }
+    if (nowFull)
+        wakeUp.notify_all();
+}
+
+void audioCapture::captureLoop() {
+    std::unique_lock<std::mutex> lock(guard);
+    for (;;) {
+        wakeUp.wait(lock, [this] { return full || ending; });
+        if (ending)
+            return;
+        full = false;
+        const uint32_t bytes = uint32_t(buffer.size() * 2);
+        // The source does not touch the buffer while it is not queued: no lock during the callback.
+        lock.unlock();
+        const bool keepGoing = callback(buffer.data(), bytes);
+        lock.lock();
+        if (ending || !keepGoing)
+            continue; // idles until stopCapture
+        const uint32_t wanted = requestedBytes.load(std::memory_order_relaxed);
+        if (wanted / 2 != buffer.size()) {
+            try {
+                buffer.assign(wanted / 2, 0);
+            } catch (const std::bad_alloc&) {
+                continue; // nothing queued: the consumer sees no further buffer
+            }
+        }
+        filled = 0;
+        queued = true;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The microphone side of the program's frame: the one capture service, handed to the renderings
+// (the recording effect) and to the spectrum analyser; the analyser's screen opened with its own
+// soft-key bar over the current screen and closed back to it; menu 103's commands and radio mark;
+// the display rotation.
+
+#include "engine/captureService.h"
+#include "engine/messages.h"
+#include "platform/audioCapture.h"
+#include "platform/window.h"
+#include "spectrum/spectrumAnalysis.h"
+
+#include <memory>
+
+class application;
+class screenSpectrum;
+
+// Menu 103's commands.
+enum spectrumCommand : int {
+    commandRotate = 40006,
+    commandFft1k = 40007, // 40007 to 40013 for 1k to 64k; 40014 and 40015 are sent by no item
+    commandFft64k = 40013,
+    commandFftLast = 40015,
+    commandZoomIn = 40016,
+    commandZoomOut = 40017,
+    commandShowAll = 40018,
+};
+
+// The soft-key bar of the spectrum analyser: "PLAY" and "МЕНЮ" with menu 103.
+softKeyBar spectrumSoftKeyBar();
+
+// The capture service over the platform's capture: a failed start is shown to the user with the
+// reason the platform gives.
+class microphone final : public captureService {
+public:
+    microphone(std::unique_ptr<captureSource> source, messages& out)
+        : capture(std::make_unique<audioCapture>(std::move(source))), out(out) {}
+
+    bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) override;
+    void setCaptureBufferSize(uint32_t bytes) override { capture->setCaptureBufferSize(bytes); }
+    void stopCapture() override { capture->stopCapture(); }
+    bool captureOpen() const override { return capture->captureOpen(); }
+    // Takes its sound from another source from the next capture on; false while one is open.
+    bool useSource(std::unique_ptr<captureSource> source);
+
+private:
+    std::unique_ptr<audioCapture> capture;
+    messages& out;
+};
+
+class spectrumWiring {
+public:
+    spectrumWiring(application& app, std::unique_ptr<captureSource> source);
+    ~spectrumWiring();
+
+    // Takes the sound from another source (the program's --mic file, tests); false, changing
+    // nothing, while a capture is open.
+    bool useSource(std::unique_ptr<captureSource> source) { return mic->useSource(std::move(source)); }
+    captureService& capture() { return *mic; }
+    spectrumAnalysis& analysis() { return *analyser; }
+
+    // "Анализатор спектра": bar 103 and the screen over the current one.
+    void open();
+    // The analyser's commands: true when the command was the analyser's (acted on or not).
+    bool command(int id);
+    // Sets the FFT size's radio mark while the analyser is shown.
+    void menuOpening(menu& m);
+    // The analyser's screen when it is the one shown.
+    screenSpectrum* shown() const;
+    bool rotated() const { return displayRotated; }
+
+private:
+    void close();
+
+    application& app;
+    std::unique_ptr<microphone> mic;
+    std::unique_ptr<spectrumAnalysis> analyser;
+    bool displayRotated = false;
+};

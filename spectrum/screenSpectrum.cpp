@@ -1,0 +1,217 @@
+#include "spectrum/screenSpectrum.h"
+
+#include "effects/musicalNotes.h"
+#include "engine/messages.h"
+#include "engine/renderContext.h"
+#include "platform/window.h"
+#include "spectrum/spectrumDrawing.h"
+#include "ui/activeWindow.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+screenSpectrum::screenSpectrum(uiContext& ui, spectrumAnalysis& analysis, std::string csvFolder)
+    : screen(ui), analysis(analysis), csvFolder(std::move(csvFolder)),
+      labelFont(createFont({"Tahoma", ui.metrics.scaled(14, 28), 400, fontEdges::smooth})) {
+    analysis.startAnalysis();
+}
+
+screenSpectrum::~screenSpectrum() {
+    analysis.stopAnalysis();
+    ui.repaint();
+}
+
+void screenSpectrum::tap(uint16_t x, uint16_t y) {
+    // PLAY's progress window stands over the plot while a rendering runs: a tap closes it.
+    if (currentPopup()) {
+        tapPopup(x, y);
+        return;
+    }
+    analysis.togglePause();
+}
+
+void screenSpectrum::key(int code) {
+    switch (code) {
+    case keyReturn:
+        tap(0, 0);
+        break;
+    case keyRight:
+    case keyEnd:
+        startHz += 11025 / zoom;
+        ui.repaint();
+        break;
+    case keyLeft:
+    case keyPrint:
+        startHz -= 11025 / zoom;
+        ui.repaint();
+        break;
+    case keyUp:
+        zoom = zoom * 3 / 2 + 1;
+        ui.repaint();
+        break;
+    case keyDown:
+        zoom = zoom * 2 / 3;
+        ui.repaint();
+        break;
+    case keyLetterP:
+        peakHold = !peakHold;
+        heldTops.clear();
+        ui.repaint();
+        break;
+    case keyLetterN:
+        peakNote = !peakNote;
+        ui.repaint();
+        break;
+    case keyLetterS:
+        writeCsv();
+        break;
+    default:
+        // The digits 0 to 6 choose 1024 to 65536 points; 7 and 8 choose nothing.
+        if (code >= keyDigit0 && code <= keyDigit0 + 6)
+            analysis.selectFftSize(1024 << (code - keyDigit0));
+        break;
+    }
+    startHz = std::clamp(startHz, 0, 22050);
+    zoom = std::clamp(zoom, 1, 500);
+}
+
+void screenSpectrum::showAll() {
+    zoom = 1;
+    startHz = 0;
+    ui.repaint();
+}
+
+void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height) {
+    // The analysis could not take its array and has stopped; the picture stays as it was.
+    if (analysis.takeOutOfMemory()) {
+        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
+        return;
+    }
+    const rect plot{0, 0, width, height - labelStripHeight};
+    const int32_t span = 22050 / zoom;
+    if (startHz + span > 22050)
+        startHz = 22050 - span;
+
+    // The heights come from the stored spectrum under the analysis's guard, with its own size.
+    std::vector<uint32_t> heights;
+    int32_t fftSize = 0;
+    bool outOfMemory = false;
+    const bool any = analysis.readSpectrum([&](const spectrum& s) {
+        fftSize = s.fftSize;
+        const int32_t count = (fftSize / 2) / zoom;
+        const int32_t first = int32_t((int64_t(startHz) * fftSize) / 44100);
+        try {
+            heights.resize(size_t(count));
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return;
+        }
+        // A window lower than the label strip has no plot to draw bars in.
+        const float range = float(std::max(0, plot.bottom - plot.top));
+        for (int32_t k = 0; k < count; ++k)
+            heights[size_t(k)] = uint32_t(s.magnitude(first + k) / s.peak * range);
+    });
+    if (!any) {
+        // The window keeps its picture; only a pop-up is drawn.
+        if (activeWindow* popup = currentPopup())
+            popup->paint(target);
+        return;
+    }
+    if (outOfMemory) {
+        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
+        return;
+    }
+
+    deviceContext& dc = beginBuffer(target, width, height);
+    drawGridAndLabels(dc, plot, layoutGrid(plot.right - plot.left, startHz, span, ui.metrics.scaled(39, 78)),
+                      startHz, span, labelFont);
+    std::vector<int32_t> tops;
+    drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
+    if (peakHold) {
+        const view now{width, height, zoom, startHz, fftSize};
+        if (!(now == heldView) || heldTops.size() != tops.size()) {
+            heldTops = tops;
+            heldView = now;
+        }
+        for (size_t x = 0; x < tops.size(); ++x) {
+            heldTops[x] = std::min(heldTops[x], tops[x]);
+            if (heldTops[x] < plot.bottom)
+                dc.setPixel(plot.left + int32_t(x), heldTops[x], peakHoldColour);
+        }
+    }
+    if (peakNote) {
+        dc.setBackgroundMode(backgroundMode::transparent);
+        dc.setTextColour(peakNoteColour);
+        dc.selectFont(labelFont);
+        dc.drawText(peakNoteText(), {plot.left + 2, plot.top + 2, plot.right, plot.bottom},
+                    textLeft | textSingleLine);
+    }
+    if (activeWindow* popup = currentPopup())
+        popup->paint(dc);
+    flushBuffer(0, 0);
+    analysis.clearReady();
+}
+
+std::string screenSpectrum::peakNoteText() const {
+    std::string text;
+    analysis.readSpectrum([&](const spectrum& s) {
+        int32_t best = 0;
+        for (int32_t k = 1; k < s.fftSize / 2; ++k)
+            if (s.values[size_t(k)] > s.values[size_t(best)])
+                best = k;
+        const double hz = double(best) * 44100.0 / s.fftSize;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.0f Гц", hz);
+        text = std::string(number) + ", " + nearestNoteName(hz);
+    });
+    return text;
+}
+
+std::string screenSpectrum::writeCsv() {
+    if (analysis.state() != analyserState::paused) {
+        ui.out.showMessage("Спектр записывается в файл только на паузе: коснитесь экрана, затем нажмите S.",
+                           messageIcon::information);
+        return {};
+    }
+    // Taken under the guard, written outside it.
+    spectrum copy;
+    if (!analysis.readSpectrum([&](const spectrum& s) {
+            copy.fftSize = s.fftSize;
+            copy.values.assign(s.values.begin(), s.values.begin() + s.fftSize / 2);
+        })) {
+        ui.out.showMessage("Спектр ещё не получен.", messageIcon::information);
+        return {};
+    }
+    // A new file each time: an earlier spectrum is never overwritten.
+    std::string path;
+    std::FILE* file = nullptr;
+    for (int n = 1; n < 10000 && !file; ++n) {
+        path = csvFolder + "spectrum" + std::to_string(n) + ".csv";
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0)
+            continue;
+        file = std::fopen(path.c_str(), "wx");
+        if (!file && errno != EEXIST)
+            break;
+    }
+    if (!file) {
+        ui.out.showSystemError("Ошибка при записи файла " + path);
+        return {};
+    }
+    bool ok = std::fprintf(file, "frequency_hz,magnitude\n") > 0;
+    for (int32_t k = 0; ok && k < copy.fftSize / 2; ++k)
+        ok = std::fprintf(file, "%.3f,%.1f\n", double(k) * 44100.0 / copy.fftSize,
+                          double(copy.values[size_t(k)])) > 0;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        ui.out.showMessage("Ошибка при записи файла " + path, messageIcon::error);
+        return {};
+    }
+    ui.out.showMessage("Спектр записан в файл " + path, messageIcon::information);
+    return path;
+}

@@ -1,0 +1,140 @@
+#include "spectrum/spectrumAnalysis.h"
+
+#include "effects/complexFft.h"
+#include "engine/renderContext.h"
+#include "platform/threadPriority.h"
+
+#include <cmath>
+#include <new>
+
+bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
+    const size_t n = size_t(fftSize);
+    try {
+        result.values.assign(2 * n, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    result.fftSize = fftSize;
+    float* data = result.values.data();
+    // Only the transform and the magnitude pass run raised.
+    raisedThreadPriority raised;
+    for (size_t k = 0; k < n; ++k) {
+        data[2 * k] = float(samples[k]);
+        data[2 * k + 1] = 0.0f;
+    }
+    complexFft(data, n, fftDirection::forward);
+    // Point i is paired with point n - 1 - i; entry i overwrites float i, which is no longer read.
+    float peak = quietPeak;
+    for (size_t i = 0; i < n / 2; ++i) {
+        const size_t j = n - 1 - i;
+        const double sum = ((std::fabs(double(data[2 * j])) + std::fabs(double(data[2 * j + 1]))) +
+                            std::fabs(double(data[2 * i + 1]))) +
+                           std::fabs(double(data[2 * i]));
+        data[i] = float(sum);
+        if (data[i] > peak)
+            peak = data[i];
+    }
+    result.peak = peak;
+    return true;
+}
+
+spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint)
+    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)) {}
+
+spectrumAnalysis::~spectrumAnalysis() {
+    stopAnalysis();
+}
+
+void spectrumAnalysis::startAnalysis() {
+    stopAnalysis();
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        stored.reset();
+    }
+    ready.store(false);
+    analysed.store(0);
+    skipped.store(0);
+    stateNow.store(analyserState::running, std::memory_order_release);
+    started = true;
+    const uint32_t bytes = 2 * uint32_t(fftSize());
+    // A failed start has been shown; the screen then never gets a spectrum.
+    if (!capture.startCapture(analysisRate, 16, bytes, [this](const int16_t* samples, uint32_t count) {
+            return onSpectrumBuffer(samples, count);
+        }))
+        capture.stopCapture();
+}
+
+void spectrumAnalysis::stopAnalysis() {
+    if (!started)
+        return;
+    stateNow.store(analyserState::stopping, std::memory_order_release);
+    // Joins the capture thread: a running analysis returns within one step of its wait.
+    capture.stopCapture();
+    started = false;
+    std::lock_guard<std::mutex> lock(guard);
+    stored.reset();
+}
+
+void spectrumAnalysis::togglePause() {
+    analyserState expected = analyserState::running;
+    if (!stateNow.compare_exchange_strong(expected, analyserState::paused)) {
+        expected = analyserState::paused;
+        stateNow.compare_exchange_strong(expected, analyserState::running);
+    }
+}
+
+void spectrumAnalysis::selectFftSize(int32_t n) {
+    if (n < 1024 || n > 65536 || (n & (n - 1)) != 0)
+        return;
+    capture.setCaptureBufferSize(2 * uint32_t(n));
+    analyserState expected = analyserState::paused;
+    stateNow.compare_exchange_strong(expected, analyserState::running);
+    size.store(n, std::memory_order_release);
+}
+
+bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) {
+    if (state() == analyserState::stopping)
+        return false;
+    if (state() == analyserState::paused) {
+        capture.sleepMs(200);
+        return state() != analyserState::stopping;
+    }
+    const int32_t n = fftSize();
+    if (bytes != 2 * uint32_t(n)) {
+        skipped.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+    // Computed aside and swapped in: the paint may read the old one meanwhile.
+    auto next = std::make_unique<spectrum>();
+    if (!fitsInMemory(uint64_t(n) * 2 * sizeof(float), freeMemory) || !analyseSamples(samples, n, *next)) {
+        // Said by the next paint: this thread has no window to say it on.
+        outOfMemory.store(true);
+        repaint();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        std::swap(stored, next);
+    }
+    next.reset(); // the old spectrum goes outside the guard
+    analysed.fetch_add(1, std::memory_order_release);
+    ready.store(true, std::memory_order_release);
+    repaint();
+    // Wait for the paint: at least 100 ms, at most 2.5 s, and no longer once told to stop.
+    for (int i = 0; i < 50; ++i) {
+        capture.sleepMs(50);
+        if (state() == analyserState::stopping)
+            return false;
+        if (i >= 1 && !spectrumReady())
+            break;
+    }
+    return state() != analyserState::stopping;
+}
+
+bool spectrumAnalysis::readSpectrum(const std::function<void(const spectrum&)>& reader) const {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!stored)
+        return false;
+    reader(*stored);
+    return true;
+}

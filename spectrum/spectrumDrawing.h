@@ -1,0 +1,39 @@
+#pragma once
+// The spectrum screen's picture, in pieces that can be checked one by one: the grid and its
+// frequency labels for a view of the frequency axis, and the columns that shade each pixel column
+// by how many of its spectrum entries reach each row.
+
+#include "platform/deviceContext.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// T[v] = 255 x (v / 255)^(1/4), rounded: lifts weak coverage where many entries share a column.
+const std::array<uint8_t, 256>& spectrumLevelTable();
+
+inline constexpr colour gridColour = rgb(21, 89, 0);
+inline constexpr colour labelColour = rgb(143, 159, 159);
+inline constexpr int32_t labelStripHeight = 16;
+
+struct gridLayout {
+    uint32_t labelStep = 10000;
+    uint32_t gridStep = 5000;
+    std::vector<uint32_t> labels; // the label frequencies, empty on plots too narrow for labels
+};
+
+// The steps and labels for a plot of plotWidth pixels showing span Hz from startHz; minLabelWidth
+// is 39, or 78 on a large screen.
+gridLayout layoutGrid(int32_t plotWidth, int32_t startHz, int32_t span, int32_t minLabelWidth);
+// "5k" for a multiple of 1000, else the number.
+std::string frequencyLabel(uint32_t hz);
+
+// Fills the plot black and draws the grid lines, then the labels in the strip under it.
+void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
+                       int32_t span, const std::shared_ptr<font>& labelFont);
+
+// Draws count bar heights (pixels) over the plot, each pixel column covering count / width of them.
+// columnTops, when given, receives each column's highest row reached (plot.bottom when none).
+void drawSpectrumColumns(deviceContext& dc, const rect& plot, const std::vector<uint32_t>& heights,
+                         std::vector<int32_t>* columnTops = nullptr);

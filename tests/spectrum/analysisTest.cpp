@@ -1,0 +1,195 @@
+// The live analysis: spectra from captured buffers, their peak, pause, size changes, the guard.
+
+#include "captureTestSupport.h"
+#include "spectrum/spectrumAnalysis.h"
+
+#include <atomic>
+
+namespace {
+
+// The entry with the largest magnitude.
+int32_t strongestEntry(const spectrum& s) {
+    int32_t best = 0;
+    for (int32_t k = 1; k < s.fftSize / 2; ++k)
+        if (s.values[size_t(k)] > s.values[size_t(best)])
+            best = k;
+    return best;
+}
+
+spectrum storedSpectrum(const spectrumAnalysis& analysis) {
+    spectrum copy;
+    analysis.readSpectrum([&](const spectrum& s) { copy = s; });
+    return copy;
+}
+
+class fileFedAnalysis : public engineTest {
+protected:
+    void SetUp() override {
+        engineTest::SetUp();
+        tone = path("tone1000.wav");
+        ASSERT_TRUE(writeWav(tone, toneSamples(1000, 44100, 44100), 44100));
+    }
+    std::string tone;
+};
+
+TEST_F(fileFedAnalysis, aThousandHertzPeaksAtItsEntryForEverySize) {
+    for (int32_t size : {1024, 4096, 65536}) {
+        testMicrophone mic(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+        std::atomic<int> repaints{0};
+        spectrumAnalysis analysis(mic, [&] { ++repaints; });
+        analysis.selectFftSize(size);
+        analysis.startAnalysis();
+        ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; })) << size;
+        analysis.togglePause(); // holds the spectrum while it is looked at
+        const spectrum s = storedSpectrum(analysis);
+        analysis.stopAnalysis();
+        ASSERT_EQ(s.fftSize, size);
+        ASSERT_EQ(s.values.size(), size_t(2 * size));
+        EXPECT_NEAR(strongestEntry(s), 1000.0 * size / 44100, 1.0) << size;
+        EXPECT_GT(s.peak, quietPeak);
+        EXPECT_EQ(s.peak, s.values[size_t(strongestEntry(s))]);
+        EXPECT_GE(repaints.load(), 1);
+        EXPECT_TRUE(messages.shown.empty());
+        // Closed: the spectrum is gone with the capture.
+        EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+        EXPECT_FALSE(mic.captureOpen());
+    }
+}
+
+TEST_F(fileFedAnalysis, pauseKeepsTheLastSpectrumWhileTheFileGoesOn) {
+    testMicrophone mic(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+    spectrumAnalysis analysis(mic, [] {});
+    analysis.startAnalysis();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; }));
+    analysis.togglePause();
+    // A buffer already in its analysis may still land; after that nothing changes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t count = analysis.analysedCount();
+    const spectrum paused = storedSpectrum(analysis);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // about 4.8 s of the file
+    EXPECT_EQ(analysis.analysedCount(), count);
+    EXPECT_EQ(storedSpectrum(analysis).values, paused.values);
+    EXPECT_TRUE(mic.captureOpen());
+    analysis.togglePause();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() > count; }));
+    analysis.stopAnalysis();
+}
+
+TEST_F(fileFedAnalysis, aNewSizeComesAfterAtMostTheOneBufferAlreadyQueued) {
+    testMicrophone mic(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+    int32_t paintedSize = 0;
+    spectrumAnalysis* shown = nullptr;
+    spectrumAnalysis analysis(mic, [&] {
+        // The paint, at once: the analysis goes on to its next buffer.
+        if (shown)
+            shown->clearReady();
+    });
+    shown = &analysis;
+    analysis.startAnalysis();
+    ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; }));
+    const uint64_t before = analysis.analysedCount();
+    analysis.selectFftSize(1024);
+    ASSERT_TRUE(eventually([&] {
+        analysis.readSpectrum([&](const spectrum& s) { paintedSize = s.fftSize; });
+        return paintedSize == 1024;
+    }));
+    analysis.stopAnalysis();
+    EXPECT_LE(analysis.skippedCount(), 1u);
+    EXPECT_GT(analysis.analysedCount(), before);
+}
+
+TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrum) {
+    testMicrophone mic(captureSource::createMissing(noCaptureDeviceText), messages);
+    spectrumAnalysis analysis(mic, [] {});
+    analysis.startAnalysis();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{noCaptureDeviceText});
+    EXPECT_FALSE(mic.captureOpen());
+    EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+}
+
+class handFedAnalysis : public ::testing::Test {
+protected:
+    handFedAnalysis() : analysis(capture, [this] { ++repaints; }) { analysis.startAnalysis(); }
+
+    bool feed(const std::vector<int16_t>& samples) {
+        return analysis.onSpectrumBuffer(samples.data(), uint32_t(samples.size() * 2));
+    }
+
+    handFedCapture capture;
+    int repaints = 0;
+    spectrumAnalysis analysis;
+};
+
+TEST_F(handFedAnalysis, pauseKeepsTheLastSpectrumAndDropsBuffers) {
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096)));
+    const spectrum before = storedSpectrum(analysis);
+    ASSERT_EQ(before.fftSize, 4096);
+    EXPECT_TRUE(analysis.spectrumReady());
+    analysis.clearReady();
+
+    analysis.togglePause();
+    EXPECT_EQ(analysis.state(), analyserState::paused);
+    EXPECT_TRUE(feed(toneSamples(5000, 44100, 4096)));
+    const spectrum during = storedSpectrum(analysis);
+    EXPECT_EQ(during.values, before.values);
+    EXPECT_EQ(analysis.analysedCount(), 1u);
+    EXPECT_FALSE(analysis.spectrumReady());
+    EXPECT_EQ(repaints, 1);
+
+    analysis.togglePause();
+    EXPECT_EQ(analysis.state(), analyserState::running);
+    ASSERT_TRUE(feed(toneSamples(5000, 44100, 4096)));
+    EXPECT_NEAR(strongestEntry(storedSpectrum(analysis)), 5000.0 * 4096 / 44100, 1.0);
+}
+
+TEST_F(handFedAnalysis, aSizeChangeSkipsTheFirstBufferOfTheOldSize) {
+    analysis.togglePause();
+    analysis.selectFftSize(1024);
+    EXPECT_EQ(analysis.state(), analyserState::running); // choosing a size resumes
+    EXPECT_EQ(capture.requested, (std::vector<uint32_t>{8192, 2048}));
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096))); // queued before the choice
+    EXPECT_EQ(analysis.skippedCount(), 1u);
+    EXPECT_EQ(analysis.analysedCount(), 0u);
+    EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 1024)));
+    const spectrum s = storedSpectrum(analysis);
+    EXPECT_EQ(s.fftSize, 1024);
+    EXPECT_NEAR(strongestEntry(s), 1000.0 * 1024 / 44100, 1.0);
+}
+
+TEST_F(handFedAnalysis, sizesOutsideThePowersOfTwoFrom1kTo64kAreIgnored) {
+    for (int32_t size : {0, 512, 1000, 3000, 131072, -4096})
+        analysis.selectFftSize(size);
+    EXPECT_EQ(analysis.fftSize(), 4096);
+    EXPECT_EQ(capture.requested, std::vector<uint32_t>{8192});
+}
+
+TEST_F(handFedAnalysis, quietSoundIsScaledByTheQuietPeakAndLoudByItsOwn) {
+    ASSERT_TRUE(feed(std::vector<int16_t>(4096, 0)));
+    EXPECT_EQ(storedSpectrum(analysis).peak, quietPeak);
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096, 100)));
+    EXPECT_EQ(storedSpectrum(analysis).peak, quietPeak);
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096, 30000)));
+    EXPECT_GT(storedSpectrum(analysis).peak, quietPeak);
+}
+
+TEST_F(handFedAnalysis, stoppingEndsTheCaptureAtTheNextBuffer) {
+    analysis.stopAnalysis();
+    EXPECT_EQ(analysis.state(), analyserState::stopping);
+    EXPECT_FALSE(capture.open);
+    EXPECT_FALSE(feed(toneSamples(1000, 44100, 4096)));
+    analysis.togglePause(); // stopping stays
+    EXPECT_EQ(analysis.state(), analyserState::stopping);
+}
+
+TEST(spectrumMagnitudesTest, pairPointIWithPointNMinusOneMinusI) {
+    // A constant signal: all its energy is in point 0, which entry 0 takes with point n - 1.
+    std::vector<int16_t> constant(1024, 100);
+    spectrum s;
+    ASSERT_TRUE(analyseSamples(constant.data(), 1024, s));
+    EXPECT_FLOAT_EQ(s.values[0], 1024 * 100.0f);
+    for (int32_t k = 1; k < 512; ++k)
+        ASSERT_NEAR(s.values[size_t(k)], 0.0f, 1.0f) << k;
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// The capture service over its sources, and the recording effect that takes one buffer of it.
+
+#include "captureTestSupport.h"
+#include "effects/effectRecord.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// Sample n of this signal is n itself (modulo 32768): a buffer tells which stretch it holds.
+int16_t counting(uint64_t n, uint32_t) {
+    return int16_t(n % 32768);
+}
+
+struct takenBuffers {
+    std::mutex guard;
+    std::vector<std::vector<int16_t>> buffers;
+    size_t size() {
+        std::lock_guard<std::mutex> lock(guard);
+        return buffers.size();
+    }
+};
+
+TEST(audioCaptureTest, handsOverFullBuffersAndLosesTheSoundDuringTheCallback) {
+    audioCapture capture(captureSource::createSignal(counting, 1.0));
+    takenBuffers taken;
+    std::string error;
+    ASSERT_TRUE(capture.startCapture(
+        44100, 16, 2 * 441,
+        [&](const int16_t* samples, uint32_t bytes) {
+            {
+                std::lock_guard<std::mutex> lock(taken.guard);
+                taken.buffers.emplace_back(samples, samples + bytes / 2);
+            }
+            // Meanwhile the source goes on: what it delivers now is lost.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        },
+        error))
+        << error;
+    ASSERT_TRUE(eventually([&] { return taken.size() >= 2; }));
+    capture.stopCapture();
+    EXPECT_FALSE(capture.captureOpen());
+    std::lock_guard<std::mutex> lock(taken.guard);
+    const auto& first = taken.buffers[0];
+    const auto& second = taken.buffers[1];
+    ASSERT_EQ(first.size(), 441u);
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], int16_t(i)) << "sample " << i;
+    // Continuous within a buffer, with a gap of at least the sleep's sound before the next one.
+    for (size_t i = 1; i < second.size(); ++i)
+        ASSERT_EQ(second[i], int16_t(second[0] + int16_t(i)));
+    EXPECT_GT(second[0], int16_t(441 + 4410));
+}
+
+TEST(audioCaptureTest, aNewBufferSizeComesWithTheBufferAfterTheQueuedOne) {
+    audioCapture capture(captureSource::createSignal(counting, 20.0));
+    takenBuffers taken;
+    std::string error;
+    ASSERT_TRUE(capture.startCapture(
+        44100, 16, 2000,
+        [&](const int16_t* samples, uint32_t bytes) {
+            std::lock_guard<std::mutex> lock(taken.guard);
+            if (taken.buffers.empty())
+                capture.setCaptureBufferSize(600);
+            taken.buffers.emplace_back(samples, samples + bytes / 2);
+            return taken.buffers.size() < 3;
+        },
+        error));
+    ASSERT_TRUE(eventually([&] { return taken.size() >= 3; }));
+    capture.stopCapture();
+    std::lock_guard<std::mutex> lock(taken.guard);
+    ASSERT_EQ(taken.buffers.size(), 3u); // the third callback said stop: nothing more came
+    EXPECT_EQ(taken.buffers[0].size(), 1000u);
+    EXPECT_EQ(taken.buffers[1].size(), 300u);
+    EXPECT_EQ(taken.buffers[2].size(), 300u);
+}
+
+TEST(audioCaptureTest, refusesWhatItCannotCaptureWithTheReason) {
+    struct refusal {
+        std::unique_ptr<captureSource> source;
+        uint32_t bits;
+        uint32_t bytes;
+        std::string reason;
+    };
+    std::vector<refusal> cases;
+    cases.push_back({captureSource::createMissing(noCaptureDeviceText), 16, 100, noCaptureDeviceText});
+    cases.push_back({captureSource::createFromWav("/nonexistent/tone.wav"), 16, 100,
+                     "Не удалось прочитать файл /nonexistent/tone.wav"});
+    cases.push_back({captureSource::createSilentDevice(), 8, 100, "Неподдерживаемый формат записи звука"});
+    cases.push_back({nullptr, 16, 100, noCaptureDeviceText});
+    for (auto& c : cases) {
+        audioCapture capture(std::move(c.source));
+        std::string error;
+        EXPECT_FALSE(capture.startCapture(
+            22050, c.bits, c.bytes, [](const int16_t*, uint32_t) { return true; }, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(error.find("waveIn"), std::string::npos);
+        EXPECT_FALSE(capture.captureOpen());
+    }
+}
+
+TEST(audioCaptureTest, aWavFileLoopsFromItsStartAtTheRateAskedFor) {
+    const std::string path = "/tmp/velmoCaptureLoop" + std::to_string(getpid()) + ".wav";
+    std::vector<int16_t> file(300);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = int16_t(100 * i - 15000);
+    ASSERT_TRUE(writeWav(path, file, 22050));
+    struct rateCase {
+        uint32_t rate;
+        size_t step; // file samples per captured sample
+    };
+    for (const rateCase c : {rateCase{22050, 1}, rateCase{11025, 2}}) {
+        audioCapture capture(captureSource::createFromWav(path, 8.0));
+        takenBuffers taken;
+        std::string error;
+        ASSERT_TRUE(capture.startCapture(
+            c.rate, 16, 2 * 700,
+            [&](const int16_t* samples, uint32_t bytes) {
+                std::lock_guard<std::mutex> lock(taken.guard);
+                taken.buffers.emplace_back(samples, samples + bytes / 2);
+                return false;
+            },
+            error))
+            << error;
+        ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
+        capture.stopCapture();
+        std::lock_guard<std::mutex> lock(taken.guard);
+        for (size_t i = 0; i < 700; ++i)
+            ASSERT_EQ(taken.buffers[0][i], file[(i * c.step) % file.size()]) << c.rate << " Hz, sample " << i;
+    }
+    std::remove(path.c_str());
+}
+
+// ---- the recording effect
+
+class recordingTest : public engineTest {
+protected:
+    void useSource(std::unique_ptr<captureSource> source, double speed = 8.0) {
+        microphone = std::make_unique<testMicrophone>(std::move(source), messages, speed);
+        render.capture = microphone.get();
+    }
+    std::unique_ptr<testMicrophone> microphone;
+};
+
+TEST_F(recordingTest, placesTheFilesSoundAtStartMs) {
+    std::vector<int16_t> tone = toneSamples(500, 22050, 22050);
+    const std::string file = path("voice.wav");
+    ASSERT_TRUE(writeWav(file, tone, 22050));
+    struct placement {
+        int32_t startMs;
+        size_t soundBefore; // samples of 1.0 already in the track
+        size_t lengthAfter;
+    };
+    // 100 ms is 2205 samples at 22050 Hz; placed after the sound or inside it.
+    for (const placement c :
+         {placement{0, 0, 2205}, placement{1000, 0, 24255}, placement{100, 30000, 30000}}) {
+        messages.shown.clear();
+        useSource(captureSource::createFromWav(file));
+        effectRecord record(100);
+        record.startMs = c.startMs;
+        sampleBuffer sound(c.soundBefore, 1.0f);
+        ASSERT_TRUE(record.run(sound, render)) << testing::PrintToString(messages.texts());
+        ASSERT_EQ(sound.size(), c.lengthAfter) << "start " << c.startMs;
+        const size_t start = size_t(c.startMs) * 22050 / 1000;
+        const float before = c.soundBefore ? 1.0f : 0.0f;
+        for (size_t i = 0; i < start; ++i)
+            ASSERT_EQ(sound[i], before) << "start " << c.startMs << ", sample " << i;
+        for (size_t i = 0; i < 2205; ++i)
+            ASSERT_EQ(sound[start + i], float(tone[i]) + before) << "start " << c.startMs << ", sample " << i;
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_FALSE(microphone->captureOpen());
+        EXPECT_FALSE(render.paramsCorrected);
+    }
+}
+
+TEST_F(recordingTest, timesOutWithoutMessageWhenNoSoundComes) {
+    useSource(captureSource::createSilentDevice(), 50.0);
+    effectRecord record(200);
+    sampleBuffer sound(10, 3.0f);
+    EXPECT_FALSE(record.run(sound, render));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(sound, sampleBuffer(10, 3.0f));
+    EXPECT_FALSE(microphone->captureOpen());
+}
+
+TEST_F(recordingTest, withoutDeviceShowsTheRealCauseThenTheFailure) {
+    useSource(captureSource::createMissing(noCaptureDeviceText));
+    effectRecord record(0);
+    sampleBuffer sound(5, 2.0f);
+    EXPECT_FALSE(record.run(sound, render));
+    ASSERT_EQ(messages.texts(), (std::vector<std::string>{noCaptureDeviceText, "error starting recorder"}));
+    EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
+    EXPECT_EQ(messages.shown[1].icon, messageIcon::error);
+    EXPECT_EQ(sound, sampleBuffer(5, 2.0f));
+}
+
+TEST_F(recordingTest, isRefusedWhileAnotherCaptureIsOpen) {
+    useSource(captureSource::createSilentDevice());
+    ASSERT_TRUE(microphone->startCapture(44100, 16, 8192, [](const int16_t*, uint32_t) { return true; }));
+    effectRecord record(100);
+    sampleBuffer sound(5, 2.0f);
+    EXPECT_FALSE(record.run(sound, render));
+    ASSERT_EQ(messages.texts(),
+              (std::vector<std::string>{"Звукозапись невозможна, пока открыт анализатор спектра"}));
+    // The other capture is left as it was.
+    EXPECT_TRUE(microphone->captureOpen());
+    microphone->stopCapture();
+}
+
+} // namespace
