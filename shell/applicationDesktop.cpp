@@ -5,6 +5,7 @@
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 #include "shell/application.h"
+#include "spectrum/screenSpectrum.h"
 #include "ui/activeWindow.h"
 
 #include <algorithm>
@@ -40,6 +41,13 @@ void application::keyDown(int key) {
 
 bool application::shortcut(int key) {
     screen* s = currentScreen();
+    // The analyser has keys of its own and no project commands: only leaving it is a shortcut.
+    if (dynamic_cast<screenSpectrum*>(s)) {
+        if (key != ctrl('Q'))
+            return false;
+        command(commandExit);
+        return true;
+    }
     switch (key) {
     case keySpace:
     case keyCtrl | keyReturn:

@@ -9,6 +9,7 @@
 #include "effects/effectTable.h"
 #include "engine/projectFile.h"
 #include "shell/singleInstance.h"
+#include "spectrum/screenSpectrum.h"
 #include "ui/askText.h"
 
 #include <filesystem>
@@ -306,6 +307,19 @@ TEST_F(desktopKeysTest, aFileHandedOverOpensAsFromTheListWithItsSaveQuestion) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Изменения не были сохранены, сохранить?"});
     EXPECT_EQ(win->title(), "handed — Velmo Sound Tool");
     app.watchInstance(nullptr);
+}
+
+TEST_F(desktopKeysTest, onTheAnalyserTheProjectsShortcutsAreItsOwnKeys) {
+    win->chooseMenuCommand(commandSpectrum);
+    win->advanceTime(0);
+    ASSERT_NE(dynamic_cast<screenSpectrum*>(app.currentScreen()), nullptr);
+    const int playsBefore = headlessPlayerRecord().playCount;
+    press(keySpace);
+    press(ctrl('S'));
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore) << "Space does not play over the analyser";
+    EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
+    press(ctrl('Q'));
+    EXPECT_NE(editor(), nullptr) << "Ctrl+Q leaves the analyser as its Выход does";
 }
 
 // ---- the title
