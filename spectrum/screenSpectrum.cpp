@@ -126,7 +126,10 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
         return;
     }
 
-    deviceContext& dc = beginBuffer(target, width, height);
+    // The grid covers every pixel but the plot's bottom row, which its first line draws; only a
+    // window lower than the label strip has no such line.
+    deviceContext& dc = beginBuffer(target, width, height,
+                                    plot.bottom > plot.top ? bufferStart::asLeft : bufferStart::background);
     drawGridAndLabels(dc, plot, layoutGrid(plot.right - plot.left, startHz, span, ui.metrics.scaled(39, 78)),
                       startHz, span, labelFont);
     std::vector<int32_t> tops;

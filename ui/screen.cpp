@@ -35,7 +35,8 @@ void screen::tapPopup(int32_t x, int32_t y) {
     ui.repaint();
 }
 
-deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width, int32_t height) {
+deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width, int32_t height,
+                                            bufferStart start) {
     bufferWidth = static_cast<uint16_t>(width);
     bufferHeight = static_cast<uint16_t>(height);
     targetDc = &target;
@@ -52,7 +53,8 @@ deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width
     dc.setBackgroundMode(backgroundMode::transparent);
     // The content is the drawer's to paint, but picture skins leave their keyed corners alone:
     // let those show the window's background rather than whatever the buffer held.
-    dc.fillRect(dc.target().bounds(), backgroundBrush());
+    if (start == bufferStart::background)
+        dc.fillRect(dc.target().bounds(), backgroundBrush());
     return dc;
 }
 

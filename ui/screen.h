@@ -73,12 +73,17 @@ public:
     virtual void cancelEdit() = 0;
 };
 
+// What a buffer holds when its drawing begins: the window's background, or whatever the last
+// drawing left, for a drawer that paints every pixel anyway.
+enum class bufferStart { background, asLeft };
+
 // Drawing into an off-screen picture that is then copied to its place in one block.
 class bufferedDrawing {
 public:
-    // A memory context of width x height pixels (content undefined) with the transparent
-    // background mode; one pair at a time.
-    deviceContext& beginBuffer(deviceContext& target, int32_t width, int32_t height);
+    // A memory context of width x height pixels with the transparent background mode; one pair
+    // at a time.
+    deviceContext& beginBuffer(deviceContext& target, int32_t width, int32_t height,
+                               bufferStart start = bufferStart::background);
     // Copies the whole buffer to (x, y) of the target.
     void flushBuffer(int32_t x, int32_t y);
 

@@ -205,6 +205,25 @@ TEST_F(spectrumScreenTest, windowsTooSmallForLabelsOrPlotDrawWhatFits) {
     }
 }
 
+TEST_F(spectrumScreenTest, aRepaintLeavesNothingOfTheLastPicture) {
+    feed(toneSamples(1000, 44100, 4096));
+    screen->key(keyLetterN);
+    paint();
+    screen->key(keyLetterN);
+    feed(std::vector<int16_t>(4096, 0));
+    paint();
+    // A new screen painting the same silence once.
+    handFedCapture otherCapture;
+    spectrumAnalysis other(otherCapture, [] {});
+    screenSpectrum fresh(ui, other, settings.prjPath);
+    const std::vector<int16_t> silence(4096, 0);
+    other.onSpectrumBuffer(silence.data(), 2 * 4096);
+    bitmap expected(240, 268, rgb(9, 9, 9));
+    deviceContext dc(expected);
+    fresh.paint(dc, 240, 268);
+    EXPECT_EQ(picture, expected);
+}
+
 TEST_F(spectrumScreenTest, keysZoomScrollPauseAndChooseTheSize) {
     feed(toneSamples(1000, 44100, 4096));
     std::vector<int32_t> zooms;
