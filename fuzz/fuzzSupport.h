@@ -12,7 +12,8 @@
 
 class silentMessages final : public messages {
 public:
-    messageAnswer show(const std::string&, const std::string&, messageIcon, messageButtons buttons, bool) override {
+    messageAnswer show(const std::string&, const std::string&, messageIcon, messageButtons buttons,
+                       bool) override {
         return buttons == messageButtons::yesNo ? messageAnswer::yes : messageAnswer::ok;
     }
 };
