@@ -329,6 +329,9 @@ void application::stylusUp(int32_t, int32_t) {
 
 void application::focusLost() {
     stopTapRepetition();
+    // The release may never come to this window: the press ends here.
+    stylusHeld = false;
+    checkpoint();
 }
 
 void application::stopTapRepetition() {

@@ -196,6 +196,16 @@ TEST_F(desktopKeysTest, everyKindOfChangeIsUndoneAndRedoneAsOneStep) {
     }
 }
 
+TEST_F(desktopKeysTest, aPressWhoseReleaseNeverCameEndsItsStepWhenTheFocusGoes) {
+    win->injectStylusDown(plusX, rowY(frequencyRow));
+    win->advanceTime(0);
+    win->injectFocusLoss();
+    win->advanceTime(0);
+    EXPECT_EQ(app.history().undoSteps(), 1u);
+    press(ctrl('Z'));
+    EXPECT_EQ(generator().frequencyHz, 1000);
+}
+
 TEST_F(desktopKeysTest, aNewChangeAfterAnUndoClearsTheRedo) {
     tapRow(frequencyRow, plusX);
     tapRow(frequencyRow, plusX);
