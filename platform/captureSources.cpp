@@ -2,6 +2,7 @@
 // a made-up signal on a thread of their own at their own pace, as a device would.
 
 #include "platform/audioCapture.h"
+#include "platform/quietStderr.h"
 #include "platform/wavFormat.h"
 
 #include <SDL.h>
@@ -14,33 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The audio libraries below SDL write their own complaints to stderr; the program says what
-// matters itself.
-class quietStderr {
-public:
-    quietStderr() {
-        std::fflush(stderr);
-        saved = dup(2);
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved >= 0 && null >= 0)
-            dup2(null, 2);
-        if (null >= 0)
-            close(null);
-    }
-    ~quietStderr() {
-        std::fflush(stderr);
-        if (saved >= 0) {
-            dup2(saved, 2);
-            close(saved);
-        }
-    }
-    quietStderr(const quietStderr&) = delete;
-    quietStderr& operator=(const quietStderr&) = delete;
-
-private:
-    int saved = -1;
-};
 
 class microphoneSource final : public captureSource {
 public:

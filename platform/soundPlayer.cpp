@@ -4,6 +4,7 @@
 // checks the file and records what it was asked. openWithDesktop starts xdg-open without a shell.
 
 #include "platform/soundPlayer.h"
+#include "platform/quietStderr.h"
 #include "platform/wavFormat.h"
 
 #include <SDL.h>
@@ -92,32 +93,6 @@ struct voice {
     bool loop = false;
     bool flushed = false;
     bool active = false;
-};
-
-// Sends stderr to /dev/null for its lifetime.
-class quietStderr {
-public:
-    quietStderr() {
-        std::fflush(stderr);
-        saved = dup(2);
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved >= 0 && null >= 0)
-            dup2(null, 2);
-        if (null >= 0)
-            close(null);
-    }
-    ~quietStderr() {
-        std::fflush(stderr);
-        if (saved >= 0) {
-            dup2(saved, 2);
-            close(saved);
-        }
-    }
-    quietStderr(const quietStderr&) = delete;
-    quietStderr& operator=(const quietStderr&) = delete;
-
-private:
-    int saved = -1;
 };
 
 class realSoundPlayer : public soundPlayer {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Virtual-key codes as the screens receive them.
@@ -55,6 +56,10 @@ struct menuItem {
 
     bool isSeparator() const { return text.empty() && command == 0 && submenu.empty(); }
     static menuItem separator() { return {}; }
+    static menuItem entry(std::string text, int command) { return {std::move(text), command, false, {}}; }
+    static menuItem submenuOf(std::string text, std::vector<menuItem> items) {
+        return {std::move(text), 0, false, std::move(items)};
+    }
 };
 
 struct menu {

@@ -28,14 +28,6 @@
 
 namespace {
 
-menuItem item(const char* text, int id) {
-    return {text, id, false, {}};
-}
-
-menuItem submenu(const char* text, std::vector<menuItem> items) {
-    return {text, 0, false, std::move(items)};
-}
-
 // The folder of a file, ending with '/'.
 std::string parentFolder(const std::string& path) {
     auto slash = path.rfind('/');
@@ -60,6 +52,8 @@ std::string asPath(const std::string& argument) {
 } // namespace
 
 softKeyBar mainSoftKeyBar() {
+    const auto item = menuItem::entry;
+    const auto submenu = menuItem::submenuOf;
     softKeyBar bar;
     bar.leftText = "PLAY";
     bar.leftCommand = commandPlay;

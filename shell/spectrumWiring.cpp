@@ -6,7 +6,7 @@
 #include <bit>
 
 softKeyBar spectrumSoftKeyBar() {
-    auto item = [](const char* text, int id) { return menuItem{text, id, false, {}}; };
+    const auto item = menuItem::entry;
     softKeyBar bar;
     bar.leftText = "PLAY";
     bar.leftCommand = commandPlay;
@@ -18,11 +18,9 @@ softKeyBar spectrumSoftKeyBar() {
         item("Уменьшить", commandZoomOut),
         item("Показать все", commandShowAll),
         item("Развернуть", commandRotate),
-        menuItem{"Размер FFT",
-                 0,
-                 false,
-                 {item("1к", 40007), item("2к", 40008), item("4к", 40009), item("8к", 40010),
-                  item("16к", 40011), item("32к", 40012), item("64к", 40013)}},
+        menuItem::submenuOf("Размер FFT",
+                            {item("1к", 40007), item("2к", 40008), item("4к", 40009), item("8к", 40010),
+                             item("16к", 40011), item("32к", 40012), item("64к", 40013)}),
     };
     return bar;
 }
