@@ -17,7 +17,7 @@ for kind in tone equalizer repeat; do
 done
 sox -n -r 44100 -b 16 "$work/in.wav" synth 60 sine 1000
 python3 - "$build/velmo" "$work" <<'PY'
-import os, statistics, subprocess, sys, time
+import shutil, statistics, subprocess, sys, time
 velmo, w = sys.argv[1], sys.argv[2]
 render = lambda kind: [velmo, "render", f"{w}/{kind}.vlm", "--rate", "44100", "-o", f"{w}/out.wav"]
 pairs = [
@@ -38,14 +38,17 @@ for task, ours, theirs in pairs:
     a, b = median(ours), median(theirs)
     verdict = f"{b / a:5.1f}x faster" if a < b else f"{a / b:5.1f}x slower"
     print(f"{task:15s} {a*1000:8.1f} ms {b*1000:8.1f} ms  {verdict}")
-# Peak memory of the tone alone, next to its float buffer: the children's maximum would be that of
-# the largest run so far, so the tone's own process is waited for and asked.
-tone = subprocess.Popen(render("tone"), stdout=subprocess.DEVNULL, env={"HOME": w})
-_, status, usage = os.wait4(tone.pid, 0)
-tone.returncode = os.waitstatus_to_exitcode(status)
-if tone.returncode != 0:
-    sys.exit(f"the tone's rendering ended with {tone.returncode}")
-peak = usage.ru_maxrss
+# Peak memory of the tone alone, next to its float buffer. A child forked from this script starts
+# with the script's own memory as its peak, so GNU time, a small program, starts it instead.
+gnu_time = shutil.which("time")
+if not gnu_time:
+    print("GNU time is not installed (apt-get install time): the tone's peak memory is not measured")
+    sys.exit(0)
+run = subprocess.run([gnu_time, "-f", "%M", *render("tone")], stdout=subprocess.DEVNULL,
+                     stderr=subprocess.PIPE, text=True, env={"HOME": w})
+if run.returncode != 0:
+    sys.exit(f"the tone's rendering ended with {run.returncode}: {run.stderr}")
+peak = int(run.stderr.split()[-1])
 buffer = 90 * 44100 * 4 / 1024
 print(f"tone 90 s peak memory {peak/1024:.1f} MB, float buffer {buffer/1024:.1f} MB ({peak/buffer*100:.0f} %)")
 PY

@@ -13,6 +13,7 @@
 #include "engine/renderHost.h"
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
+#include "engine/soundStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,22 @@ void generateTone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
 }
 BENCHMARK(generateTone)->Unit(benchmark::kMillisecond);
+
+// The generator as a stream, read a piece at a time into memory already in the cache: the work
+// alone, without fresh pages.
+void streamTone(benchmark::State& state) {
+    benchEngine engine;
+    effectGenerate generator(benchLengthMs);
+    auto tone = generator.stream(emptyStream(), engine.render);
+    std::vector<float> piece(streamPiece);
+    for (auto _ : state) {
+        for (uint64_t at = 0; at < tone->length(); at += streamPiece)
+            tone->read(at, piece.data(), streamPiece);
+        benchmark::DoNotOptimize(piece.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(tone->length()));
+}
+BENCHMARK(streamTone)->Unit(benchmark::kMillisecond);
 
 // The projects compare-sox.sh renders: "tone" (90 s generator), "equalizer" and "repeat" (60 s of
 // the WAV file in.wav through the effect).

@@ -7,10 +7,13 @@
 class effectAmplify : public envelopeEffect {
 public:
     explicit effectAmplify(uint32_t lengthMs) : envelopeEffect(typeAmplify, lengthMs, 50) {}
+    bool streams() const override { return true; }
 
 protected:
     windowFields correctedFields() override { return {&startMs, &lengthMs}; }
 
 private:
     bool process(sampleBuffer& buffer, renderContext& context) override;
+    std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
+                                            renderContext& context) override;
 };

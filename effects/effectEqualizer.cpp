@@ -208,6 +208,90 @@ bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
     return true;
 }
 
+namespace {
+
+// The window [start, start + width) of the sound before it, filtered as filterRun does, a stretch
+// at a time: output segment k needs blocks k - 1 and k, so a stretch takes its input from one
+// segment before it to two after.
+class equalizedStream : public soundStream {
+public:
+    equalizedStream(std::unique_ptr<soundStream> input, uint64_t start, uint64_t width,
+                    const formCurve& curve)
+        : soundStream(input->length()), input(std::move(input)), start(start), width(width) {
+        fillTriangleWindow(window);
+        fillGains(gains, curve);
+    }
+
+private:
+    void make(uint64_t from, float* out, size_t n) const override {
+        uint64_t end = from + n, stop = start + width;
+        if (from < start)
+            input->read(from, out, size_t(std::min(end, start) - from));
+        if (end > stop) {
+            uint64_t after = std::max(from, stop);
+            input->read(after, out + (after - from), size_t(end - after));
+        }
+        if (end > start && from < stop) {
+            uint64_t first = std::max(from, start) - start;
+            filter(first, std::min(end, stop) - start, out + (first + start - from));
+        }
+    }
+
+    // Blocks taken from one reading of the input.
+    static constexpr uint64_t blocksPerRead = 8;
+
+    // Window samples [first, end) into out.
+    void filter(uint64_t first, uint64_t end, float* out) const {
+        float held[(blocksPerRead + 1) * half];
+        uint64_t heldFrom = UINT64_MAX; // the first segment held
+        float blocks[2][equalizerBlock];
+        float* prev = blocks[0];
+        float* cur = blocks[1];
+        uint64_t lastSegment = (end - 1) / half;
+        uint64_t firstSegment = first / half;
+        for (uint64_t k = firstSegment > 0 ? firstSegment - 1 : 0; k <= lastSegment; ++k) {
+            if (heldFrom == UINT64_MAX || k >= heldFrom + blocksPerRead) {
+                heldFrom = k;
+                uint64_t at = k * half;
+                size_t inside = size_t(std::min<uint64_t>(std::size(held), width - std::min(width, at)));
+                input->read(start + at, held, inside);
+                std::fill(held + inside, std::end(held), 0.0f);
+            }
+            std::copy_n(held + (k - heldFrom) * half, equalizerBlock, cur);
+            equalizeWithGains(cur, window, gains);
+            if (k >= firstSegment) {
+                uint64_t segmentStart = k * half;
+                uint64_t from = std::max(first, segmentStart);
+                uint64_t to = std::min({end, segmentStart + half, width});
+                for (uint64_t q = from; q < to; ++q) {
+                    size_t i = size_t(q - segmentStart);
+                    out[q - first] = k == 0 ? cur[i] : cur[i] + prev[half + i];
+                }
+            }
+            std::swap(prev, cur);
+        }
+    }
+
+    std::unique_ptr<soundStream> input;
+    uint64_t start, width;
+    float window[equalizerBlock];
+    float gains[512];
+};
+
+} // namespace
+
+std::unique_ptr<soundStream> effectEqualizer::makeStream(std::unique_ptr<soundStream> input,
+                                                         renderContext& context) {
+    uint32_t rate = context.sampleRate;
+    uint64_t count = input->length();
+    uint64_t a = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint64_t length = msToSamples(static_cast<uint32_t>(lengthMs), rate);
+    if (a >= count)
+        return input; // the window starts after the sound
+    uint64_t n = a + length <= count ? length : count - a;
+    return std::make_unique<equalizedStream>(std::move(input), a, n, curve);
+}
+
 bool effectEqualizer::save(std::FILE* file) const {
     return writeI32(file, startMs) && writeI32(file, lengthMs) && writeI32(file, strength) &&
            writeCurve(file, curve);

@@ -26,6 +26,7 @@ public:
 
     bool save(std::FILE* file) const override;
     bool load(std::FILE* file) override;
+    bool streams() const override { return true; }
 
     int32_t startMs = 0;
     int32_t strength = 100; // stored, not used by the filter
@@ -34,10 +35,10 @@ public:
 protected:
     windowFields correctedFields() override { return {&startMs, &lengthMs}; }
     // The filter needs at least one block of sound.
-    bool accepts(const sampleBuffer& buffer) const override {
-        return buffer.size() >= size_t(equalizerBlock);
-    }
+    bool accepts(uint64_t sampleCount) const override { return sampleCount >= uint64_t(equalizerBlock); }
 
 private:
     bool process(sampleBuffer& buffer, renderContext& context) override;
+    std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
+                                            renderContext& context) override;
 };

@@ -17,6 +17,9 @@ public:
     uint32_t outputLength(uint32_t inputMs) const override;
     // An endless repeat (a count below 1) plays the sound in a loop.
     bool loopsPlayback() const override { return count < 1; }
+    // Each stretch of a streamed repeat reads one from every copy, so only a modest count streams.
+    bool streams() const override;
+    static constexpr int32_t mostStreamedCopies = 4096;
 
     int32_t count = 2;
     int32_t periodMs;
@@ -27,4 +30,6 @@ protected:
 
 private:
     bool process(sampleBuffer& buffer, renderContext& context) override;
+    std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
+                                            renderContext& context) override;
 };

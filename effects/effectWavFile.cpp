@@ -21,15 +21,8 @@ bool isPlainFileName(const std::string& name) {
 }
 
 bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
-    if (!fileName) {
-        context.showMessage("WAV файл не выбран!", messageIcon::error);
+    if (!checkName(context))
         return false;
-    }
-    // A name from a project file must not lead out of the WAV folder.
-    if (!isPlainFileName(*fileName)) {
-        context.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
-        return false;
-    }
 
     uint32_t rate = context.sampleRate;
     // The reader refuses a stretch it cannot hold without a word, as it does a missing file: the
@@ -57,6 +50,66 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
     for (size_t i = 0; i < n; ++i)
         samples[i] = float(from[i]) + samples[i];
     return true;
+}
+
+namespace {
+
+class wavFileStream : public soundStream {
+public:
+    wavFileStream(std::unique_ptr<soundStream> input, std::unique_ptr<wavStretch> stretch, uint64_t start,
+                  uint64_t end)
+        : soundStream(std::max(input->length(), end)), input(std::move(input)), stretch(std::move(stretch)),
+          start(start), end(end) {}
+
+private:
+    void make(uint64_t from, float* out, size_t n) const override {
+        input->read(from, out, n);
+        uint64_t first = std::max(from, start), last = std::min(from + n, end);
+        if (first < last)
+            stretch->addTo(first - start, out + (first - from), size_t(last - first));
+    }
+
+    std::unique_ptr<soundStream> input;
+    std::unique_ptr<wavStretch> stretch;
+    uint64_t start, end;
+};
+
+} // namespace
+
+bool effectWavFile::checkName(renderContext& context) const {
+    if (!fileName) {
+        context.showMessage("WAV файл не выбран!", messageIcon::error);
+        return false;
+    }
+    // A name from a project file must not lead out of the WAV folder.
+    if (!isPlainFileName(*fileName)) {
+        context.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStream> input,
+                                                       renderContext& context) {
+    if (!checkName(context))
+        return nullptr;
+    uint32_t rate = context.sampleRate;
+    // As in process(): a stretch longer than any sound is refused before the file is read.
+    if (msToSamples(static_cast<uint32_t>(lengthMs), rate) > maxSampleCount) {
+        context.reportOutOfMemory();
+        return nullptr;
+    }
+    auto stretch = std::make_unique<wavStretch>();
+    if (!stretch->open(context.wavPath + *fileName + ".wav", rate, static_cast<uint32_t>(fileStartMs),
+                       static_cast<uint32_t>(lengthMs), context.out))
+        return nullptr;
+    uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    uint64_t endSample = windowEnd(startMs, lengthMs, rate);
+    if (endSample > maxSampleCount) {
+        context.reportOutOfMemory();
+        return nullptr;
+    }
+    return std::make_unique<wavFileStream>(std::move(input), std::move(stretch), startSample, endSample);
 }
 
 bool effectWavFile::save(std::FILE* file) const {

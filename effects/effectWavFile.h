@@ -16,6 +16,7 @@ public:
 
     bool save(std::FILE* file) const override;
     bool load(std::FILE* file) override;
+    bool streams() const override { return true; }
 
     int32_t startMs = 0;
     int32_t fileStartMs = 0;
@@ -26,7 +27,11 @@ protected:
     windowFields correctedFields() override { return {&startMs, &lengthMs, &fileStartMs}; }
 
 private:
+    // The name is chosen and stays in the WAV folder; false after saying why.
+    bool checkName(renderContext& context) const;
     bool process(sampleBuffer& buffer, renderContext& context) override;
+    std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
+                                            renderContext& context) override;
 };
 
 // Whether a file name stays inside its folder: not empty, not "." or "..", without '/'.

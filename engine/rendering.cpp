@@ -2,10 +2,13 @@
 
 #include "engine/renderContext.h"
 #include "engine/soundProject.h"
+#include "engine/soundStream.h"
 #include "engine/wavFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,12 @@ void abandon(renderContext& context) {
     context.renderTrackIndex = -1;
 }
 
+// The sound is computed: the progress window gives way to the editor before the file is written.
+void finishComputing(renderContext& context) {
+    context.host.closeProgress();
+    context.host.repaint();
+}
+
 bool endsInEndlessRepeat(const soundProject& project) {
     bool loop = false;
     for (auto& track : project.tracks)
@@ -28,7 +37,11 @@ bool endsInEndlessRepeat(const soundProject& project) {
 
 } // namespace
 
-bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& context) {
+namespace {
+
+// Walks the track's enabled effects in order, as long as the progress window stays open, handing
+// each to apply; false when one failed or came before any source.
+template <class Apply> bool walkChain(soundTrack& track, renderContext& context, Apply apply) {
     const renderHost& host = context.host;
     bool seenSource = false;
     for (auto& effect : track.effects) {
@@ -43,25 +56,34 @@ bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& conte
                                 messageIcon::error);
             return false;
         }
-        if (!effect->run(buffer, context))
+        if (!apply(*effect))
             return false;
     }
     return true;
 }
 
-renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context) {
-    renderHost& host = context.host;
-    context.paramsCorrected = false;
-    host.openProgress();
+// Whether every enabled effect of the project can work a stretch at a time.
+bool streamsWhole(const soundProject& project) {
+    for (auto& track : project.tracks)
+        for (auto& effect : track->effects)
+            if (effect->enabled && !effect->streams())
+                return false;
+    return true;
+}
 
+double scaleFor(float largest) {
+    double peak = largest;
+    return peak > loudestPeak ? loudestPeak / peak : 1.0;
+}
+
+// Every track into a buffer of its own, mixed and written.
+renderOutcome renderWhole(soundProject& project, const std::string& wavPath, renderContext& context) {
     sampleBuffer mix;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
         context.renderTrackIndex = static_cast<int32_t>(t);
         sampleBuffer track;
-        if (!runTrackChain(*project.tracks[t], track, context)) {
-            abandon(context);
+        if (!runTrackChain(*project.tracks[t], track, context))
             return renderOutcome::failed;
-        }
         // The shorter sound is added into the longer one, so the mix never takes memory of its
         // own; the sum is the same either way round.
         if (track.size() > mix.size())
@@ -72,37 +94,82 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
             m[i] = s[i] + m[i];
     }
     context.renderTrackIndex = -1;
-
-    if (!host.popupOpen()) {
-        context.showMessage("Расчет звука отменен.", messageIcon::warning);
+    if (!context.host.popupOpen())
         return renderOutcome::cancelled;
-    }
-    host.closeProgress();
-    host.repaint();
-
-    // The largest magnitude is exact in float; only the scaling needs double. Four running
-    // maxima let the loop use vector instructions.
-    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    size_t i = 0;
-    for (; i + 4 <= mix.size(); i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = std::max(lanes[lane], std::fabs(mix[i + size_t(lane)]));
-    for (; i < mix.size(); ++i)
-        lanes[0] = std::max(lanes[0], std::fabs(mix[i]));
-    float largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-    double peak = largest;
-    double scale = peak > loudestPeak ? loudestPeak / peak : 1.0;
-
-    renderOutcome outcome = renderOutcome::written;
+    finishComputing(context);
+    double scale = scaleFor(largestMagnitude(mix.data(), mix.size()));
     // The mix is not needed after this: the file's data takes its memory.
-    if (wavFile::writeInPlace(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()),
-                              scale)) {
-        project.wavStale = false;
-    } else {
-        context.showMessage("Ошибка при создании звукового файла", messageIcon::error);
-        outcome = renderOutcome::writeFailed;
-    }
+    return wavFile::writeInPlace(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()),
+                                 scale)
+               ? renderOutcome::written
+               : renderOutcome::writeFailed;
+}
 
+// The tracks mixed a piece at a time straight into the file, so that no whole sound is ever held.
+renderOutcome renderStreamed(soundProject& project, const std::string& wavPath, renderContext& context) {
+    std::vector<std::unique_ptr<soundStream>> tracks;
+    uint64_t length = 0;
+    for (size_t t = 0; t < project.tracks.size(); ++t) {
+        context.renderTrackIndex = static_cast<int32_t>(t);
+        auto track = emptyStream();
+        if (!walkChain(*project.tracks[t], context, [&](soundEffect& effect) {
+                track = effect.stream(std::move(track), context);
+                return track != nullptr;
+            }))
+            return renderOutcome::failed;
+        length = std::max(length, track->length());
+        tracks.push_back(std::move(track));
+    }
+    context.renderTrackIndex = -1;
+    if (!context.host.popupOpen())
+        return renderOutcome::cancelled;
+    finishComputing(context);
+
+    // The tracks are added in their order, as the whole-buffer mix adds them.
+    auto mixPiece = [&tracks](uint64_t first, float* out, size_t n) {
+        float piece[streamPiece];
+        std::fill(out, out + n, 0.0f);
+        for (auto& track : tracks) {
+            for (size_t done = 0; done < n; done += streamPiece) {
+                size_t m = std::min(n - done, streamPiece);
+                track->read(first + done, piece, m);
+                float* to = out + done;
+                for (size_t i = 0; i < m; ++i)
+                    to[i] = piece[i] + to[i];
+            }
+        }
+    };
+    return wavFile::writeMade(wavPath, context.sampleRate, static_cast<uint32_t>(length), mixPiece, scaleFor)
+               ? renderOutcome::written
+               : renderOutcome::writeFailed;
+}
+
+} // namespace
+
+bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& context) {
+    return walkChain(track, context, [&](soundEffect& effect) { return effect.run(buffer, context); });
+}
+
+renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context) {
+    renderHost& host = context.host;
+    context.paramsCorrected = false;
+    host.openProgress();
+    renderOutcome outcome = streamsWhole(project) ? renderStreamed(project, wavPath, context)
+                                                  : renderWhole(project, wavPath, context);
+    switch (outcome) {
+    case renderOutcome::failed:
+        abandon(context);
+        return outcome;
+    case renderOutcome::cancelled:
+        context.showMessage("Расчет звука отменен.", messageIcon::warning);
+        return outcome;
+    case renderOutcome::written:
+        project.wavStale = false;
+        break;
+    case renderOutcome::writeFailed:
+        context.showMessage("Ошибка при создании звукового файла", messageIcon::error);
+        break;
+    }
     // The corrected values stay in the effects and the sound just written was made from them, so
     // the project counts as modified while its WAV file stays valid.
     if (context.paramsCorrected) {

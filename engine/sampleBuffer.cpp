@@ -1,5 +1,7 @@
 #include "engine/sampleBuffer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -91,4 +93,16 @@ void shrinkBuffer(sampleBuffer& buffer, memoryProbe freeMemory) {
     } catch (const std::bad_alloc&) {
         // the buffer keeps its capacity and its sound
     }
+}
+
+// Four running maxima let the loop use vector instructions; the largest is the same in any order.
+float largestMagnitude(const float* samples, size_t n) {
+    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = std::max(lanes[lane], std::fabs(samples[i + size_t(lane)]));
+    for (; i < n; ++i)
+        lanes[0] = std::max(lanes[0], std::fabs(samples[i]));
+    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }

@@ -33,3 +33,6 @@ void adviseHugePages(const void* data, size_t bytes);
 // Gives back the capacity beyond the size when the copy this takes fits in the free memory;
 // otherwise leaves the buffer as it is. Either way the sound is the same.
 void shrinkBuffer(sampleBuffer& buffer, memoryProbe freeMemory);
+
+// The largest magnitude of n samples; NaNs count for nothing.
+float largestMagnitude(const float* samples, size_t n);

@@ -4,9 +4,11 @@
 // negative window fields) and hands the buffer to the effect's own process().
 
 #include "engine/sampleBuffer.h"
+#include "engine/soundStream.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class renderContext;
 
@@ -40,6 +42,12 @@ public:
     // Runs the effect on the track's buffer. False when it failed, after telling the user why
     // (unless the effect's own description says it stays silent).
     bool run(sampleBuffer& buffer, renderContext& context);
+    // Whether the effect, as its parameters stand, can work a stretch at a time (see stream()).
+    virtual bool streams() const { return false; }
+    // The effect as a stage over the sound before it, for an effect that streams(): it checks and
+    // corrects what run() does and reports the same failures, then returns the stream of its
+    // sound; nullptr when it failed.
+    std::unique_ptr<soundStream> stream(std::unique_ptr<soundStream> input, renderContext& context);
     // The effect's payload at the stream's position; true when every field went through.
     virtual bool save(std::FILE* file) const = 0;
     virtual bool load(std::FILE* file) = 0;
@@ -72,10 +80,16 @@ protected:
     virtual bool hasWork() const { return true; }
     // False when the sound is one the effect cannot work on; it then fails without a word,
     // before any correction.
-    virtual bool accepts(const sampleBuffer&) const { return true; }
+    virtual bool accepts(uint64_t /*sampleCount*/) const { return true; }
 
 private:
+    // Progress, acceptance and the window corrections, shared by run() and stream().
+    bool prepare(uint64_t sampleCount, renderContext& context);
     virtual bool process(sampleBuffer& buffer, renderContext& context) = 0;
+    // The stream of an effect that streams(), after prepare().
+    virtual std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> /*input*/, renderContext&) {
+        return nullptr;
+    }
 
     const char* name;
 };

@@ -1,15 +1,20 @@
 #include "engine/wavFile.h"
 
 #include "engine/messages.h"
+#include "engine/parallelJobs.h"
 #include "engine/safeFile.h"
 #include "platform/wavFormat.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +88,21 @@ void convertSamples(const float* samples, unsigned char* out, size_t n, double s
                 values[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(values[i])));
         std::memcpy(out + 2 * done, values, m * 2);
     }
+}
+
+// All of the bytes at offset, or false.
+bool writeAll(int fd, const unsigned char* bytes, size_t n, uint64_t offset) {
+    while (n > 0) {
+        ssize_t done = pwrite(fd, bytes, n, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        n -= size_t(done);
+        offset += uint64_t(done);
+    }
+    return true;
 }
 
 struct fileCloser {
@@ -169,6 +189,50 @@ bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t
         false);
 }
 
+bool wavFile::writeMade(const std::string& fileName, uint32_t rate, uint32_t count, const pieceMaker& make,
+                        const scaleRule& scaleFor) {
+    if (!fitsTheHeader(rate, count))
+        return false;
+    unsigned char header[wavHeaderSize];
+    canonicalHeader(header, rate, count);
+    // Each job's data goes to its place in the file in one call, from a buffer of its own.
+    constexpr uint64_t jobSamples = 8 * wavPieceSamples;
+    size_t threads = threadsForJobs(count / jobSamples + 1);
+    return replaceFile(
+        fileName,
+        [&](std::FILE* file) {
+            int fd = fileno(file);
+            if (!writeAll(fd, header, sizeof header, 0))
+                return false;
+            std::atomic<bool> failed{false};
+            std::vector<float> largest(threads, 0.0f);
+            auto writePass = [&](double scale) {
+                runJobs(count, jobSamples, threads, [&](uint64_t first, size_t n, size_t worker) {
+                    if (failed)
+                        return;
+                    float piece[wavPieceSamples];
+                    unsigned char data[2 * jobSamples];
+                    for (size_t done = 0; done < n; done += wavPieceSamples) {
+                        size_t m = std::min(n - done, wavPieceSamples);
+                        make(first + done, piece, m);
+                        largest[worker] = std::max(largest[worker], largestMagnitude(piece, m));
+                        convertSamples(piece, data + 2 * done, m, scale);
+                    }
+                    if (!writeAll(fd, data, 2 * n, wavHeaderSize + 2 * first))
+                        failed = true;
+                });
+            };
+            // Most sounds need no scaling and are made once; a loud one is made again over the
+            // pages the first pass left, before the file is complete.
+            writePass(1.0);
+            double scale = scaleFor(*std::max_element(largest.begin(), largest.end()));
+            if (scale != 1.0)
+                writePass(scale);
+            return !failed;
+        },
+        false);
+}
+
 bool wavFile::isComplete(const std::string& fileName) {
     uint64_t size = 0;
     fileCloser file{openRegularFile(fileName, UINT64_MAX, &size)};
@@ -196,37 +260,64 @@ bool wavFile::readHeader(std::FILE* file) {
     return true;
 }
 
-bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
-                   uint32_t& count, uint32_t startMs, uint32_t lengthMs, messages& out,
-                   memoryProbe freeMemory) {
+namespace {
+
+// Where a stretch of a file lies, as load and a wavStretch read it.
+struct stretchPlace {
+    wavFile format;
+    uint64_t startSample = 0; // in the file, at most its sample count
+    uint64_t wanted = 0;      // samples at the target rate
+};
+
+// Opens fileName and checks it for a stretch, with load's messages; nullptr where load fails.
+std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_t startMs, uint32_t lengthMs,
+                       messages& out, stretchPlace& place) {
     fileCloser file{std::fopen(fileName.c_str(), "rb")};
     if (!file.file)
-        return false;
-    wavFile format;
+        return nullptr;
+    wavFile& format = place.format;
     if (!format.readHeader(file.file)) {
         out.showMessage("Неверный формат WAV файла", messageIcon::error);
-        return false;
+        return nullptr;
     }
     // Two interleaved channels read as one would play both at half speed; refuse them.
     if (format.channelCount != 1) {
         out.showMessage("Недопустимые параметры WAV файла, должно быть PCM MONO.", messageIcon::error);
-        return false;
+        return nullptr;
     }
+    // In 64 bits: the 32-bit products wrap past about 97 s at 44100 Hz. A start past the data
+    // reads nothing.
+    place.startSample =
+        std::min<uint64_t>((uint64_t(format.sampleRate) * startMs) / 1000, format.sampleCount);
+    place.wanted = (uint64_t(targetRate) * lengthMs) / 1000;
+    // The count is handed back in 32 bits and no sound is longer than a WAV file holds.
+    if (place.wanted > maxSampleCount)
+        return nullptr;
+    std::FILE* opened = file.file;
+    file.file = nullptr;
+    return opened;
+}
 
-    // In 64 bits: the 32-bit products wrap past about 97 s at 44100 Hz.
-    uint64_t startSample = (uint64_t(format.sampleRate) * startMs) / 1000;
-    uint64_t wanted = (uint64_t(targetRate) * lengthMs) / 1000;
+int sampleAt(const unsigned char* data, uint32_t bytesPerSample, size_t b) {
+    return bytesPerSample == 2 ? int(int16_t(getU16(data + 2 * b))) : int(data[b]) - 128;
+}
+
+} // namespace
+
+bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector<int16_t>& samples,
+                   uint32_t& count, uint32_t startMs, uint32_t lengthMs, messages& out,
+                   memoryProbe freeMemory) {
+    stretchPlace place;
+    fileCloser file{openStretch(fileName, targetRate, startMs, lengthMs, out, place)};
+    if (!file.file)
+        return false;
+    const wavFile& format = place.format;
+    uint64_t startSample = place.startSample, wanted = place.wanted;
     uint32_t bytesPerSample = format.bitsPerSample / 8;
-    // A start past the data reads nothing: the seek goes no further than the data's end, which
-    // every file system can reach.
-    if (startSample > format.sampleCount)
-        startSample = format.sampleCount;
+    // The seek goes no further than the data's end, which every file system can reach.
     if (fseeko(file.file, off_t(wavHeaderSize) + off_t(bytesPerSample) * off_t(startSample), SEEK_SET) != 0)
         return false;
 
-    // The count is handed back in 32 bits and no sound is longer than a WAV file holds.
-    if (wanted > maxSampleCount)
-        return false;
     std::vector<int16_t> output;
     if ((wanted + 16) * sizeof(int16_t) > freeMemory())
         return false;
@@ -253,15 +344,14 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
         if (ratio == 1.0) {
             // At equal rates output i is input i, reached with frac 0 while input i + 1 is read.
             for (; b < got && i < wanted; ++b, ++o) {
-                int s =
-                    bytesPerSample == 2 ? int(int16_t(getU16(block.data() + 2 * b))) : int(block[b]) - 128;
+                int s = sampleAt(block.data(), bytesPerSample, b);
                 if (o > 0)
                     output[i++] = static_cast<int16_t>(prev);
                 prev = s;
             }
         }
         for (; b < got && i < wanted; ++b) {
-            int s = bytesPerSample == 2 ? int(int16_t(getU16(block.data() + 2 * b))) : int(block[b]) - 128;
+            int s = sampleAt(block.data(), bytesPerSample, b);
             for (double t; i < wanted && (t = i * ratio) < double(o);) {
                 double frac = t - double(uint64_t(t));
                 output[i] = static_cast<int16_t>(frac * (s - prev) + prev);
@@ -277,6 +367,83 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
     samples.swap(output);
     count = static_cast<uint32_t>(wanted);
     return true;
+}
+
+wavStretch::~wavStretch() {
+    if (file)
+        std::fclose(file);
+}
+
+bool wavStretch::open(const std::string& fileName, uint32_t targetRate, uint32_t startMs, uint32_t lengthMs,
+                      messages& out) {
+    stretchPlace place;
+    std::FILE* opened = openStretch(fileName, targetRate, startMs, lengthMs, out, place);
+    if (!opened)
+        return false;
+    if (file)
+        std::fclose(file);
+    file = opened;
+    bytesPerSample = place.format.bitsPerSample / 8;
+    firstByte = wavHeaderSize + uint64_t(bytesPerSample) * place.startSample;
+    wanted = place.wanted;
+    ratio = double(place.format.sampleRate) / double(targetRate);
+    // What load reads: up to the data's end, or the file's when it is cut short.
+    struct stat status {};
+    uint64_t inFile = fstat(fileno(file), &status) == 0 && uint64_t(status.st_size) > firstByte
+                          ? (uint64_t(status.st_size) - firstByte) / bytesPerSample
+                          : 0;
+    available = std::min<uint64_t>(place.format.sampleCount - place.startSample, inFile);
+    return true;
+}
+
+// Output i is made when load reads file sample floor(i * ratio) + 1, from it and the one before:
+// only those two are needed to make it anywhere.
+void wavStretch::addTo(uint64_t from, float* out, size_t n) const {
+    constexpr size_t mostRead = 16384;
+    unsigned char data[mostRead * 2];
+    // Outputs per reading, so that the file samples they need fit.
+    auto perReading = size_t(std::max(1.0, double(mostRead - 2) / std::max(ratio, 1.0)));
+    uint64_t end = std::min<uint64_t>(from + n, wanted);
+    for (uint64_t i = from; i < end;) {
+        uint64_t last = std::min<uint64_t>(end, i + perReading);
+        auto inputOf = [this](uint64_t at) { return uint64_t(double(at) * ratio); };
+        uint64_t first = inputOf(i);
+        uint64_t through = std::min<uint64_t>(inputOf(last - 1) + 2, available);
+        size_t got = 0;
+        if (through > first) {
+            size_t bytes = size_t(through - first) * bytesPerSample, done = 0;
+            while (done < bytes) {
+                ssize_t part = pread(fileno(file), data + done, bytes - done,
+                                     off_t(firstByte + first * bytesPerSample + done));
+                if (part < 0 && errno == EINTR)
+                    continue;
+                if (part <= 0)
+                    break;
+                done += size_t(part);
+            }
+            got = done / bytesPerSample;
+        }
+        if (ratio == 1.0 && bytesPerSample == 2) {
+            // Output i is file sample i, made once sample i + 1 is read.
+            uint64_t made = std::min<uint64_t>(last, first + (got > 0 ? got - 1 : 0));
+            float* to = out + (i - from);
+            const unsigned char* at = data + 2 * (i - first);
+            for (size_t j = 0, m = size_t(made > i ? made - i : 0); j < m; ++j)
+                to[j] = float(int16_t(getU16(at + 2 * j))) + to[j];
+            i = last;
+            continue;
+        }
+        for (; i < last; ++i) {
+            double t = double(i) * ratio;
+            uint64_t o = uint64_t(t) + 1;
+            if (o >= first + got)
+                continue; // past what the file holds: zero
+            int s = sampleAt(data, bytesPerSample, size_t(o - first));
+            int prev = sampleAt(data, bytesPerSample, size_t(o - 1 - first));
+            double frac = t - double(uint64_t(t));
+            out[i - from] = float(static_cast<int16_t>(frac * (s - prev) + prev)) + out[i - from];
+        }
+    }
 }
 
 bool wavFile::probe(const std::string& fileName, uint32_t& rate, uint32_t& durationMs) {

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 class messages;
 
 inline constexpr uint32_t wavHeaderSize = 44;
+// The largest piece writeMade asks for at once.
+inline constexpr size_t wavPieceSamples = 4096;
 
 struct wavFile {
     uint32_t sampleRate = 0;
@@ -35,6 +38,15 @@ struct wavFile {
     static bool writeInPlace(const std::string& fileName, float* samples, uint32_t rate, uint32_t count,
                              double scale = 1.0);
 
+    // write, for a sound made a piece at a time by make(first, samples, n): samples [first,
+    // first + n) into samples, n at most wavPieceSamples. The scale is scaleFor(the sound's largest
+    // magnitude): the sound is made once, and once more when the scale is not 1. The pieces are
+    // made and written on several threads at once, so make must be safe to call so.
+    using pieceMaker = std::function<void(uint64_t first, float* samples, size_t n)>;
+    using scaleRule = std::function<double(float largest)>;
+    static bool writeMade(const std::string& fileName, uint32_t rate, uint32_t count, const pieceMaker& make,
+                          const scaleRule& scaleFor);
+
     // Reads and checks the header of a stream at its start, leaving it at offset 44.
     bool readHeader(std::FILE* file);
 
@@ -51,4 +63,30 @@ struct wavFile {
 
     // The file's sample rate and duration in milliseconds; false when it is missing or refused.
     static bool probe(const std::string& fileName, uint32_t& sampleRate, uint32_t& durationMs);
+};
+
+// A stretch of a WAV file, open for reading anywhere: samples resampled to a target rate exactly
+// as load gives them, a piece at a time, from any number of threads at once.
+class wavStretch {
+public:
+    wavStretch() = default;
+    ~wavStretch();
+    wavStretch(const wavStretch&) = delete;
+    wavStretch& operator=(const wavStretch&) = delete;
+
+    // Opens the stretch load would read, with its checks and messages; false where load fails.
+    bool open(const std::string& fileName, uint32_t targetRate, uint32_t startMs, uint32_t lengthMs,
+              messages& out);
+    // The samples at the target rate: load's count.
+    uint64_t count() const { return wanted; }
+    // Adds samples [from, from + n) of the stretch into out; those at or past count() add nothing.
+    void addTo(uint64_t from, float* out, size_t n) const;
+
+private:
+    std::FILE* file = nullptr;
+    uint32_t bytesPerSample = 2;
+    uint64_t firstByte = 0;
+    uint64_t wanted = 0;
+    uint64_t available = 0; // file samples from the stretch's start that can be read
+    double ratio = 1.0;     // file samples per output sample
 };

@@ -478,8 +478,13 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          },
          0,
          {firstEffectText}},
+        // The reversal needs the whole sound, so the tone before it is made in a buffer.
         {"effect out of memory",
-         [this](soundProject& p) { addTrack(p).effects.push_back(tone(3000)); },
+         [this](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(3000));
+             t.effects.push_back(createEffect(typeReverse, 0));
+         },
          60000,
          {outOfMemoryText("0,058")}},
         // The second tone adds 11025 samples, which would fit, but moves the first 11025 into a
@@ -490,6 +495,7 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
              soundTrack& t = addTrack(p);
              t.effects.push_back(tone(500));
              t.effects.push_back(tone(500, 1000, 100, 500));
+             t.effects.push_back(createEffect(typeReverse, 0));
          },
          60000,
          {outOfMemoryText("0,058")}},
@@ -506,6 +512,10 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          },
          200000,
          {outOfMemoryText("0,195")}},
+        {"streamed source fails",
+         [this](soundProject& p) { addTrack(p).effects.push_back(createEffect(typeWavFile, 0)); },
+         0,
+         {"WAV файл не выбран!"}},
         {"effect fails silently",
          [this](soundProject& p) {
              soundTrack& t = addTrack(p);
