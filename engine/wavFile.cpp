@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <thread>
@@ -203,6 +204,10 @@ bool wavFile::writeMade(const std::string& fileName, uint32_t rate, uint32_t cou
         [&](std::FILE* file) {
             int fd = fileno(file);
             if (!writeAll(fd, header, sizeof header, 0))
+                return false;
+            // Taking the file's room first makes the writes cheaper, and a full disk shows at once;
+            // where that is not supported the writes take the room themselves.
+            if (fallocate(fd, 0, 0, off_t(wavHeaderSize) + 2 * off_t(count)) != 0 && errno == ENOSPC)
                 return false;
             std::atomic<bool> failed{false};
             std::vector<float> largest(threads, 0.0f);

@@ -258,46 +258,100 @@ TEST_F(wavFileTest, inPlaceWriteReplacesTheOldSoundThroughALinkKeepingItsMode) {
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 3);
 }
 
+// The three ways a sound reaches its file: from samples kept, from samples given up, and made a
+// piece at a time.
+struct soundWriter {
+    const char* name;
+    bool (*write)(const std::string& path, std::vector<float> sound);
+};
+
+const soundWriter soundWriters[] = {
+    {"write", [](const std::string& p,
+                 std::vector<float> s) { return wavFile::write(p, s.data(), 22050, uint32_t(s.size())); }},
+    {"writeInPlace",
+     [](const std::string& p, std::vector<float> s) {
+         return wavFile::writeInPlace(p, s.data(), 22050, uint32_t(s.size()));
+     }},
+    {"writeMade",
+     [](const std::string& p, std::vector<float> s) {
+         return wavFile::writeMade(
+             p, 22050, uint32_t(s.size()),
+             [&s](uint64_t first, float* out, size_t n) {
+                 std::copy_n(s.begin() + ptrdiff_t(first), n, out);
+             },
+             [](float) { return 1.0; });
+     }},
+};
+
 TEST_F(wavFileTest, fullDiskLeavesThePreviousSoundAndNoTemporary) {
     const std::string p = path("sound.wav");
     const std::vector<float> old = versionedSound(200000, 0), next = versionedSound(200000, 1);
     ASSERT_TRUE(wavFile::write(p, old.data(), 22050, uint32_t(old.size())));
     const byteVector before = readFile(p);
 
-    // The disk "fills" at 64 KB.
-    EXPECT_EQ(runWithFileSizeLimit(
-                  64 * 1024, [&] { return wavFile::write(p, next.data(), 22050, uint32_t(next.size())); }),
-              0);
-    EXPECT_EQ(readFile(p), before);
-    EXPECT_TRUE(wavFile::isComplete(p));
-    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+    for (const soundWriter& writer : soundWriters) {
+        SCOPED_TRACE(writer.name);
+        // The disk "fills" at 64 KB.
+        EXPECT_EQ(runWithFileSizeLimit(64 * 1024, [&] { return int(writer.write(p, next)); }), 0);
+        EXPECT_EQ(readFile(p), before);
+        EXPECT_TRUE(wavFile::isComplete(p));
+        EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+    }
+}
+
+// A sound made in pieces is the file write() makes of the whole, at the scale its rule gives for
+// the largest magnitude, which it is handed.
+TEST_F(wavFileTest, soundMadeInPiecesIsTheFileOfTheWholeSound) {
+    std::vector<float> sound = versionedSound(300001, 2);
+    sound[123457] = -40000.0f;
+    for (double loudScale : {1.0, 0.8125}) {
+        SCOPED_TRACE(loudScale);
+        float handed = 0.0f;
+        ASSERT_TRUE(wavFile::writeMade(
+            path("made.wav"), 22050, uint32_t(sound.size()),
+            [&sound](uint64_t first, float* out, size_t n) {
+                ASSERT_LE(n, wavPieceSamples);
+                std::copy_n(sound.begin() + ptrdiff_t(first), n, out);
+            },
+            [&](float largest) {
+                handed = largest;
+                return loudScale;
+            }));
+        EXPECT_EQ(handed, 40000.0f);
+        ASSERT_TRUE(
+            wavFile::write(path("whole.wav"), sound.data(), 22050, uint32_t(sound.size()), loudScale));
+        EXPECT_EQ(readFile(path("made.wav")), readFile(path("whole.wav")));
+    }
 }
 
 TEST_F(wavFileTest, killedWritesLeaveThePreviousSoundWhole) {
     const std::string p = path("sound.wav");
     const std::vector<float> versions[2] = {versionedSound(200000, 0), versionedSound(200000, 1)};
-    ASSERT_TRUE(wavFile::write(p, versions[1].data(), 22050, 200000));
-    const byteVector second = readFile(p);
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wavFile::write(p, versions[0].data(), 22050, 200000));
-    auto oneWrite =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    const byteVector first = readFile(p);
+    for (const soundWriter& writer : soundWriters) {
+        SCOPED_TRACE(writer.name);
+        ASSERT_TRUE(writer.write(p, versions[1]));
+        const byteVector second = readFile(p);
+        auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(writer.write(p, versions[0]));
+        auto oneWrite =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        const byteVector first = readFile(p);
 
-    auto maxDelay =
-        std::clamp(3 * oneWrite, std::chrono::microseconds(500), std::chrono::microseconds(20000));
-    int rounds = killRepeatedly(
-        300, maxDelay,
-        [&, turn = 0]() mutable { (void)wavFile::write(p, versions[turn++ % 2].data(), 22050, 200000); },
-        [&](int round) {
-            const byteVector now = readFile(p);
-            EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
-            EXPECT_TRUE(wavFile::isComplete(p)) << "round " << round;
-            sweepStaleTemporaries(folder.string());
-            EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{}) << "round " << round;
-            return !HasFailure();
-        });
-    RecordProperty("rounds", rounds);
+        auto maxDelay =
+            std::clamp(3 * oneWrite, std::chrono::microseconds(500), std::chrono::microseconds(20000));
+        int rounds = killRepeatedly(
+            300, maxDelay, [&, turn = 0]() mutable { (void)writer.write(p, versions[turn++ % 2]); },
+            [&](int round) {
+                const byteVector now = readFile(p);
+                EXPECT_TRUE(now == first || now == second)
+                    << "round " << round << ": " << now.size() << " bytes";
+                EXPECT_TRUE(wavFile::isComplete(p)) << "round " << round;
+                sweepStaleTemporaries(folder.string());
+                EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{}) << "round " << round;
+                return !HasFailure();
+            });
+        RecordProperty(std::string("rounds of ") + writer.name, rounds);
+    }
 }
 
 struct headerLimitCase {
