@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -102,21 +103,48 @@ bool readMessage(int connected, std::string& message) {
     return false;
 }
 
-enum class callResult { answered, nobodyListens, notOurs };
+// The running program's answer once it has taken a request.
+constexpr char takenAnswer = 'A';
 
-// Asks the program listening at the address to come forward (and open the file), without waiting
-// on it (it may be busy and its queue full); only a listener of this user is asked.
-callResult callForward(const sockaddr_un& address, socklen_t length, const std::string& message) {
+// Whether the answer comes within the wait.
+bool answerCame(int connected, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd ready{connected, POLLIN, 0};
+        int polled = poll(&ready, 1, int(std::max<long long>(0, left.count())));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        char answer = 0;
+        ssize_t got = recv(connected, &answer, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return got == 1 && answer == takenAnswer;
+    }
+}
+
+enum class callResult { answered, silent, nobodyListens, notOurs };
+
+// Asks the program listening at the address to come forward (and open the file), and waits for it
+// to say it took the request: a program that hangs would otherwise swallow every later start.
+// Only a listener of this user is asked.
+callResult callForward(const sockaddr_un& address, socklen_t length, const std::string& message,
+                       std::chrono::milliseconds wait) {
     int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (client < 0)
         return callResult::notOurs;
     callResult result = callResult::notOurs; // another user's, or no way to tell
     if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         if (peerIsThisUser(client)) {
-            // A message this short fits the socket's buffer whole.
-            [[maybe_unused]] ssize_t sent =
-                send(client, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            result = callResult::answered;
+            // A message this short fits the socket's buffer whole; its end tells the program it
+            // is complete.
+            bool sent = send(client, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                        ssize_t(message.size());
+            result = sent && shutdown(client, SHUT_WR) == 0 && answerCame(client, wait) ? callResult::answered
+                                                                                        : callResult::silent;
         }
     } else if (errno == ECONNREFUSED || errno == ENOENT) {
         result = callResult::nobodyListens;
@@ -145,7 +173,7 @@ std::string privateRuntimeFolder() {
 }
 
 singleInstance::singleInstance(const std::string& name, const std::string& folder,
-                               const std::string& fileToOpen) {
+                               const std::string& fileToOpen, std::chrono::milliseconds answerWait) {
     std::string file;
     if (!fileToOpen.empty()) {
         std::error_code error;
@@ -179,9 +207,12 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
         socket = -1;
         if (error != EADDRINUSE)
             return;
-        switch (callForward(address, length, requestFor(file))) {
+        switch (callForward(address, length, requestFor(file), answerWait)) {
         case callResult::answered:
             other = true;
+            return;
+        case callResult::silent:
+            // The running program does not answer: this start shows the file itself.
             return;
         case callResult::notOurs:
             // Someone else holds the name, or the holder cannot be told: this start runs on its
@@ -215,8 +246,10 @@ singleInstance::request singleInstance::takeRequests() {
         return taken;
     for (int client; (client = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
         std::string message, file;
-        // Another user's process has no say over this user's window.
-        if (peerIsThisUser(client) && readMessage(client, message) && parseRequest(message, file)) {
+        // Another user's process has no say over this user's window. A caller that gave up
+        // waiting (the answer finds it gone) has opened a window of its own.
+        if (peerIsThisUser(client) && readMessage(client, message) && parseRequest(message, file) &&
+            send(client, &takenAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
             taken.front = true;
             if (!file.empty())
                 taken.files.push_back(file);

@@ -2,7 +2,7 @@
 # The real program as a desktop program, driven with xdotool: Space plays, the wheel scrolls the
 # editor and back, Ctrl+Z undoes a step that Ctrl+S then does not save, a resized window shows the
 # picture unstretched in its middle, and a second start with a file hands it to the first, whose
-# title then names it.
+# title then names it; beside a program that does not answer, a start opens its own window.
 # usage: keyboardTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run)
 set -euo pipefail
 velmo=$1
@@ -67,6 +67,29 @@ frequencyUp
 key ctrl+s
 waitFor 10 frequencyIs "$prj/Другой.vlm" 1001 || fail "the handed file was not the one open"
 frequencyIs "$prj/Новый звук.vlm" 1000 || fail "the project open before was changed"
+
+# A running program that does not answer (stopped here, as a hung one would be) swallows no
+# start: after a wait the later start opens a window of its own on its file, and the running
+# program, once it goes on, does not open that file too.
+kill -STOP "$pid"
+cp "$prj/Новый звук.vlm" "$prj/Третий.vlm"
+launch "$prj/Третий.vlm"
+third=$started
+ownWindow() { xdotool search --all --onlyvisible --pid "$third" --class velmo 2>/dev/null | head -n 1; }
+titled() { [ -n "$(ownWindow)" ] && [ "$(xdotool getwindowname "$(ownWindow)")" = "$1" ]; }
+# A stopped program ends only once it goes on.
+waitFor 20 titled "Третий — Velmo Sound Tool" ||
+    { kill -CONT "$pid"; fail "a start beside a program that does not answer showed no window"; }
+kill -CONT "$pid"
+sleep 1
+[ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ] ||
+    fail "the program that did not answer opened the later start's file too"
+firstWindow=$wid
+wid=$(ownWindow)
+quit
+waitFor 10 ended "$third" || fail "Выход did not end the start of its own"
+endedWell "$third" "the start of its own"
+wid=$firstWindow
 
 key ctrl+q
 endsWell "Ctrl+Q"

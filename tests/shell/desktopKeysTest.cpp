@@ -3,6 +3,7 @@
 // and the title naming the project.
 
 #include "../editor/editorTestSupport.h"
+#include "laterStart.h"
 
 #include "browsers/screenProjectOpen.h"
 #include "editor/screenFormEditor.h"
@@ -308,9 +309,8 @@ TEST_F(desktopKeysTest, aFileHandedOverOpensAsFromTheListWithItsSaveQuestion) {
 
     project().modified = true;
     win->scriptAnswer(boxAnswer::no);
-    singleInstance later("velmo-test", runtime, path("handed.vlm"));
-    EXPECT_TRUE(later.anotherIsRunning());
-    win->advanceTime(600);
+    EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-test", runtime, path("handed.vlm")));
+    win->advanceTime(300);
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().name, "handed");
     EXPECT_EQ(project().tracks.size(), 2u);

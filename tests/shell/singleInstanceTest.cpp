@@ -5,7 +5,10 @@
 #include "shell/singleInstance.h"
 
 #include "../editor/editorTestSupport.h"
+#include "laterStart.h"
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace editorTesting;
@@ -31,26 +35,67 @@ std::string freshName() {
     return "velmoTest-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
 }
 
+// What the first start heard while a later one started.
+struct laterStart {
+    bool foundTheFirst = false;
+    bool listens = false; // whether the later start took any request itself
+    singleInstance::request heard;
+};
+
+// A later start on a thread of its own, while the first hears the calls as the program's timer
+// does: the later start waits for the first to take its request.
+laterStart startLater(singleInstance& first, const std::string& name, const std::string& folder = {},
+                      const std::string& file = {}) {
+    laterStart outcome;
+    std::atomic<bool> done{false};
+    std::thread later([&] {
+        singleInstance start(name, folder, file);
+        outcome.foundTheFirst = start.anotherIsRunning();
+        outcome.listens = start.takeRequests().front;
+        done = true;
+    });
+    auto take = [&] {
+        singleInstance::request r = first.takeRequests();
+        outcome.heard.front = outcome.heard.front || r.front;
+        outcome.heard.files.insert(outcome.heard.files.end(), r.files.begin(), r.files.end());
+    };
+    while (!done) {
+        take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    later.join();
+    take();
+    return outcome;
+}
+
 TEST(singleInstance, theFirstStartOwnsTheNameAndHearsEachLaterStartOnce) {
     const std::string name = freshName();
     singleInstance first(name);
     EXPECT_FALSE(first.anotherIsRunning());
     EXPECT_FALSE(first.takeRequests().front);
-    {
-        singleInstance second(name);
-        EXPECT_TRUE(second.anotherIsRunning());
-        EXPECT_FALSE(second.takeRequests().front) << "a later start listens for nobody";
+    for (int start = 2; start <= 4; ++start) {
+        laterStart later = startLater(first, name);
+        EXPECT_TRUE(later.foundTheFirst) << "start " << start;
+        EXPECT_FALSE(later.listens) << "a later start listens for nobody";
+        EXPECT_TRUE(later.heard.front) << "start " << start;
+        EXPECT_FALSE(first.takeRequests().front) << "start " << start;
     }
-    EXPECT_TRUE(first.takeRequests().front);
-    EXPECT_FALSE(first.takeRequests().front);
+}
+
+// A first start that does not take the request in time (it hangs) leaves the later start to run
+// on its own, and the request, once the first gets to it, finds nobody and is not taken.
+TEST(singleInstance, aLaterStartThatGetsNoAnswerRunsOnItsOwn) {
+    const std::string name = freshName();
+    singleInstance first(name);
+    ASSERT_FALSE(first.anotherIsRunning());
     {
-        singleInstance third(name);
-        singleInstance fourth(name);
-        EXPECT_TRUE(third.anotherIsRunning());
-        EXPECT_TRUE(fourth.anotherIsRunning());
+        singleInstance later(name, {}, "/tmp/unheard.vlm", std::chrono::milliseconds(200));
+        EXPECT_FALSE(later.anotherIsRunning());
     }
-    EXPECT_TRUE(first.takeRequests().front);
-    EXPECT_FALSE(first.takeRequests().front);
+    const singleInstance::request heard = first.takeRequests();
+    EXPECT_FALSE(heard.front);
+    EXPECT_EQ(heard.files, strings{}) << "the file would open in both windows";
+    EXPECT_TRUE(startLater(first, name).heard.front) << "the next start is heard again";
 }
 
 TEST(singleInstance, theNameIsFreeAgainOnceTheFirstHasEnded) {
@@ -61,8 +106,7 @@ TEST(singleInstance, theNameIsFreeAgainOnceTheFirstHasEnded) {
     }
     singleInstance next(name);
     EXPECT_FALSE(next.anotherIsRunning());
-    singleInstance later(name);
-    EXPECT_TRUE(later.anotherIsRunning());
+    EXPECT_TRUE(startLater(next, name).foundTheFirst);
 }
 
 TEST(singleInstance, otherNamesDoNotMeet) {
@@ -207,11 +251,9 @@ TEST_F(singleInstanceFolder, anotherUsersProcessHoldingTheNameIsNoRunningProgram
         ASSERT_EQ(holder.report(), 'L') << c.what;
         singleInstance first(name, c.folder);
         EXPECT_FALSE(first.anotherIsRunning()) << c.what << ": the start would end without a window";
-        {
-            singleInstance later(name, c.folder);
-            EXPECT_EQ(later.anotherIsRunning(), c.laterFindsTheFirst) << c.what;
-        }
-        EXPECT_EQ(first.takeRequests().front, c.laterFindsTheFirst) << c.what;
+        laterStart later = startLater(first, name, c.folder);
+        EXPECT_EQ(later.foundTheFirst, c.laterFindsTheFirst) << c.what;
+        EXPECT_EQ(later.heard.front, c.laterFindsTheFirst) << c.what;
     }
 }
 
@@ -250,15 +292,13 @@ TEST(singleInstance, aLaterStartHandsOverItsFileMadeAbsoluteAndTheFilesComeInOrd
     singleInstance first(name);
     ASSERT_FALSE(first.anotherIsRunning());
     const std::string here = std::filesystem::current_path().string();
-    {
-        singleInstance relative(name, {}, "songs/../Песня 1.vlm");
-        singleInstance absolute(name, {}, "/tmp/a folder/with\nnewline.vlm");
-        singleInstance withoutFile(name);
-        singleInstance last(name, {}, "last.vlm");
-        EXPECT_TRUE(relative.anotherIsRunning());
-        EXPECT_TRUE(last.anotherIsRunning());
+    singleInstance::request heard;
+    for (const char* file : {"songs/../Песня 1.vlm", "/tmp/a folder/with\nnewline.vlm", "", "last.vlm"}) {
+        laterStart later = startLater(first, name, {}, file);
+        EXPECT_TRUE(later.foundTheFirst) << file;
+        heard.front = heard.front || later.heard.front;
+        heard.files.insert(heard.files.end(), later.heard.files.begin(), later.heard.files.end());
     }
-    const singleInstance::request heard = first.takeRequests();
     EXPECT_TRUE(heard.front);
     EXPECT_EQ(heard.files,
               (strings{here + "/Песня 1.vlm", "/tmp/a folder/with\nnewline.vlm", here + "/last.vlm"}));
@@ -294,8 +334,8 @@ TEST(singleInstance, aMalformedCallIsNotHeardAndTheNextOneIs) {
         const singleInstance::request heard = first.takeRequests();
         EXPECT_FALSE(heard.front) << c.what;
         EXPECT_EQ(heard.files, strings{}) << c.what;
-        { singleInstance later(name, {}, "/tmp/next.vlm"); }
-        EXPECT_EQ(first.takeRequests().files, strings{"/tmp/next.vlm"}) << "after " << c.what;
+        EXPECT_EQ(startLater(first, name, {}, "/tmp/next.vlm").heard.files, strings{"/tmp/next.vlm"})
+            << "after " << c.what;
     }
 
     // A caller that never ends its message holds nobody up for good and is not heard.
@@ -313,11 +353,9 @@ TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
         struct stat info;
         ASSERT_EQ(lstat(file.c_str(), &info), 0);
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
-        {
-            singleInstance later(name, folder.string());
-            EXPECT_TRUE(later.anotherIsRunning());
-        }
-        EXPECT_TRUE(first.takeRequests().front);
+        laterStart later = startLater(first, name, folder.string());
+        EXPECT_TRUE(later.foundTheFirst);
+        EXPECT_TRUE(later.heard.front);
         EXPECT_FALSE(first.takeRequests().front);
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << "the socket file outlived its program";
@@ -332,11 +370,7 @@ TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
     close(left);
     singleInstance next(name, folder.string());
     EXPECT_FALSE(next.anotherIsRunning());
-    {
-        singleInstance later(name, folder.string());
-        EXPECT_TRUE(later.anotherIsRunning());
-    }
-    EXPECT_TRUE(next.takeRequests().front);
+    EXPECT_TRUE(startLater(next, name, folder.string()).heard.front);
 
     // Something else under the name stays; the start runs on its own.
     const std::string otherName = freshName();
@@ -398,15 +432,10 @@ TEST_F(runningProgram, comesToTheFrontWhenALaterStartAsks) {
     win->setTimer(instanceTimer, 300);
     win->advanceTime(300);
     EXPECT_EQ(headlessRaiseCount(*win), 0);
-    {
-        singleInstance later(name); // finds the first, asks it forward and ends
-        EXPECT_TRUE(later.anotherIsRunning());
-    }
-    EXPECT_EQ(headlessRaiseCount(*win), 0) << "only the next check brings it forward";
-    win->advanceTime(300);
+    EXPECT_TRUE(startLaterWhileRunning(*win, name));
     EXPECT_EQ(headlessRaiseCount(*win), 1);
     win->advanceTime(600);
-    EXPECT_EQ(headlessRaiseCount(*win), 1);
+    EXPECT_EQ(headlessRaiseCount(*win), 1) << "one request brings it forward once";
     app.watchInstance(nullptr);
 }
 
