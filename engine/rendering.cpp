@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -62,13 +63,26 @@ template <class Apply> bool walkChain(soundTrack& track, renderContext& context,
     return true;
 }
 
-// Whether every enabled effect of the project can work a stretch at a time.
+// Each WAV file of a streamed rendering stays open while it runs; besides them the process keeps
+// this many open at most.
+constexpr uint64_t otherOpenFiles = 64;
+
+// Whether every enabled effect of the project can work a stretch at a time, and the project's WAV
+// files can all be open at once.
 bool streamsWhole(const soundProject& project) {
-    for (auto& track : project.tracks)
-        for (auto& effect : track->effects)
-            if (effect->enabled && !effect->streams())
+    uint64_t files = 0;
+    for (auto& track : project.tracks) {
+        for (auto& effect : track->effects) {
+            if (!effect->enabled)
+                continue;
+            if (!effect->streams())
                 return false;
-    return true;
+            files += effect->typeCode == typeWavFile ? 1 : 0;
+        }
+    }
+    rlimit limit{};
+    return files == 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           files + otherOpenFiles <= limit.rlim_cur;
 }
 
 double scaleFor(float largest) {

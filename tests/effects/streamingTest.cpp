@@ -2,6 +2,7 @@
 // any pieces and in any order, exactly the samples of the whole-buffer rendering, with the same
 // corrections and messages.
 
+#include "../engine/childProcess.h"
 #include "effects/effectAmplify.h"
 #include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -320,6 +322,27 @@ TEST_F(threadedStreamRendering, writesTheFileOfTheWholeBufferRendering) {
         addTrack(std::move(chain));
     ASSERT_EQ(renderProject(project, path("mix.wav"), render), renderOutcome::written);
     EXPECT_EQ(readFile(path("mix.wav")), readFile(path("expected.wav")));
+}
+
+// Each WAV file stays open while a streamed rendering runs: a project of more files than the
+// process may open renders in memory instead, to the same file.
+TEST_F(streamFixture, moreWavFilesThanMayBeOpenRenderInMemory) {
+    soundProject project;
+    project.name = "many";
+    auto track = newTrack();
+    for (int i = 0; i < 50; ++i)
+        track->effects.push_back(wav("ramp", 200, 10 * i, 5 * i));
+    project.tracks.push_back(std::move(track));
+    ASSERT_EQ(renderProject(project, path("streamed.wav"), render), renderOutcome::written);
+
+    std::optional<int> inMemory = runInChild([&] {
+        rlimit limit{40, 40};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 100;
+        return renderProject(project, path("limited.wav"), render) == renderOutcome::written ? 0 : 1;
+    });
+    EXPECT_EQ(inMemory, 0);
+    EXPECT_EQ(readFile(path("limited.wav")), readFile(path("streamed.wav")));
 }
 
 } // namespace
