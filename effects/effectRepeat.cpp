@@ -144,10 +144,6 @@ bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
     return true;
 }
 
-bool effectRepeat::streams() const {
-    return count <= mostStreamedCopies;
-}
-
 std::unique_ptr<soundStream> effectRepeat::makeStream(std::unique_ptr<soundStream> input,
                                                       renderContext& context) {
     repeatPlan plan;

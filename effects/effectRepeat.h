@@ -17,9 +17,9 @@ public:
     uint32_t outputLength(uint32_t inputMs) const override;
     // An endless repeat (a count below 1) plays the sound in a loop.
     bool loopsPlayback() const override { return count < 1; }
-    // Each stretch of a streamed repeat reads one from every copy, so only a modest count streams.
-    bool streams() const override;
-    static constexpr int32_t mostStreamedCopies = 4096;
+    bool streams() const override { return true; }
+    // A stretch reads one stretch from every copy.
+    uint64_t readsPerStretch() const override { return count < 1 ? 1 : uint64_t(count); }
 
     int32_t count = 2;
     int32_t periodMs;

@@ -66,19 +66,27 @@ template <class Apply> bool walkChain(soundTrack& track, renderContext& context,
 // Each WAV file of a streamed rendering stays open while it runs; besides them the process keeps
 // this many open at most.
 constexpr uint64_t otherOpenFiles = 64;
+// A chain whose stretches would read the sound at its start more often than this (a repeat reads
+// it once for each copy, a repeat of a repeat the product) is made faster once in memory.
+constexpr uint64_t mostReadsPerStretch = 64;
 
-// Whether every enabled effect of the project can work a stretch at a time, and the project's WAV
-// files can all be open at once.
+// Whether every enabled effect of the project can work a stretch at a time without reading the
+// sounds before it too often, and the project's WAV files can all be open at once.
 bool streamsWhole(const soundProject& project) {
     uint64_t files = 0;
     for (auto& track : project.tracks) {
+        uint64_t reads = 1;
         for (auto& effect : track->effects) {
             if (!effect->enabled)
                 continue;
             if (!effect->streams())
                 return false;
+            reads = std::min(reads * std::min(effect->readsPerStretch(), mostReadsPerStretch + 1),
+                             mostReadsPerStretch + 1);
             files += effect->typeCode == typeWavFile ? 1 : 0;
         }
+        if (reads > mostReadsPerStretch)
+            return false;
     }
     rlimit limit{};
     return files == 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||

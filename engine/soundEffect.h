@@ -44,6 +44,8 @@ public:
     bool run(sampleBuffer& buffer, renderContext& context);
     // Whether the effect, as its parameters stand, can work a stretch at a time (see stream()).
     virtual bool streams() const { return false; }
+    // How many times, at most, each stretch of the effect's stream reads the sound before it.
+    virtual uint64_t readsPerStretch() const { return 1; }
     // The effect as a stage over the sound before it, for an effect that streams(): it checks and
     // corrects what run() does and reports the same failures, then returns the stream of its
     // sound; nullptr when it failed.

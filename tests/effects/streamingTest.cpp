@@ -212,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         streamCase{"equalizedWholeAndShort", [] { return chainOf(tone(47), equalizer(0, 47, 'q')); }},
         streamCase{"repeatedWithDecay", [] { return chainOf(tone(300), repeat(3, 200, 60)); }},
         streamCase{"repeatOverlappingItself", [] { return chainOf(wav("ramp", 400), repeat(50, 10, 99)); }},
+        streamCase{"repeatOfARepeat",
+                   [] { return chainOf(tone(200), repeat(4, 70, 80), repeat(3, 500, -60)); }},
         streamCase{"repeatOnTheSamePlace", [] { return chainOf(tone(300), repeat(5, 0, 50)); }},
         streamCase{"repeatCancellingInPairs", [] { return chainOf(tone(300), repeat(4, 0, -100)); }},
         streamCase{"repeatOfANegativePeriod", [] { return chainOf(tone(300), repeat(2, -1, 100)); }},
@@ -322,6 +324,35 @@ TEST_F(threadedStreamRendering, writesTheFileOfTheWholeBufferRendering) {
         addTrack(std::move(chain));
     ASSERT_EQ(renderProject(project, path("mix.wav"), render), renderOutcome::written);
     EXPECT_EQ(readFile(path("mix.wav")), readFile(path("expected.wav")));
+}
+
+// A chain that would make its first sound again for every copy of many repeats is made once, in
+// memory, which then has to hold it: with little memory that rendering alone runs out.
+TEST_F(streamFixture, aChainReadingItsSoundTooOftenRendersInMemory) {
+    struct chainCase {
+        const char* name;
+        std::function<effectList()> chain;
+        bool streams;
+    };
+    const std::vector<chainCase> cases = {
+        {"a few copies", [] { return chainOf(tone(3000), repeat(8, 10, 90)); }, true},
+        {"as many copies as stream", [] { return chainOf(tone(3000), repeat(64, 10, 90)); }, true},
+        {"one copy more", [] { return chainOf(tone(3000), repeat(65, 10, 90)); }, false},
+        {"repeats of repeats", [] { return chainOf(tone(3000), repeat(8, 10, 90), repeat(9, 10, 90)); },
+         false},
+    };
+    render.memory = [] { return uint64_t(60000); };
+    for (const chainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundProject project;
+        project.name = "copies";
+        auto track = newTrack();
+        for (auto& effect : c.chain())
+            track->effects.push_back(std::move(effect));
+        project.tracks.push_back(std::move(track));
+        EXPECT_EQ(renderProject(project, path("copies.wav"), render),
+                  c.streams ? renderOutcome::written : renderOutcome::failed);
+    }
 }
 
 // Each WAV file stays open while a streamed rendering runs: a project of more files than the
