@@ -7,6 +7,7 @@
 #include "ui/skin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,30 +91,30 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     dc.fillRect({0, 0, w, h}, backgroundBrush());
     const displayMetrics& m = editor.metrics;
     const int32_t l = m.lineHeight, bottom = l + 12;
-    const unsigned buttonText = textLeft | textVCentre | textSingleLine;
+    // A framed button: its icon (x, y, width, height within it), then its text from textX on.
+    auto drawButton = [&](const rect& box, const std::shared_ptr<const bitmap>& icon,
+                          std::array<int32_t, 4> place, const char* text, int32_t textX) {
+        activeSkin->drawFrame(dc, box);
+        drawIcon(dc, icon, box.left + place[0], box.top + place[1], place[2], place[3]);
+        if (text)
+            dc.drawText(text, {box.left + textX, box.top, box.right, box.bottom},
+                        textLeft | textVCentre | textSingleLine);
+    };
 
     rect& choose = buttons[0];
     choose = {8, 8, m.scaled(88, 168), bottom};
-    activeSkin->drawFrame(dc, choose);
-    drawIcon(dc, shapeIcon, choose.left + m.scaled(2, 4), choose.top + m.scaled(3, 6), m.scaled(20, 40),
-             m.scaled(16, 32));
-    dc.drawText("Выбрать", {choose.left + m.scaled(24, 48), choose.top, choose.right, choose.bottom},
-                buttonText);
+    drawButton(choose, shapeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(20, 40), m.scaled(16, 32)},
+               "Выбрать", m.scaled(24, 48));
 
     rect& change = buttons[1];
     const int32_t changeLeft = choose.right + 8;
     change = {changeLeft, 8, changeLeft + m.scaled(80, 160), bottom};
-    activeSkin->drawFrame(dc, change);
-    drawIcon(dc, changeIcon, change.left + m.scaled(2, 4), change.top + m.scaled(3, 6), m.scaled(18, 36),
-             m.scaled(18, 36));
-    dc.drawText("Изменить", {change.left + m.scaled(20, 40), change.top, change.right, change.bottom},
-                buttonText);
+    drawButton(change, changeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(18, 36), m.scaled(18, 36)},
+               "Изменить", m.scaled(20, 40));
 
     rect& ok = buttons[2];
     ok = {w - l - 12, 8, w - 8, bottom};
-    activeSkin->drawFrame(dc, ok);
-    drawIcon(dc, okIcon, ok.left + m.scaled(3, 4), ok.top + m.scaled(3, 5), m.scaled(16, 32),
-             m.scaled(16, 32));
+    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, nullptr, 0);
 
     curveArea = {8, bottom + 6, w - 8, bottom + 137};
     drawCurveArea(dc);

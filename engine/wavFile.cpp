@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -148,34 +147,10 @@ bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t
 
     // Each piece's 16-bit data takes the first half of the piece's own memory, so the pieces are
     // converted at once on the cores and then written one after another.
-    struct piece {
-        uint32_t first, count;
-    };
-    std::array<piece, 4> pieces{};
-    size_t parts = std::clamp<size_t>(count / (uint32_t(1) << 19), 1, pieces.size());
-    parts = std::min<size_t>(parts, std::max(1u, std::thread::hardware_concurrency()));
-    for (size_t p = 0; p < parts; ++p) {
-        uint32_t first = uint32_t(uint64_t(count) * p / parts);
-        pieces[p] = {first, uint32_t(uint64_t(count) * (p + 1) / parts) - first};
-    }
-    auto convert = [&](const piece& part) {
-        convertSamples(samples + part.first, reinterpret_cast<unsigned char*>(samples + part.first),
-                       part.count, scale);
-    };
-    std::vector<std::thread> helpers;
-    size_t started = 1;
-    try {
-        helpers.reserve(parts);
-        for (; started < parts; ++started)
-            helpers.emplace_back(convert, std::cref(pieces[started]));
-    } catch (const std::exception&) {
-        // fewer threads: this one converts the rest
-    }
-    convert(pieces[0]);
-    for (auto& helper : helpers)
-        helper.join();
-    for (size_t p = started; p < parts; ++p)
-        convert(pieces[p]);
+    constexpr uint64_t pieceSamples = uint64_t(1) << 19;
+    runJobs(count, pieceSamples, threadsForJobs(count / pieceSamples), [&](uint64_t first, size_t n, size_t) {
+        convertSamples(samples + first, reinterpret_cast<unsigned char*>(samples + first), n, scale);
+    });
 
     return replaceFile(
         fileName,
@@ -183,8 +158,10 @@ bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t
             // Unbuffered, each piece goes to the file in one call, straight from its memory.
             std::setvbuf(file, nullptr, _IONBF, 0);
             bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-            for (size_t p = 0; ok && p < parts && pieces[p].count > 0; ++p)
-                ok = std::fwrite(samples + pieces[p].first, 2, pieces[p].count, file) == pieces[p].count;
+            for (uint64_t first = 0; ok && first < count; first += pieceSamples) {
+                size_t n = size_t(std::min<uint64_t>(pieceSamples, count - first));
+                ok = std::fwrite(samples + first, 2, n, file) == n;
+            }
             return ok;
         },
         false);

@@ -51,16 +51,21 @@ std::string asPath(const std::string& argument) {
 
 } // namespace
 
-softKeyBar mainSoftKeyBar() {
-    const auto item = menuItem::entry;
-    const auto submenu = menuItem::submenuOf;
+softKeyBar playAndMenuBar(std::vector<menuItem> items) {
     softKeyBar bar;
     bar.leftText = "PLAY";
     bar.leftCommand = commandPlay;
     bar.rightText = "МЕНЮ";
-    bar.rightMenu.items = {
-        item("Выход", commandExit),
-        menuItem::separator(),
+    bar.rightMenu.items = {menuItem::entry("Выход", commandExit), menuItem::separator()};
+    bar.rightMenu.items.insert(bar.rightMenu.items.end(), std::make_move_iterator(items.begin()),
+                               std::make_move_iterator(items.end()));
+    return bar;
+}
+
+softKeyBar mainSoftKeyBar() {
+    const auto item = menuItem::entry;
+    const auto submenu = menuItem::submenuOf;
+    return playAndMenuBar({
         item("Открыть файл...", commandOpen),
         item("Сохранить файл", commandSave),
         item("Сохранить как...", commandSaveAs),
@@ -75,8 +80,7 @@ softKeyBar mainSoftKeyBar() {
                                      item("44100", commandRate44100)}),
                  submenu("Скин", {item("Standart", commandSkinStandart), item("White", commandSkinWhite),
                                   item("Red", commandSkinRed), item("Blue", commandSkinBlue)})}),
-    };
-    return bar;
+    });
 }
 
 application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)

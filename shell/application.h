@@ -46,6 +46,8 @@ inline constexpr int tapRepeatTimer = 114;
 inline constexpr int instanceTimer = 115;
 inline constexpr int openingTimer = 116;
 
+// "PLAY" on the left, and on the right "МЕНЮ" with "Выход", a separator and the items.
+softKeyBar playAndMenuBar(std::vector<menuItem> items);
 // The soft-key bar of every screen but the spectrum analyser: "PLAY" and "МЕНЮ" with its menu.
 softKeyBar mainSoftKeyBar();
 

@@ -7,13 +7,7 @@
 
 softKeyBar spectrumSoftKeyBar() {
     const auto item = menuItem::entry;
-    softKeyBar bar;
-    bar.leftText = "PLAY";
-    bar.leftCommand = commandPlay;
-    bar.rightText = "МЕНЮ";
-    bar.rightMenu.items = {
-        item("Выход", commandExit),
-        menuItem::separator(),
+    return playAndMenuBar({
         item("Увеличить", commandZoomIn),
         item("Уменьшить", commandZoomOut),
         item("Показать все", commandShowAll),
@@ -21,8 +15,7 @@ softKeyBar spectrumSoftKeyBar() {
         menuItem::submenuOf("Размер FFT",
                             {item("1к", 40007), item("2к", 40008), item("4к", 40009), item("8к", 40010),
                              item("16к", 40011), item("32к", 40012), item("64к", 40013)}),
-    };
-    return bar;
+    });
 }
 
 bool microphone::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) {

@@ -2,8 +2,42 @@
 
 #include "effects/effectTable.h"
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
+
+extern char** environ;
+
+std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".velmo", 0) == 0 || name.find(".tmp") != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& dropped,
+                                         const std::vector<std::string>& added) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(dropped.begin(), dropped.end(),
+                         [&entry](const std::string& name) { return entry.rfind(name, 0) == 0; }))
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), added.begin(), added.end());
+    return environment;
+}
+
+std::vector<char*> execList(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts)
+        list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
 
 messageAnswer recordingMessages::show(const std::string& text, const std::string& caption, messageIcon icon,
                                       messageButtons buttons, bool foreground) {

@@ -22,6 +22,16 @@ inline void PrintTo(const rect& r, std::ostream* os) {
     *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
 
+// The temporary files (".velmo…", or any "….tmp…") in a folder and its subfolders.
+std::vector<std::string> temporariesIn(const std::filesystem::path& root);
+
+// This process's environment without the entries that begin with one of dropped ("NAME="), and
+// with added.
+std::vector<std::string> environmentWith(const std::vector<std::string>& dropped,
+                                         const std::vector<std::string>& added);
+// Pointers to the texts and a null pointer after them, as execve takes its lists.
+std::vector<char*> execList(std::vector<std::string>& texts);
+
 struct shownMessage {
     std::string text;
     std::string caption;

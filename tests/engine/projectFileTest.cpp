@@ -417,15 +417,6 @@ TEST_F(projectFileTest, saveIntoMissingFolderFails) {
 
 // ---- saving over what the user has ----
 
-// Names of temporary files in the folder and its subfolders.
-std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
-    std::vector<std::string> found;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.path().filename().string().rfind(".velmo", 0) == 0)
-            found.push_back(entry.path().string());
-    return found;
-}
-
 std::filesystem::perms permissionsOf(const std::string& p) {
     return std::filesystem::symlink_status(p).permissions();
 }

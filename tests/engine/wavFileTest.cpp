@@ -219,14 +219,6 @@ TEST_F(wavFileTest, writeFailuresReturnFalse) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
-std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
-    std::vector<std::string> found;
-    for (auto& entry : std::filesystem::directory_iterator(root))
-        if (entry.path().filename().string().rfind(".velmo", 0) == 0)
-            found.push_back(entry.path().string());
-    return found;
-}
-
 // A sound of `count` samples, different for each version.
 std::vector<float> versionedSound(uint32_t count, int version) {
     std::vector<float> sound(count);

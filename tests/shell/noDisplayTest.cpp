@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 class noDisplayTest : public engineTest, public ::testing::WithParamInterface<std::vector<std::string>> {
@@ -20,34 +18,19 @@ protected:
     // Runs the program with the arguments and without any display; its exit code, or nothing when
     // it was still running after 20 s.
     std::optional<int> runWithoutDisplay(const std::vector<std::string>& args) {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool display = false;
-            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "HOME=",
-                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR="})
-                display = display || entry.rfind(name, 0) == 0;
-            if (!display)
-                environment.push_back(entry);
-        }
-        environment.push_back("HOME=" + path("home"));
-        environment.push_back("XDG_CONFIG_HOME=" + path("config"));
-        environment.push_back("XDG_DATA_HOME=" + path("data"));
         // A runtime folder of its own: a start elsewhere at the same moment is not this one's first.
         std::filesystem::create_directory(path("runtime"));
         std::filesystem::permissions(path("runtime"), std::filesystem::perms::owner_all);
-        environment.push_back("XDG_RUNTIME_DIR=" + path("runtime"));
+        std::vector<std::string> environment =
+            environmentWith({"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "HOME=", "XDG_CONFIG_HOME=",
+                             "XDG_DATA_HOME=", "XDG_RUNTIME_DIR="},
+                            {"HOME=" + path("home"), "XDG_CONFIG_HOME=" + path("config"),
+                             "XDG_DATA_HOME=" + path("data"), "XDG_RUNTIME_DIR=" + path("runtime")});
         std::vector<std::string> argvText = {VELMO_EXECUTABLE};
         argvText.insert(argvText.end(), args.begin(), args.end());
         const std::string errors = path("stderr.txt");
         return runInChild([&] {
-            std::vector<char*> argv, envp;
-            for (auto& a : argvText)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            for (auto& e : environment)
-                envp.push_back(e.data());
-            envp.push_back(nullptr);
+            std::vector<char*> argv = execList(argvText), envp = execList(environment);
             int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0 || chdir(folder.c_str()) != 0)
                 return 126;

@@ -31,8 +31,6 @@
 #include <utime.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct runResult {
@@ -67,27 +65,14 @@ protected:
         std::string cwd = workingFolder.empty() ? path("run") : workingFolder;
         std::string outFile = path("stdout.txt"), errFile = path("stderr.txt");
 
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
-                environment.push_back(entry);
-        }
-        environment.push_back("HOME=" + path("home"));
-        environment.push_back("TMPDIR=" + path("tmp")); // to see that the program's temporaries go
-        environment.push_back("XDG_CONFIG_HOME=" + configFolder());
-        environment.push_back("XDG_DATA_HOME=" + path("home/data"));
-
+        // TMPDIR as well, to see that the program's temporaries go.
+        std::vector<std::string> environment =
+            environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="},
+                            {"HOME=" + path("home"), "TMPDIR=" + path("tmp"),
+                             "XDG_CONFIG_HOME=" + configFolder(), "XDG_DATA_HOME=" + path("home/data")});
         std::vector<std::string> argvText = {VELMO_EXECUTABLE};
         argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argvText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> argv = execList(argvText), envp = execList(environment);
 
         int pipeEnds[2] = {-1, -1};
         if (out == standardOutput::pipe || out == standardOutput::pipeWithoutReader) {

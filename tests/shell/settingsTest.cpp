@@ -271,15 +271,6 @@ TEST_F(settingsTest, settingsFileLiesInTheConfigFolder) {
 
 // ---- the settings file as the user keeps it ----
 
-std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
-    std::vector<std::string> found;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.path().filename().string().rfind(".velmo", 0) == 0 ||
-            entry.path().filename().string().find(".tmp") != std::string::npos)
-            found.push_back(entry.path().string());
-    return found;
-}
-
 enum class settingsFileKind { plainFile, mode600, link, readOnly, readOnlyThroughLink, fullDisk };
 
 struct settingsFileCase {
