@@ -12,8 +12,7 @@ grab=$2
 source "$(dirname "$0")/driving.sh"
 
 # A line's menu, then its item.
-trackMenu() { click 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; }
-formMenu() { click 300 "$(rowY 4)"; click 305 "$(lineMenuItemY 4 "$1")"; }
+formMenu() { clickOpening 300 "$(rowY 4)"; click 305 "$(lineMenuItemY 4 "$1")"; }
 stroke() { # through the points given as x y pairs, in screen coordinates
     xdotool mousemove --window "$wid" "$1" "$2" mousedown 1 sleep 0.1; shift 2
     while (($#)); do xdotool mousemove --window "$wid" "$1" "$2" sleep 0.1; shift 2; done

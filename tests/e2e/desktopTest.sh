@@ -37,14 +37,14 @@ frequencyIs "$prj/Новый звук.vlm" 1000 || fail "another project was cha
 
 # "Меандр" chosen once, as the reference; then back to the sine, and "Меандр" held for 2 s.
 shapeItemY() { lineMenuItemY 4 "$1"; }
-click "$formLineX" "$(rowY 4)"
+clickOpening "$formLineX" "$(rowY 4)"
 click "$formLineX" "$(shapeItemY 1)"
 save
 sleep 0.5
 cp "$file" "$work/once.vlm"
-click "$formLineX" "$(rowY 4)"
+clickOpening "$formLineX" "$(rowY 4)"
 click "$formLineX" "$(shapeItemY 0)"
-click "$formLineX" "$(rowY 4)"
+clickOpening "$formLineX" "$(rowY 4)"
 xdotool mousemove --window "$wid" "$formLineX" "$(shapeItemY 1)" mousedown 1 sleep 2 mouseup 1 sleep 0.3
 save
 sleep 0.5
@@ -55,15 +55,13 @@ waitFor 10 ended "$pid" || fail "Выход did not end the program opened from 
 
 # No sound output: the box stands over the window until it is answered.
 SDL_AUDIODRIVER=alsa AUDIODEV=nosuchdevice start
-before=$(clientDigest)
+before=$(steadyDigest) || fail "the editor's picture did not settle"
 : >"$work/stderr.txt"
 play
-sleep 2
-shown=$(clientDigest)
-[ "$shown" != "$before" ] || fail "PLAY without a sound output showed nothing"
+waitFor 10 notShowing "$before" || fail "PLAY without a sound output showed nothing"
+steadyDigest >/dev/null || fail "the box's picture did not settle"
 xdotool key --window "$wid" Return
-sleep 0.5
-[ "$(clientDigest)" = "$before" ] || fail "the box did not go with Return"
+waitFor 10 showing "$before" || fail "the box did not go with Return"
 if grep -qi "alsa\|sdl" "$work/stderr.txt"; then fail "the audio libraries wrote on the terminal: $(cat "$work/stderr.txt")"; fi
 quit
 endsWell "Выход"

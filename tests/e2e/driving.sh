@@ -7,7 +7,8 @@
 
 build=$(dirname "$velmo")
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Killed outright and waited for, so that nothing still writes in the folder as it goes.
+trap 'kill -KILL $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 # A program folder, a home, settings and data folders of its own, so that all the files are the test's.
 cp "$velmo" "$work/velmo"
 cp "$build/velmo-window" "$work/"
@@ -53,12 +54,14 @@ launch() {
     LD_PRELOAD=$keepLoaded ./velmo "$@" 2>>"$work/stderr.txt" &
     started=$!
 }
-# Starts the program and waits for its window: pid and wid name them.
+# Starts the program and waits for its window, and with the grab tool for its first picture
+# (the window is mapped before it is painted): pid and wid name them.
 start() {
     launch "$@"
     pid=$started
     waitFor 15 hasWindow || fail "the window did not appear"
     wid=$(windowId)
+    if [ -n "${grab:-}" ]; then waitFor 15 drawn || fail "the window showed no picture"; fi
     sleep 0.5
 }
 # The exit status of a start that has ended; what names the start in the message.
@@ -75,7 +78,17 @@ endsWell() {
 
 click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
 play() { click 120 614; }                           # the left soft key
-menuItem() { click 360 614; click 440 "$1"; }       # the right soft key, then an item
+# A click that opens a menu or a submenu over the client area; with the grab tool it waits for it,
+# so that the next click does not land before it is there.
+clickOpening() { # x y
+    if [ -z "${grab:-}" ]; then click "$1" "$2"; return; fi
+    local before
+    before=$(clientDigest)
+    click "$1" "$2"
+    waitFor 10 notShowing "$before" || fail "the click at $1,$2 opened nothing"
+}
+openMenu() { clickOpening 360 614; }                # the right soft key
+menuItem() { openMenu; click 440 "$1"; }            # the right soft key, then an item
 openFile() { menuItem 240; }                        # "Открыть файл..."
 save() { menuItem 284; }                            # "Сохранить файл"
 createNew() { menuItem 372; }                       # "Создать новый"
@@ -85,6 +98,7 @@ quit() { menuItem 180; }                            # "Выход"
 rowY() { echo $((52 + 36 * $1 + 18)); }
 lineMenuItemY() { echo $((52 + 36 * $1 + 18 + 36 * $2 + 18)); } # row, item
 frequencyUp() { click 470 "$(rowY 2)"; }            # the right-most button
+trackMenu() { clickOpening 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; } # an item of the track's menu
 # Browser lines are 72 high: the name's part, and the play square at the right end.
 browserName() { click 240 $((52 + 72 * $1 + 36)); }
 browserPlay() { click 460 $((52 + 72 * $1 + 36)); }
@@ -94,6 +108,28 @@ clientDigest() {
     local x y
     read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
     "$grab" --digest "$x" $((y + 52)) 480 536
+}
+# Whether the client area holds more than one colour.
+drawn() {
+    local x y
+    read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    [ "$("$grab" --colours "$x" $((y + 52)) 480 536)" = many ]
+}
+# Whether the client area shows the picture of that digest, or not: a loaded machine may take a
+# while to draw what a step changed, so the scripts wait for these rather than sleep.
+showing() { [ "$(clientDigest)" = "$1" ]; }
+notShowing() { [ "$(clientDigest)" != "$1" ]; }
+# The client area's digest once two grabs 0.3 s apart agree.
+steadyDigest() {
+    local now before
+    before=$(clientDigest)
+    for ((n = 0; n < 50; ++n)); do
+        sleep 0.3
+        now=$(clientDigest)
+        [ "$now" = "$before" ] && { echo "$now"; return 0; }
+        before=$now
+    done
+    return 1
 }
 step=0
 shot() { if [ -n "$shots" ]; then step=$((step + 1)); "$grab" "$shots/$step-$1.ppm"; fi; }

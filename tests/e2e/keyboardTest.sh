@@ -20,7 +20,6 @@ pictureDigest() { # the 480 x 640 picture at the offset within the window
     read -r x y < <(windowAt)
     "$grab" --digest $((x + $1)) $((y + $2)) 480 640
 }
-trackMenu() { click 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; }
 
 start --zoom 1
 
@@ -31,11 +30,11 @@ waitFor 20 wavComplete || fail "Space did not play"
 trackMenu 2
 trackMenu 2
 key Home                                            # the editor shows the effect just added
-top=$(clientDigest)
-xdotool mousemove --window "$wid" 200 300 click 5 sleep 0.5
-[ "$(clientDigest)" != "$top" ] || fail "the wheel did not scroll the editor"
-xdotool click 4 sleep 0.5
-[ "$(clientDigest)" = "$top" ] || fail "the wheel did not scroll back to the top"
+top=$(steadyDigest) || fail "the editor's picture did not settle"
+xdotool mousemove --window "$wid" 200 300 click 5
+waitFor 10 notShowing "$top" || fail "the wheel did not scroll the editor"
+xdotool click 4
+waitFor 10 showing "$top" || fail "the wheel did not scroll back to the top"
 
 # A step undone is not saved.
 key ctrl+s
@@ -48,8 +47,8 @@ frequencyIs "$prj/Новый звук.vlm" 1000 || fail "Ctrl+Z then Ctrl+S save
 # Resized, the picture keeps its size and stands in the middle.
 picture=$(pictureDigest 0 0)
 xdotool windowsize "$wid" 1000 700
-sleep 1
-[ "$(pictureDigest 260 30)" = "$picture" ] || fail "the resized window does not show the picture unstretched in its middle"
+inTheMiddle() { [ "$(pictureDigest 260 30)" = "$picture" ]; }
+waitFor 10 inTheMiddle || fail "the resized window does not show the picture unstretched in its middle"
 xdotool windowsize "$wid" 480 640
 sleep 1
 

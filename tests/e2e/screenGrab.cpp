@@ -1,6 +1,7 @@
 // The X display's picture for the end-to-end tests: writes the root window as a binary PPM, or
-// prints the digest of a rectangle of it, so that a script can tell whether something was drawn.
-// usage: screenGrab FILE.ppm | screenGrab --digest X Y WIDTH HEIGHT
+// prints the digest of a rectangle of it, so that a script can tell whether something changed, or
+// whether the rectangle holds more than one colour, so that it can tell whether anything is drawn.
+// usage: screenGrab FILE.ppm | screenGrab --digest|--colours X Y WIDTH HEIGHT
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,9 +13,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    const bool digest = argc == 6 && std::strcmp(argv[1], "--digest") == 0;
+    const bool colours = argc == 6 && std::strcmp(argv[1], "--colours") == 0;
+    const bool digest = colours || (argc == 6 && std::strcmp(argv[1], "--digest") == 0);
     if (argc != 2 && !digest) {
-        std::fprintf(stderr, "usage: screenGrab FILE.ppm | screenGrab --digest X Y WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: screenGrab FILE.ppm | screenGrab --digest|--colours X Y WIDTH HEIGHT\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     uint64_t hash = 1469598103934665603ull; // FNV-1a over the RGB bytes
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool oneColour = true;
     std::FILE* out = digest ? nullptr : std::fopen(argv[1], "wb");
     if (!digest && !out) {
         std::perror(argv[1]);
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             const unsigned long pixel = XGetPixel(image, column, row);
+            oneColour = oneColour && pixel == first;
             const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
                                           static_cast<unsigned char>(pixel >> 8),
                                           static_cast<unsigned char>(pixel)};
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
         }
     if (out)
         std::fclose(out);
+    else if (colours)
+        std::printf("%s\n", oneColour ? "one" : "many");
     else
         std::printf("%016llx\n", static_cast<unsigned long long>(hash));
     XDestroyImage(image);

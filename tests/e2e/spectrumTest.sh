@@ -17,8 +17,8 @@ clientRectDigest() { # x y width height
     read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
     "$grab" --digest $((x + $1)) $((y + 52 + $2)) "$3" "$4"
 }
-openAnalyser() { click 360 614; click 440 521; click 60 521; } # "МЕНЮ", "Инструменты", "Анализатор спектра"
-analyserExit() { click 360 614; click 440 329; }                # "МЕНЮ" of menu 103, "Выход"
+openAnalyser() { openMenu; clickOpening 440 521; click 60 521; } # "Инструменты", "Анализатор спектра"
+analyserExit() { menuItem 329; }                                  # "Выход" of the analyser's menu
 # Column digests of a strip near the plot's top, where only the strongest bars reach: the common
 # one is black, the next the vertical grid lines (every 2000 Hz); any other column is lit.
 litColumns() {
@@ -31,7 +31,7 @@ litColumns() {
 }
 
 start --mic "$work/tone.wav"
-editorPicture=$(clientDigest)
+editorPicture=$(steadyDigest) || fail "the editor's picture did not settle"
 openAnalyser
 sleep 1.5
 shot analyser
@@ -46,8 +46,7 @@ done
 grep -q "Устройство записи" "$work/stderr.txt" && fail "the file was not taken as the microphone"
 
 analyserExit
-sleep 0.5
-[ "$(clientDigest)" = "$editorPicture" ] || fail "Выход did not go back to the editor"
+waitFor 10 showing "$editorPicture" || fail "Выход did not go back to the editor"
 quit
 endsWell "Выход"
 echo "spectrum end-to-end test passed"
