@@ -39,15 +39,17 @@ frequencyIs "$prj/Новый звук.vlm" 1000 || fail "another project was cha
 shapeItemY() { lineMenuItemY 4 "$1"; }
 clickOpening "$formLineX" "$(rowY 4)"
 click "$formLineX" "$(shapeItemY 1)"
+stamp=$(stampOf "$file")
 save
-sleep 0.5
+waitFor 10 restamped "$file" "$stamp" || fail "the project with the choice was not saved"
 cp "$file" "$work/once.vlm"
 clickOpening "$formLineX" "$(rowY 4)"
 click "$formLineX" "$(shapeItemY 0)"
 clickOpening "$formLineX" "$(rowY 4)"
 xdotool mousemove --window "$wid" "$formLineX" "$(shapeItemY 1)" mousedown 1 sleep 2 mouseup 1 sleep 0.3
+stamp=$(stampOf "$file")
 save
-sleep 0.5
+waitFor 10 restamped "$file" "$stamp" || fail "the project with the held choice was not saved"
 cmp -s "$file" "$work/once.vlm" || fail "holding a menu choice did more than the choice"
 quit
 # Started by the desktop, not by this script: only its end can be seen.

@@ -103,6 +103,10 @@ trackMenu() { clickOpening 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")";
 browserName() { click 240 $((52 + 72 * $1 + 36)); }
 browserPlay() { click 460 $((52 + 72 * $1 + 36)); }
 
+# A file's change time to the nanosecond: each save writes a new file over it.
+stampOf() { stat -c %z "$1" 2>/dev/null || true; }
+restamped() { [ "$(stampOf "$1")" != "$2" ]; }
+
 # The digest of the client area as the display shows it.
 clientDigest() {
     local x y

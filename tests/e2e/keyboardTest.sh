@@ -40,8 +40,9 @@ waitFor 10 showing "$top" || fail "the wheel did not scroll back to the top"
 key ctrl+s
 frequencyUp
 key ctrl+z
+stamp=$(stampOf "$prj/Новый звук.vlm")
 key ctrl+s
-sleep 0.5
+waitFor 10 restamped "$prj/Новый звук.vlm" "$stamp" || fail "Ctrl+S after Ctrl+Z saved nothing"
 frequencyIs "$prj/Новый звук.vlm" 1000 || fail "Ctrl+Z then Ctrl+S saved $(frequencyIn "$prj/Новый звук.vlm"), not 1000"
 
 # Resized, the picture keeps its size and stands in the middle.
@@ -59,8 +60,8 @@ launch "$prj/Другой.vlm"
 second=$started
 waitFor 10 ended "$second" || fail "a second start with a file kept running"
 endedWell "$second" "a second start with a file"
-sleep 0.5
-[ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ] ||
+titledOther() { [ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ]; }
+waitFor 10 titledOther ||
     fail "the running program's title is '$(xdotool getwindowname "$wid")', not the handed file's"
 frequencyUp
 key ctrl+s
