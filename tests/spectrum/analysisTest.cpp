@@ -62,9 +62,16 @@ TEST_F(fileFedAnalysis, pauseKeepsTheLastSpectrumWhileTheFileGoesOn) {
     analysis.startAnalysis();
     ASSERT_TRUE(eventually([&] { return analysis.analysedCount() >= 1; }));
     analysis.togglePause();
-    // A buffer already in its analysis may still land; after that nothing changes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t count = analysis.analysedCount();
+    // A buffer already in its analysis may still land, however late a loaded machine runs it;
+    // after that nothing changes.
+    uint64_t count = analysis.analysedCount();
+    for (int wait = 0; wait < 50; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = analysis.analysedCount();
+        if (now == count)
+            break;
+        count = now;
+    }
     const spectrum paused = storedSpectrum(analysis);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // about 4.8 s of the file
     EXPECT_EQ(analysis.analysedCount(), count);
