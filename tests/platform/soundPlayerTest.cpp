@@ -2,6 +2,7 @@
 // the conversion to the device's format) and of opening files with the desktop.
 
 #include "platform/soundPlayer.h"
+#include "wavBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,70 +24,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using byteVector = std::vector<unsigned char>;
-
-void put16(byteVector& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(byteVector& out, uint32_t v) {
-    put16(out, uint16_t(v));
-    put16(out, uint16_t(v >> 16));
-}
-
-void putTag(byteVector& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
-}
-
-byteVector operator+(byteVector a, const byteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A RIFF chunk, padded to an even length; declaredSize overrides the size written in it.
-byteVector chunk(const char* tag, const byteVector& body, std::optional<uint32_t> declaredSize = {}) {
-    byteVector out;
-    putTag(out, tag);
-    put32(out, declaredSize.value_or(uint32_t(body.size())));
-    out = out + body;
-    if (body.size() % 2 != 0)
-        out.push_back(0);
-    return out;
-}
+using namespace wavBytes;
 
 byteVector prefix(const byteVector& bytes, size_t length) {
     return byteVector(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
-}
-
-byteVector formatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    byteVector out;
-    put16(out, tag);
-    put16(out, channels);
-    put32(out, rate);
-    put32(out, rate * channels * bits / 8);
-    put16(out, uint16_t(channels * bits / 8));
-    put16(out, bits);
-    return out;
-}
-
-// The extensible form of the format chunk, with the PCM sub-format.
-byteVector extensibleFormatBody(uint16_t channels, uint32_t rate, uint16_t bits) {
-    byteVector out = formatBody(0xFFFE, channels, rate, bits);
-    put16(out, 22);
-    put16(out, bits);
-    put32(out, channels == 2 ? 3 : 4);
-    const byteVector pcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    return out + pcmGuid;
-}
-
-byteVector riff(const byteVector& chunks, const char* riffTag = "RIFF", const char* waveTag = "WAVE") {
-    byteVector out;
-    putTag(out, riffTag);
-    put32(out, uint32_t(4 + chunks.size()));
-    putTag(out, waveTag);
-    return out + chunks;
 }
 
 // Frames of a quiet saw tooth, so that no file is all zeros.
@@ -191,7 +132,7 @@ std::vector<wavCase> wavCases() {
     const byteVector data16 = chunk("data", sampleBytes(100, 1, 16));
     byteVector cbSize = formatBody(1, 2, 44100, 16);
     put16(cbSize, 0);
-    byteVector extensibleFloat = extensibleFormatBody(1, 22050, 16);
+    byteVector extensibleFloat = extensibleBody(1, 22050, 16, 1);
     extensibleFloat[24] = 3;
     return {
         {"16-bit mono", pcmWav(1, 22050, 16, 100), true},
@@ -205,8 +146,7 @@ std::vector<wavCase> wavCases() {
         {"fmt with an extension size", riff(chunk("fmt ", cbSize) + chunk("data", sampleBytes(10, 2, 16))),
          true},
         {"extensible PCM",
-         riff(chunk("fmt ", extensibleFormatBody(2, 48000, 16)) + chunk("data", sampleBytes(10, 2, 16))),
-         true},
+         riff(chunk("fmt ", extensibleBody(2, 48000, 16, 1)) + chunk("data", sampleBytes(10, 2, 16))), true},
         {"data ends in half a frame", riff(fmt16 + chunk("data", sampleBytes(100, 1, 16) + byteVector{7})),
          true},
         {"no samples", riff(fmt16 + chunk("data", {})), true},
