@@ -4,7 +4,7 @@
 # play square plays one without opening it, a tap opens it; in a new project the track menu's
 # "WAV файл" adds a WAV-file effect chosen in the WAV browser, a stroke in the form editor changes
 # the tone, and PLAY renders each change.
-# usage: browsingTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run); with VELMO_E2E_SHOTS set
+# usage: browsingTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run on an X display: see onVirtualDisplay.sh); with VELMO_E2E_SHOTS set
 # to a folder, a picture of the screen is left there after each step.
 set -euo pipefail
 velmo=$1

@@ -3,7 +3,7 @@
 # (gio open, as a file manager does) starts the program on that file; a held choice from a pop-up
 # menu acts once; without a working sound output PLAY says so in a box over the window, and the
 # audio libraries' own complaints stay off the terminal.
-# usage: desktopTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run)
+# usage: desktopTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run on an X display: see onVirtualDisplay.sh)
 set -euo pipefail
 velmo=$1
 grab=$2

@@ -3,7 +3,7 @@
 # editor and back, Ctrl+Z undoes a step that Ctrl+S then does not save, a resized window shows the
 # picture unstretched in its middle, and a second start with a file hands it to the first, whose
 # title then names it; beside a program that does not answer, a start opens its own window.
-# usage: keyboardTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run)
+# usage: keyboardTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run on an X display: see onVirtualDisplay.sh)
 set -euo pipefail
 velmo=$1
 grab=$2

@@ -4,7 +4,7 @@
 # menu saves the project, a second start only hands over to the first, and a start with the saved
 # file opens it. Every start must end with status 0: under the sanitizer a leak or an error report
 # turns it into a failure (third-party leaks are named in tests/lsan.supp).
-# usage: realWindowTest.sh VELMO_EXECUTABLE [SCREEN_GRAB]   (run under xvfb-run)
+# usage: realWindowTest.sh VELMO_EXECUTABLE [SCREEN_GRAB]   (run on an X display: see onVirtualDisplay.sh)
 set -euo pipefail
 velmo=$1
 source "$(dirname "$0")/driving.sh"

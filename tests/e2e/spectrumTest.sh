@@ -3,7 +3,7 @@
 # render made (the new project's 1000 Hz sine at 44100 Hz), the analyser opened from the tools
 # menu, its peak found in the picture where 1000 Hz lies on the plot, and "Выход" back to the
 # editor.
-# usage: spectrumTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run under xvfb-run)
+# usage: spectrumTest.sh VELMO_EXECUTABLE SCREEN_GRAB   (run on an X display: see onVirtualDisplay.sh)
 set -euo pipefail
 velmo=$1
 grab=$2
