@@ -10,8 +10,10 @@
 #include "engine/soundProject.h"
 #include "platform/geometry.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,28 @@
 inline void PrintTo(const rect& r, std::ostream* os) {
     *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
+
+// Sets an environment variable for the life of the object; the old value, or none, comes back.
+class scopedVariable {
+public:
+    scopedVariable(const char* name, const std::string& value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~scopedVariable() {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    scopedVariable(const scopedVariable&) = delete;
+    scopedVariable& operator=(const scopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
 
 // The temporary files (".velmo…", or any "….tmp…") in a folder and its subfolders.
 std::vector<std::string> temporariesIn(const std::filesystem::path& root);

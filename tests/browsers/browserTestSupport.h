@@ -69,24 +69,16 @@ public:
 // The time zone a test reads dates in; the old one comes back afterwards.
 class timeZone {
 public:
-    explicit timeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            previous = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    explicit timeZone(const char* zone) : variable(std::in_place, "TZ", zone) { tzset(); }
     ~timeZone() {
-        if (previous)
-            setenv("TZ", previous->c_str(), 1);
-        else
-            unsetenv("TZ");
+        variable.reset();
         tzset();
     }
     timeZone(const timeZone&) = delete;
     timeZone& operator=(const timeZone&) = delete;
 
 private:
-    std::optional<std::string> previous;
+    std::optional<scopedVariable> variable;
 };
 
 // The moment of a calendar date and time in UTC.

@@ -2,6 +2,7 @@
 // the conversion to the device's format) and of opening files with the desktop.
 
 #include "platform/soundPlayer.h"
+#include "testSupport.h"
 #include "wavBytes.h"
 
 #include <algorithm>
@@ -73,28 +74,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout =
     }
     return true;
 }
-
-// Sets an environment variable for the life of the object.
-class scopedVariable {
-public:
-    scopedVariable(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~scopedVariable() {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    scopedVariable(const scopedVariable&) = delete;
-    scopedVariable& operator=(const scopedVariable&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 // A scratch folder for the files a test writes; the real player's output goes to SDL's dummy
 // driver unless a test chooses another.
