@@ -138,6 +138,26 @@ int main(int argc, char** argv) {
     }
     ok = saveProject(every, context) && ok;
 
+    // Chains as people build them, for the rendering: a source and the effects after it.
+    soundProject chains;
+    chains.name = "chains";
+    const std::vector<std::vector<uint8_t>> chainTypes = {
+        {typeGenerate, typeAmplify, typeEqualizer, typeRepeat},
+        {typeWavFile, typeAcceleration, typeReverse},
+        {typeNoise, typeRepeat, typeAmplify, typeRepeat},
+    };
+    for (const auto& types : chainTypes) {
+        auto track = std::make_unique<soundTrack>(numbers);
+        for (uint8_t type : types) {
+            auto effect = createEffect(type, 500);
+            if (type == typeWavFile)
+                static_cast<effectWavFile&>(*effect).fileName = "звук";
+            track->effects.push_back(std::move(effect));
+        }
+        chains.tracks.push_back(std::move(track));
+    }
+    ok = saveProject(chains, context) && ok;
+
     std::string wavDir = argv[2];
     std::vector<float> tone(200);
     for (size_t i = 0; i < tone.size(); ++i)
