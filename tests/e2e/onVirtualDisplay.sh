@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual X display of its own. The server picks a free display number itself
-# and tells it on a pipe, so that scripts started side by side never race for one number, as
-# starts of xvfb-run -a can.
+# Runs a command on a virtual X display of its own. A number is free when no lock file and no
+# listening socket (a file, or an abstract one, which a chroot shares with the machine around it)
+# names it; a server that still cannot take the number (another script took it first) ends, and
+# the next number is tried, so that scripts started side by side never share a display.
 # usage: onVirtualDisplay.sh WIDTHxHEIGHT COMMAND...
 set -euo pipefail
 screen=$1
 shift
 place=$(mktemp -d)
-mkfifo "$place/number"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$place/number" 2>"$place/server.txt" &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$place"' EXIT
+server=
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$place"' EXIT
+inUse() { [ -e "/tmp/.X$1-lock" ] || grep -q "/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null; }
 number=
-read -r -t 30 number <"$place/number" || true
+n=$((100 + RANDOM % 400))
+for ((tries = 0; tries < 100 && ${#number} == 0; ++tries, ++n)); do
+    inUse "$n" && continue
+    rm -f "$place/number"
+    mkfifo "$place/number"
+    # The server writes its number on the pipe once it takes connections.
+    Xvfb ":$n" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$place/number" 2>"$place/server.txt" &
+    server=$!
+    read -r -t 30 number <"$place/number" || true
+    if [ -z "$number" ]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+        server=
+    fi
+done
 if [ -z "$number" ]; then
-    echo "onVirtualDisplay: the X server did not start:" >&2
+    echo "onVirtualDisplay: no X server could start:" >&2
     cat "$place/server.txt" >&2
     exit 1
 fi
