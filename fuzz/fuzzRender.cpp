@@ -13,6 +13,7 @@
 #include "engine/wavFile.h"
 #include "fuzzSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-// Larger files fail their writes (EFBIG) instead of ending the process.
+// Larger files fail their writes (EFBIG), as on a full disk.
 constexpr rlim_t largestFile = 512 << 10;
 
 uint64_t fuzzMemory() {
@@ -57,11 +58,27 @@ bool anyTemporaryIn(const std::string& folder) {
     return false;
 }
 
+// The file-size limit holds only while a project renders: the fuzzer's own output may go to a
+// larger file (a CI log), whose writes would fail under it.
+class fileSizeLimit {
+public:
+    fileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = std::min(before.rlim_max, largestFile);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~fileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+    fileSizeLimit(const fileSizeLimit&) = delete;
+    fileSizeLimit& operator=(const fileSizeLimit&) = delete;
+
+private:
+    rlimit before{};
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const rlimit size{largestFile, largestFile};
-    setrlimit(RLIMIT_FSIZE, &size);
     // The clip the seeds' WAV-file effects name.
     std::filesystem::create_directory(wavFolder());
     std::vector<float> clip(300);
@@ -90,7 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     render.memory = fuzzMemory;
     const std::string output = scratchFolder() + "render.wav";
     std::remove(output.c_str());
-    const renderOutcome outcome = renderProject(project, output, render);
+    renderOutcome outcome;
+    {
+        fileSizeLimit limit;
+        outcome = renderProject(project, output, render);
+    }
     if (anyTemporaryIn(scratchFolder()) || anyTemporaryIn(wavFolder()))
         std::abort();
     if (outcome != renderOutcome::written) {
