@@ -107,17 +107,24 @@ browserPlay() { click 460 $((52 + 72 * $1 + 36)); }
 stampOf() { stat -c %z "$1" 2>/dev/null || true; }
 restamped() { [ "$(stampOf "$1")" != "$2" ]; }
 
+# Where the window stands on the screen, and its client area, below the title strip.
+windowAt() { xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+clientAt() {
+    local x y
+    read -r x y < <(windowAt)
+    echo "$x $((y + 52))"
+}
 # The digest of the client area as the display shows it.
 clientDigest() {
     local x y
-    read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
-    "$grab" --digest "$x" $((y + 52)) 480 536
+    read -r x y < <(clientAt)
+    "$grab" --digest "$x" "$y" 480 536
 }
 # Whether the client area holds more than one colour.
 drawn() {
     local x y
-    read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
-    [ "$("$grab" --colours "$x" $((y + 52)) 480 536)" = many ]
+    read -r x y < <(clientAt)
+    [ "$("$grab" --colours "$x" "$y" 480 536)" = many ]
 }
 # Whether the client area shows the picture of that digest, or not: a loaded machine may take a
 # while to draw what a step changed, so the scripts wait for these rather than sleep.

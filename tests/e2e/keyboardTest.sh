@@ -14,7 +14,6 @@ frequencyIn() { od -An -t d4 -j 59 -N 4 "$1" 2>/dev/null | tr -d ' '; }
 frequencyIs() { [ "$(frequencyIn "$1")" = "$2" ]; }
 wav=$prj/Новый\ звук.wav
 wavComplete() { [ -f "$wav" ] && [ "$(stat -c %s "$wav")" -gt 44 ]; }
-windowAt() { xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
 pictureDigest() { # the 480 x 640 picture at the offset within the window
     local x y
     read -r x y < <(windowAt)

@@ -14,8 +14,8 @@ source "$(dirname "$0")/driving.sh"
 # A rectangle of the picture in client coordinates: its digest.
 clientRectDigest() { # x y width height
     local x y
-    read -r x y < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
-    "$grab" --digest $((x + $1)) $((y + 52 + $2)) "$3" "$4"
+    read -r x y < <(clientAt)
+    "$grab" --digest $((x + $1)) $((y + $2)) "$3" "$4"
 }
 openAnalyser() { openMenu; clickOpening 440 521; click 60 521; } # "Инструменты", "Анализатор спектра"
 analyserExit() { menuItem 329; }                                  # "Выход" of the analyser's menu
