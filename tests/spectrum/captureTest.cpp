@@ -4,7 +4,6 @@
 #include "effects/effectRecord.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -12,15 +11,6 @@ namespace {
 int16_t counting(uint64_t n, uint32_t) {
     return int16_t(n % 32768);
 }
-
-struct takenBuffers {
-    std::mutex guard;
-    std::vector<std::vector<int16_t>> buffers;
-    size_t size() {
-        std::lock_guard<std::mutex> lock(guard);
-        return buffers.size();
-    }
-};
 
 TEST(audioCaptureTest, handsOverFullBuffersAndLosesTheSoundDuringTheCallback) {
     audioCapture capture(captureSource::createSignal(counting, 1.0));

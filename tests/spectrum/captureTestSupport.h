@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -69,6 +70,16 @@ inline bool writeWav(const std::string& path, const std::vector<int16_t>& sample
     std::vector<float> values(samples.begin(), samples.end());
     return wavFile::write(path, values.data(), rate, uint32_t(values.size()));
 }
+
+// The buffers a capture handed over, as its thread left them.
+struct takenBuffers {
+    std::mutex guard;
+    std::vector<std::vector<int16_t>> buffers;
+    size_t size() {
+        std::lock_guard<std::mutex> lock(guard);
+        return buffers.size();
+    }
+};
 
 // Waits for a condition another thread brings about; false when it has not come after a long while.
 inline bool eventually(const std::function<bool()>& condition) {

@@ -4,7 +4,6 @@
 #include "captureTestSupport.h"
 
 #include <fstream>
-#include <mutex>
 
 namespace {
 
@@ -21,22 +20,13 @@ protected:
     scopedVariable driver{"SDL_AUDIODRIVER", "disk"};
 };
 
-struct takenSound {
-    std::mutex guard;
-    std::vector<std::vector<int16_t>> buffers;
-    size_t count() {
-        std::lock_guard<std::mutex> lock(guard);
-        return buffers.size();
-    }
-};
-
 TEST_F(sdlMicrophoneTest, buffersHoldTheDeviceSoundFromItsStartAndAStartAfterAStopBeginsAgain) {
     const std::vector<int16_t> input = toneSamples(1000, 44100, 44100);
     scopedVariable inputFile{"SDL_DISKAUDIOFILEIN", writeInput(input)};
     audioCapture capture(captureSource::createMicrophone());
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
-        takenSound taken;
+        takenBuffers taken;
         std::string error;
         ASSERT_TRUE(capture.startCapture(
             44100, 16, 2 * 4096,
@@ -47,7 +37,7 @@ TEST_F(sdlMicrophoneTest, buffersHoldTheDeviceSoundFromItsStartAndAStartAfterASt
             },
             error))
             << error;
-        ASSERT_TRUE(eventually([&] { return taken.count() >= 1; }));
+        ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
         capture.stopCapture();
         EXPECT_FALSE(capture.captureOpen());
         std::lock_guard<std::mutex> lock(taken.guard);
