@@ -105,15 +105,7 @@ TEST(audioCaptureTest, aWavFileLoopsFromItsStartAtTheRateAskedFor) {
         audioCapture capture(captureSource::createFromWav(path, 8.0));
         takenBuffers taken;
         std::string error;
-        ASSERT_TRUE(capture.startCapture(
-            c.rate, 16, 2 * 700,
-            [&](const int16_t* samples, uint32_t bytes) {
-                std::lock_guard<std::mutex> lock(taken.guard);
-                taken.buffers.emplace_back(samples, samples + bytes / 2);
-                return false;
-            },
-            error))
-            << error;
+        ASSERT_TRUE(capture.startCapture(c.rate, 16, 2 * 700, taken.keeper(false), error)) << error;
         ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
         capture.stopCapture();
         std::lock_guard<std::mutex> lock(taken.guard);

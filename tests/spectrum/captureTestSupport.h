@@ -79,6 +79,14 @@ struct takenBuffers {
         std::lock_guard<std::mutex> lock(guard);
         return buffers.size();
     }
+    // A data callback that keeps every buffer and answers goOn.
+    audioCapture::dataCallback keeper(bool goOn) {
+        return [this, goOn](const int16_t* samples, uint32_t bytes) {
+            std::lock_guard<std::mutex> lock(guard);
+            buffers.emplace_back(samples, samples + bytes / 2);
+            return goOn;
+        };
+    }
 };
 
 // Waits for a condition another thread brings about; false when it has not come after a long while.

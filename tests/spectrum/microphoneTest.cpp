@@ -28,15 +28,7 @@ TEST_F(sdlMicrophoneTest, buffersHoldTheDeviceSoundFromItsStartAndAStartAfterASt
         SCOPED_TRACE("start " + std::to_string(start));
         takenBuffers taken;
         std::string error;
-        ASSERT_TRUE(capture.startCapture(
-            44100, 16, 2 * 4096,
-            [&](const int16_t* samples, uint32_t bytes) {
-                std::lock_guard<std::mutex> lock(taken.guard);
-                taken.buffers.emplace_back(samples, samples + bytes / 2);
-                return true;
-            },
-            error))
-            << error;
+        ASSERT_TRUE(capture.startCapture(44100, 16, 2 * 4096, taken.keeper(true), error)) << error;
         ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
         capture.stopCapture();
         EXPECT_FALSE(capture.captureOpen());
