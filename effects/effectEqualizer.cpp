@@ -3,13 +3,12 @@
 #include "effects/complexFft.h"
 #include "effects/effectTable.h"
 #include "engine/binaryIo.h"
+#include "engine/parallelJobs.h"
 #include "engine/renderContext.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,6 +64,14 @@ struct segmentRun {
     const float* after = nullptr;  // the same of segment end
 };
 
+// Segment k of s[0..n) into target, zero past the sound.
+void copySegment(float* target, const float* s, size_t n, size_t k) {
+    size_t from = k * half;
+    size_t available = from >= n ? 0 : std::min(n - from, half);
+    std::copy(s + from, s + from + available, target);
+    std::fill(target + available, target + half, 0.0f);
+}
+
 // One run, in place. Every block is read before the samples it covers are written.
 void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve, float* work) {
     float* window = work;
@@ -80,10 +87,7 @@ void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve
             std::copy(copy, copy + half, target);
             return;
         }
-        size_t from = k * half;
-        size_t available = from >= n ? 0 : std::min(n - from, half);
-        std::copy(s + from, s + from + available, target);
-        std::fill(target + available, target + half, 0.0f);
+        copySegment(target, s, n, k);
     };
     auto fill = [&](float* block, size_t k) {
         fillHalf(block, k);
@@ -114,29 +118,18 @@ constexpr size_t workFloats = 3 * size_t(equalizerBlock);
 constexpr size_t copyFloats = 2 * half;
 // Fewer segments than this per thread cost more to start than they save.
 constexpr size_t segmentsPerThread = 64;
-constexpr size_t mostThreads = 16;
-
-size_t threadsFor(size_t segments) {
-    size_t cores = std::thread::hardware_concurrency();
-    return std::max<size_t>(1, std::min({cores, segments / segmentsPerThread, mostThreads}));
-}
+// The most runs a sound is divided into.
+constexpr size_t mostParts = 16;
 
 size_t workFor(size_t parts) {
     return parts * workFloats + (parts > 1 ? parts * copyFloats : 0);
-}
-
-void copySegment(float* target, const float* s, size_t n, size_t k) {
-    size_t from = k * half;
-    size_t available = from >= n ? 0 : std::min(n - from, half);
-    std::copy(s + from, s + from + available, target);
-    std::fill(target + available, target + half, 0.0f);
 }
 
 // Filters s[0..n) in place, over the given number of threads; the result is the same however it
 // is divided.
 void filterWindow(float* s, size_t n, const formCurve& curve, size_t parts, std::vector<float>& work) {
     size_t segments = (n + half - 1) / half;
-    std::array<segmentRun, mostThreads> runs;
+    std::array<segmentRun, mostParts> runs;
     float* copies = work.data() + parts * workFloats;
     for (size_t t = 0; t < parts; ++t) {
         segmentRun& run = runs[t];
@@ -153,34 +146,21 @@ void filterWindow(float* s, size_t n, const formCurve& curve, size_t parts, std:
         copySegment(after, s, n, run.end);
         run.after = after;
     }
-    std::vector<std::thread> threads;
-    size_t started = 1;
-    try {
-        threads.reserve(parts);
-        for (; started < parts; ++started)
-            threads.emplace_back(filterRun, s, n, std::cref(runs[started]), std::cref(curve),
-                                 work.data() + started * workFloats);
-    } catch (const std::system_error&) {
-        // no more threads: this one does the rest
-    } catch (const std::bad_alloc&) {
-        // likewise
-    }
-    filterRun(s, n, runs[0], curve, work.data());
-    for (auto& thread : threads)
-        thread.join();
-    for (size_t t = started; t < parts; ++t)
+    // Each run has work memory of its own, whichever thread takes it.
+    runJobs(parts, 1, parts, [&](uint64_t t, size_t, size_t) {
         filterRun(s, n, runs[t], curve, work.data() + t * workFloats);
+    });
 }
 
 size_t partsFor(size_t n, size_t threads) {
     size_t segments = (n + half - 1) / half;
-    return std::max<size_t>(1, std::min({threads, segments, mostThreads}));
+    return std::max<size_t>(1, std::min({threads, segments, mostParts}));
 }
 
 } // namespace
 
 size_t equalizerThreads(size_t n) {
-    return threadsFor((n + half - 1) / half);
+    return threadsForJobs(((n + half - 1) / half) / segmentsPerThread);
 }
 
 void equalizeSamples(float* samples, size_t n, const formCurve& curve, size_t threads) {
@@ -189,14 +169,19 @@ void equalizeSamples(float* samples, size_t n, const formCurve& curve, size_t th
     filterWindow(samples, n, curve, parts, work);
 }
 
-bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
-    uint32_t rate = context.sampleRate;
-    uint64_t count = buffer.size();
-    uint64_t a = msToSamples(static_cast<uint32_t>(startMs), rate);
+bool effectEqualizer::placeWindow(uint64_t count, uint32_t rate, uint64_t& a, uint64_t& n) const {
+    a = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t length = msToSamples(static_cast<uint32_t>(lengthMs), rate);
     if (a >= count)
-        return true; // the window starts after the sound
-    uint64_t n = a + length <= count ? length : count - a;
+        return false;
+    n = a + length <= count ? length : count - a;
+    return true;
+}
+
+bool effectEqualizer::process(sampleBuffer& buffer, renderContext& context) {
+    uint64_t a = 0, n = 0;
+    if (!placeWindow(buffer.size(), context.sampleRate, a, n))
+        return true;
     size_t threads = equalizerThreads(size_t(n));
     if (!context.fits(workFor(partsFor(size_t(n), threads)) * sizeof(float)))
         return context.reportOutOfMemory();
@@ -282,13 +267,9 @@ private:
 
 std::unique_ptr<soundStream> effectEqualizer::makeStream(std::unique_ptr<soundStream> input,
                                                          renderContext& context) {
-    uint32_t rate = context.sampleRate;
-    uint64_t count = input->length();
-    uint64_t a = msToSamples(static_cast<uint32_t>(startMs), rate);
-    uint64_t length = msToSamples(static_cast<uint32_t>(lengthMs), rate);
-    if (a >= count)
-        return input; // the window starts after the sound
-    uint64_t n = a + length <= count ? length : count - a;
+    uint64_t a = 0, n = 0;
+    if (!placeWindow(input->length(), context.sampleRate, a, n))
+        return input;
     return std::make_unique<equalizedStream>(std::move(input), a, n, curve);
 }
 

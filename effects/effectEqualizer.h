@@ -38,6 +38,9 @@ protected:
     bool accepts(uint64_t sampleCount) const override { return sampleCount >= uint64_t(equalizerBlock); }
 
 private:
+    // The window's first sample a and its length n in a sound of count samples; false when the
+    // window starts after the sound, which is then left as it is.
+    bool placeWindow(uint64_t count, uint32_t rate, uint64_t& a, uint64_t& n) const;
     bool process(sampleBuffer& buffer, renderContext& context) override;
     std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
                                             renderContext& context) override;

@@ -15,17 +15,16 @@ namespace {
 
 constexpr double loudestPeak = 32500.0;
 
-// Ends a rendering that stopped before its end.
-void abandon(renderContext& context) {
-    context.host.closeProgress();
-    context.host.repaint();
-    context.renderTrackIndex = -1;
-}
-
 // The sound is computed: the progress window gives way to the editor before the file is written.
 void finishComputing(renderContext& context) {
     context.host.closeProgress();
     context.host.repaint();
+}
+
+// Ends a rendering that stopped before its end.
+void abandon(renderContext& context) {
+    finishComputing(context);
+    context.renderTrackIndex = -1;
 }
 
 bool endsInEndlessRepeat(const soundProject& project) {
@@ -35,10 +34,6 @@ bool endsInEndlessRepeat(const soundProject& project) {
             loop = effect->loopsPlayback();
     return loop;
 }
-
-} // namespace
-
-namespace {
 
 // Walks the track's enabled effects in order, as long as the progress window stays open, handing
 // each to apply; false when one failed or came before any source.

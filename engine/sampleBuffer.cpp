@@ -6,7 +6,11 @@
 #include <stdexcept>
 #include <sys/mman.h>
 
-static constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+namespace {
+
+constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+
+} // namespace
 
 // Sounds of seconds take megabytes; asking for huge pages before the memory is first touched saves
 // most of the page faults of filling it.

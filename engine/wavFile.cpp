@@ -105,6 +105,20 @@ bool writeAll(int fd, const unsigned char* bytes, size_t n, uint64_t offset) {
     return true;
 }
 
+// Up to n bytes at offset, fewer only where the file ends or fails; the count read.
+size_t readAll(int fd, unsigned char* bytes, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t part = pread(fd, bytes + done, n - done, off_t(offset + done));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        done += size_t(part);
+    }
+    return done;
+}
+
 struct fileCloser {
     std::FILE* file;
     ~fileCloser() {
@@ -392,19 +406,10 @@ void wavStretch::addTo(uint64_t from, float* out, size_t n) const {
         uint64_t first = inputOf(i);
         uint64_t through = std::min<uint64_t>(inputOf(last - 1) + 2, available);
         size_t got = 0;
-        if (through > first) {
-            size_t bytes = size_t(through - first) * bytesPerSample, done = 0;
-            while (done < bytes) {
-                ssize_t part = pread(fileno(file), data + done, bytes - done,
-                                     off_t(firstByte + first * bytesPerSample + done));
-                if (part < 0 && errno == EINTR)
-                    continue;
-                if (part <= 0)
-                    break;
-                done += size_t(part);
-            }
-            got = done / bytesPerSample;
-        }
+        if (through > first)
+            got = readAll(fileno(file), data, size_t(through - first) * bytesPerSample,
+                          firstByte + first * bytesPerSample) /
+                  bytesPerSample;
         if (ratio == 1.0 && bytesPerSample == 2) {
             // Output i is file sample i, made once sample i + 1 is read.
             uint64_t made = std::min<uint64_t>(last, first + (got > 0 ? got - 1 : 0));
