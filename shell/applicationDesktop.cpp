@@ -41,13 +41,11 @@ void application::keyDown(int key) {
 
 bool application::shortcut(int key) {
     screen* s = currentScreen();
-    // The analyser has keys of its own and no project commands: only leaving it is a shortcut.
-    if (dynamic_cast<screenSpectrum*>(s)) {
-        if (key != ctrl('Q'))
-            return false;
-        command(commandExit);
-        return true;
-    }
+    // The analyser has keys of its own and no project commands: PLAY, its menu and leaving it are
+    // its only shortcuts.
+    if (dynamic_cast<screenSpectrum*>(s) && key != keySpace && key != (keyCtrl | keyReturn) &&
+        key != keyF10 && key != keyAlt && key != ctrl('Q'))
+        return false;
     switch (key) {
     case keySpace:
     case keyCtrl | keyReturn:

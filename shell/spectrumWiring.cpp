@@ -19,10 +19,10 @@ softKeyBar spectrumSoftKeyBar() {
 }
 
 bool microphone::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) {
-    std::string error;
-    if (capture->startCapture(rate, bitsPerSample, bytes, std::move(callback), error))
+    failure.clear();
+    if (capture->startCapture(rate, bitsPerSample, bytes, std::move(callback), failure))
         return true;
-    out.showMessage(error, messageIcon::information);
+    out.showMessage(failure, messageIcon::information);
     return false;
 }
 
@@ -35,7 +35,8 @@ bool microphone::useSource(std::unique_ptr<captureSource> source) {
 
 spectrumWiring::spectrumWiring(application& app, std::unique_ptr<captureSource> source)
     : app(app), mic(std::make_unique<microphone>(std::move(source), app.out)),
-      analyser(std::make_unique<spectrumAnalysis>(*mic, [&app] { app.repaint(); })) {}
+      analyser(std::make_unique<spectrumAnalysis>(
+          *mic, [&app] { app.repaint(); }, [this] { return mic->lastFailure(); })) {}
 
 spectrumWiring::~spectrumWiring() {
     analyser->stopAnalysis();

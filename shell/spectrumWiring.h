@@ -11,6 +11,7 @@
 #include "spectrum/spectrumAnalysis.h"
 
 #include <memory>
+#include <string>
 
 class application;
 class screenSpectrum;
@@ -42,10 +43,13 @@ public:
     bool captureOpen() const override { return capture->captureOpen(); }
     // Takes its sound from another source from the next capture on; false while one is open.
     bool useSource(std::unique_ptr<captureSource> source);
+    // What the user was told when the last start failed; empty after a start that worked.
+    const std::string& lastFailure() const { return failure; }
 
 private:
     std::unique_ptr<audioCapture> capture;
     messages& out;
+    std::string failure;
 };
 
 class spectrumWiring {

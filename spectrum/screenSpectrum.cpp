@@ -71,8 +71,8 @@ void screenSpectrum::key(int code) {
         break;
     default:
         // The digits 0 to 6 choose 1024 to 65536 points; 7 and 8 choose nothing.
-        if (code >= keyDigit0 && code <= keyDigit0 + 6)
-            analysis.selectFftSize(1024 << (code - keyDigit0));
+        if (code >= keyDigit0 && code <= keyDigit0 + 6 && !analysis.selectFftSize(1024 << (code - keyDigit0)))
+            ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
         break;
     }
     startHz = std::clamp(startHz, 0, 22050);
@@ -88,10 +88,10 @@ void screenSpectrum::showAll() {
 void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height) {
     // The analysis could not take its array and has stopped; the picture stays as it was.
     if (analysis.takeOutOfMemory()) {
-        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
+        ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
         return;
     }
-    const rect plot{0, 0, width, height - labelStripHeight};
+    const rect plot{0, 0, width, height - labelStripHeight(*labelFont)};
     const int32_t span = 22050 / zoom;
     if (startHz + span > 22050)
         startHz = 22050 - span;
@@ -115,14 +115,8 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
         for (int32_t k = 0; k < count; ++k)
             heights[size_t(k)] = uint32_t(s.magnitude(first + k) / s.peak * range);
     });
-    if (!any) {
-        // The window keeps its picture; only a pop-up is drawn.
-        if (activeWindow* popup = currentPopup())
-            popup->paint(target);
-        return;
-    }
     if (outOfMemory) {
-        ui.out.showMessage(outOfMemoryText(systemFreeMemory()), messageIcon::error);
+        ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
         return;
     }
 
@@ -132,9 +126,15 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
                                     plot.bottom > plot.top ? bufferStart::asLeft : bufferStart::background);
     drawGridAndLabels(dc, plot, layoutGrid(plot.right - plot.left, startHz, span, ui.metrics.scaled(39, 78)),
                       startHz, span, labelFont);
+    // Before the first spectrum the plot is empty; when none can come it says why.
+    if (!any && !analysis.noSoundReason().empty())
+        drawPlotNotice(dc, plot, "Нет звука. " + analysis.noSoundReason(), labelFont);
+    else if (!any && analysis.stoppedForMemory())
+        drawPlotNotice(dc, plot, "Анализ остановлен: недостаточно памяти.", labelFont);
     std::vector<int32_t> tops;
-    drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
-    if (peakHold) {
+    if (any)
+        drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
+    if (any && peakHold) {
         const view now{width, height, zoom, startHz, fftSize};
         if (!(now == heldView) || heldTops.size() != tops.size()) {
             heldTops = tops;
@@ -146,7 +146,7 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
                 dc.setPixel(plot.left + int32_t(x), heldTops[x], peakHoldColour);
         }
     }
-    if (peakNote) {
+    if (any && peakNote) {
         dc.setBackgroundMode(backgroundMode::transparent);
         dc.setTextColour(peakNoteColour);
         dc.selectFont(labelFont);

@@ -38,8 +38,10 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
     return true;
 }
 
-spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint)
-    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)) {}
+spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint,
+                                   std::function<std::string()> startFailure)
+    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)),
+      startFailure(std::move(startFailure)) {}
 
 spectrumAnalysis::~spectrumAnalysis() {
     stopAnalysis();
@@ -52,16 +54,23 @@ void spectrumAnalysis::startAnalysis() {
         stored.reset();
     }
     ready.store(false);
+    memoryStop.store(false);
     analysed.store(0);
     skipped.store(0);
     stateNow.store(analyserState::running, std::memory_order_release);
+    workingSize = 0;
+    noSound.clear();
     started = true;
     const uint32_t bytes = 2 * uint32_t(fftSize());
-    // A failed start has been shown; the screen then never gets a spectrum.
+    // A failed start has been shown; the screen then never gets a spectrum and says why.
     if (!capture.startCapture(analysisRate, 16, bytes, [this](const int16_t* samples, uint32_t count) {
             return onSpectrumBuffer(samples, count);
-        }))
+        })) {
         capture.stopCapture();
+        noSound = startFailure ? startFailure() : std::string();
+        if (noSound.empty())
+            noSound = "Микрофон не открылся";
+    }
 }
 
 void spectrumAnalysis::stopAnalysis() {
@@ -83,13 +92,18 @@ void spectrumAnalysis::togglePause() {
     }
 }
 
-void spectrumAnalysis::selectFftSize(int32_t n) {
+bool spectrumAnalysis::selectFftSize(int32_t n) {
     if (n < 1024 || n > 65536 || (n & (n - 1)) != 0)
-        return;
+        return true;
+    // The capture's new buffer and the new spectrum array are both taken while the old ones live.
+    if (n != fftSize() && !fitsInMemory(uint64_t(n) * (2 + 2 * sizeof(float)), freeMemory))
+        return false;
+    std::lock_guard<std::mutex> lock(sizeGuard);
     capture.setCaptureBufferSize(2 * uint32_t(n));
     analyserState expected = analyserState::paused;
     stateNow.compare_exchange_strong(expected, analyserState::running);
     size.store(n, std::memory_order_release);
+    return true;
 }
 
 bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) {
@@ -109,9 +123,16 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
     if (!fitsInMemory(uint64_t(n) * 2 * sizeof(float), freeMemory) || !analyseSamples(samples, n, *next)) {
         // Said by the next paint: this thread has no window to say it on.
         outOfMemory.store(true);
+        // A new size that the memory cannot take: the last size that worked goes on.
+        const bool goOn = workingSize != 0 && workingSize != n;
+        if (goOn)
+            fallBackTo(n, workingSize);
+        else
+            memoryStop.store(true, std::memory_order_release);
         repaint();
-        return false;
+        return goOn;
     }
+    workingSize = n;
     {
         std::lock_guard<std::mutex> lock(guard);
         std::swap(stored, next);
@@ -129,6 +150,15 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
             break;
     }
     return state() != analyserState::stopping;
+}
+
+void spectrumAnalysis::fallBackTo(int32_t failed, int32_t working) {
+    // Unless the user has chosen yet another size meanwhile, which then gets its own chance.
+    std::lock_guard<std::mutex> lock(sizeGuard);
+    if (fftSize() != failed)
+        return;
+    capture.setCaptureBufferSize(2 * uint32_t(working));
+    size.store(working, std::memory_order_release);
 }
 
 bool spectrumAnalysis::readSpectrum(const std::function<void(const spectrum&)>& reader) const {

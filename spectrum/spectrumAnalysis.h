@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 enum class analyserState : int32_t { running = 0, paused = 1, stopping = 2 };
@@ -39,8 +40,10 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result);
 
 class spectrumAnalysis {
 public:
-    // The size stays from one screen to the next: the analysis outlives its screens.
-    spectrumAnalysis(captureService& capture, std::function<void()> repaint);
+    // The size stays from one screen to the next: the analysis outlives its screens. startFailure
+    // gives the reason of the capture's last failed start, as the user was told it.
+    spectrumAnalysis(captureService& capture, std::function<void()> repaint,
+                     std::function<std::string()> startFailure = {});
     ~spectrumAnalysis();
     spectrumAnalysis(const spectrumAnalysis&) = delete;
     spectrumAnalysis& operator=(const spectrumAnalysis&) = delete;
@@ -51,22 +54,28 @@ public:
     // spectrum. Quick: the analysis stops waiting for a paint as soon as it sees the stop.
     void stopAnalysis();
     void togglePause();
-    // A size from 1024 to 65536; resumes a paused analysis. The buffer already queued keeps the old
-    // size and is skipped when it arrives.
-    void selectFftSize(int32_t n);
+    // A size from 1024 to 65536 (others are ignored); resumes a paused analysis. The buffer already
+    // queued keeps the old size and is skipped when it arrives. False, changing nothing, when the
+    // free memory cannot take the buffers of the new size; the caller says so.
+    bool selectFftSize(int32_t n);
     // The capture's data callback; true to go on capturing.
     bool onSpectrumBuffer(const int16_t* samples, uint32_t bytes);
 
     int32_t fftSize() const { return size.load(std::memory_order_acquire); }
     analyserState state() const { return stateNow.load(std::memory_order_acquire); }
     bool capturing() const { return started; }
+    // Why the last start brought no sound (the capture's reason); empty while the capture runs.
+    const std::string& noSoundReason() const { return noSound; }
+    // The capture has stopped for want of memory for the spectrum.
+    bool stoppedForMemory() const { return memoryStop.load(std::memory_order_acquire); }
 
     // Calls reader with the stored spectrum under the guard; false (reader not called) when there is none.
     bool readSpectrum(const std::function<void(const spectrum&)>& reader) const;
     bool spectrumReady() const { return ready.load(std::memory_order_acquire); }
     // The paint has taken the new spectrum.
     void clearReady() { ready.store(false, std::memory_order_release); }
-    // Once after the spectrum array could not be had: the capture has stopped then.
+    // Once after the spectrum array could not be had: the capture has stopped then, unless the
+    // array was one of a new size, when the analysis has gone back to the last size that worked.
     bool takeOutOfMemory() { return outOfMemory.exchange(false); }
     // Spectra made and buffers skipped for their size since startAnalysis (tests and the bench).
     uint64_t analysedCount() const { return analysed.load(std::memory_order_acquire); }
@@ -77,12 +86,22 @@ public:
     memoryProbe freeMemory;
 
 private:
+    // After a spectrum of the failed size could not be had: the next buffers have the working size.
+    void fallBackTo(int32_t failed, int32_t working);
+
     captureService& capture;
     std::function<void()> repaint;
+    std::function<std::string()> startFailure;
+    std::string noSound; // UI thread only
     std::atomic<analyserState> stateNow{analyserState::running};
     std::atomic<int32_t> size{4096};
+    // The size of the last spectrum made since the start, 0 before the first (audio thread).
+    int32_t workingSize = 0;
+    // Held while the size and the capture's buffer size change together, from either thread.
+    std::mutex sizeGuard;
     std::atomic<bool> ready{false};
     std::atomic<bool> outOfMemory{false};
+    std::atomic<bool> memoryStop{false};
     std::atomic<uint64_t> analysed{0};
     std::atomic<uint64_t> skipped{0};
     bool started = false; // UI thread only

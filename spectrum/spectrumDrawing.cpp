@@ -1,5 +1,7 @@
 #include "spectrum/spectrumDrawing.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +56,10 @@ std::string frequencyLabel(uint32_t hz) {
     return text;
 }
 
+int32_t labelStripHeight(font& labelFont) {
+    return labelFont.cellHeight() + 2;
+}
+
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
                        int32_t span, const std::shared_ptr<font>& labelFont) {
     deviceContextSaver saved(dc);
@@ -74,7 +80,8 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
         dc.moveTo(plot.left, row);
         dc.lineTo(plot.right, row);
     }
-    dc.fillRect({plot.left, plot.bottom + 1, plot.right, plot.bottom + labelStripHeight}, blackBrush());
+    const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
+    dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
     if (grid.labels.empty() || span <= 0)
         return;
     dc.setBackgroundMode(backgroundMode::transparent);
@@ -83,9 +90,57 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
     const int32_t slot = width / int32_t(grid.labels.size());
     for (uint32_t label : grid.labels) {
         const int32_t x = plot.left + int32_t((int64_t(label) - startHz) * width / span);
-        dc.drawText(frequencyLabel(label),
-                    {x - slot / 2, plot.bottom + 1, x + slot / 2, plot.bottom + labelStripHeight},
+        dc.drawText(frequencyLabel(label), {x - slot / 2, plot.bottom + 1, x + slot / 2, stripBottom},
                     textCentre | textSingleLine);
+    }
+}
+
+std::vector<std::string> wrapLines(const std::string& text, font& f, int32_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t space = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, space - at);
+        at = space + 1;
+        const std::string tried = line.empty() ? word : line + " " + word;
+        if (f.lineWidth(tried) <= width) {
+            line = tried;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        // A word wider than a line goes on character by character; a line keeps at least one.
+        for (size_t i = 0; i < word.size();) {
+            const size_t from = i;
+            nextCharacter(word, i);
+            const std::string piece = word.substr(from, i - from);
+            if (!line.empty() && f.lineWidth(line + piece) > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += piece;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,
+                    const std::shared_ptr<font>& labelFont) {
+    deviceContextSaver saved(dc);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setTextColour(labelColour);
+    dc.selectFont(labelFont);
+    const int32_t margin = labelFont->cellHeight() / 2;
+    const std::vector<std::string> lines = wrapLines(text, *labelFont, plot.right - plot.left - 2 * margin);
+    const int32_t cell = labelFont->cellHeight();
+    int32_t y = plot.top + (plot.bottom - plot.top - int32_t(lines.size()) * cell) / 2;
+    for (const std::string& line : lines) {
+        dc.drawText(line, {plot.left, y, plot.right, y + cell}, textCentre | textSingleLine);
+        y += cell;
     }
 }
 

@@ -15,7 +15,10 @@ const std::array<uint8_t, 256>& spectrumLevelTable();
 
 inline constexpr colour gridColour = rgb(21, 89, 0);
 inline constexpr colour labelColour = rgb(143, 159, 159);
-inline constexpr int32_t labelStripHeight = 16;
+
+// The rows under the plot: the plot's bottom line, one line of the label font and a row under it
+// (16 for the small screen's font).
+int32_t labelStripHeight(font& labelFont);
 
 struct gridLayout {
     uint32_t labelStep = 10000;
@@ -29,9 +32,17 @@ gridLayout layoutGrid(int32_t plotWidth, int32_t startHz, int32_t span, int32_t 
 // "5k" for a multiple of 1000, else the number.
 std::string frequencyLabel(uint32_t hz);
 
-// Fills the plot black and draws the grid lines, then the labels in the strip under it.
+// Fills the plot black and draws the grid lines, then the labels in the strip under it, which ends
+// labelStripHeight rows below the plot.
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
                        int32_t span, const std::shared_ptr<font>& labelFont);
+
+// The text in lines no wider than width: broken at spaces, and a word (a path) too long for a line
+// anywhere in it.
+std::vector<std::string> wrapLines(const std::string& text, font& f, int32_t width);
+// The text centred on the plot in the label font, in as many lines as it takes.
+void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,
+                    const std::shared_ptr<font>& labelFont);
 
 // Draws count bar heights (pixels) over the plot, each pixel column covering count / width of them.
 // columnTops, when given, receives each column's highest row reached (plot.bottom when none).

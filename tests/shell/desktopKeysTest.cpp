@@ -326,7 +326,7 @@ TEST_F(desktopKeysTest, onTheAnalyserTheProjectsShortcutsAreItsOwnKeys) {
     const int playsBefore = headlessPlayerRecord().playCount;
     press(keySpace);
     press(ctrl('S'));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore) << "Space does not play over the analyser";
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << "Space plays as PLAY does there";
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
     press(ctrl('Q'));
     EXPECT_NE(editor(), nullptr) << "Ctrl+Q leaves the analyser as its Выход does";

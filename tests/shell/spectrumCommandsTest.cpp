@@ -1,11 +1,17 @@
 // The spectrum analyser in the program: opened from the tools menu with its own soft-key bar,
-// menu 103's commands and radio mark, the rotation, PLAY meanwhile, and back to the editor.
+// menu 103's commands and radio mark, the rotation, PLAY and the desktop's menu keys meanwhile, the
+// empty plot without sound, and back to the editor.
 
 #include "../editor/editorTestSupport.h"
 #include "../spectrum/captureTestSupport.h"
 #include "effects/effectRecord.h"
+#include "platform/windowHeadless.h"
 #include "shell/spectrumWiring.h"
 #include "spectrum/screenSpectrum.h"
+#include "spectrum/spectrumDrawing.h"
+
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -119,6 +125,78 @@ TEST_F(spectrumCommandsTest, rotationTurnsThePictureWhateverTheScreen) {
     EXPECT_FALSE(app.spectrum().rotated());
     win->advanceTime(0);
     EXPECT_EQ(win->screenPicture().width(), 480);
+}
+
+TEST_F(spectrumCommandsTest, theDesktopsMenuAndPlayKeysWorkOnTheAnalyser) {
+    win->chooseMenuCommand(commandSpectrum);
+    ASSERT_NE(analyser(), nullptr);
+    auto press = [this](int key) {
+        win->injectKey(key);
+        win->advanceTime(0);
+    };
+    // F10 and Alt open the analyser's own menu: its first item is its "Выход".
+    for (int key : {keyF10, keyAlt}) {
+        press(key);
+        EXPECT_EQ(headlessOpenMenus(*win), 1) << key;
+        press(keyEscape);
+        EXPECT_EQ(headlessOpenMenus(*win), 0) << key;
+        ASSERT_NE(analyser(), nullptr) << key;
+    }
+    const int plays = headlessPlayerRecord().playCount;
+    press(keySpace);
+    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 1);
+    press(keyCtrl | keyReturn);
+    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 2);
+    EXPECT_EQ(analysis().state(), analyserState::running) << "neither paused the analysis";
+    EXPECT_TRUE(app.spectrum().capture().captureOpen());
+
+    press(keyF10);
+    press(keyDown);
+    press(keyReturn);
+    EXPECT_EQ(analyser(), nullptr);
+    EXPECT_NE(editor(), nullptr);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(spectrumCommandsTest, withoutSoundTheAnalyserShowsItsEmptyPlotAndWhy) {
+    const std::string notWav = path("notes.txt");
+    std::ofstream(notWav) << "not a sound";
+    struct sourceCase {
+        std::function<std::unique_ptr<captureSource>()> source;
+        std::string reason;
+    };
+    const std::vector<sourceCase> cases = {
+        {[] { return captureSource::createMissing(noCaptureDeviceText); }, noCaptureDeviceText},
+        {[&] { return captureSource::createFromWav(notWav); }, "Не удалось прочитать файл " + notWav},
+    };
+    for (const sourceCase& c : cases) {
+        ASSERT_TRUE(app.spectrum().useSource(c.source()));
+        const size_t before = boxes().size();
+        win->chooseMenuCommand(commandSpectrum);
+        win->advanceTime(0);
+        ASSERT_NE(analyser(), nullptr);
+        ASSERT_EQ(boxes().size(), before + 1);
+        EXPECT_EQ(boxes().back().text, c.reason);
+        EXPECT_EQ(analysis().noSoundReason(), c.reason);
+        // The analyser's plot fills the client area: its grid, black between the lines, and the
+        // notice's text near the middle, where the editor had its lines.
+        const bitmap& shown = win->screenPicture();
+        const int32_t top = win->clientTop();
+        int gridRows = 0;
+        for (int32_t y = top; y < top + 400; ++y)
+            gridRows += shown.pixel(1, y) == gridColour;
+        EXPECT_GE(gridRows, 5) << c.reason;
+        EXPECT_EQ(shown.pixel(1, top + 1), black) << c.reason;
+        int lit = 0;
+        for (int32_t y = top; y < top + 400; ++y)
+            for (int32_t x = 0; x < 480; ++x) {
+                const colour p = shown.pixel(x, y);
+                lit += p != black && p != gridColour;
+            }
+        EXPECT_GT(lit, 100) << c.reason;
+        win->chooseMenuCommand(commandExit);
+        ASSERT_NE(editor(), nullptr);
+    }
 }
 
 TEST_F(spectrumCommandsTest, aRecordingWhileTheAnalyserListensIsRefused) {

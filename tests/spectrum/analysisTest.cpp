@@ -105,13 +105,22 @@ TEST_F(fileFedAnalysis, aNewSizeComesAfterAtMostTheOneBufferAlreadyQueued) {
     EXPECT_GT(analysis.analysedCount(), before);
 }
 
-TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrum) {
+TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrumAndKeepsTheReason) {
     testMicrophone mic(captureSource::createMissing(noCaptureDeviceText), messages);
-    spectrumAnalysis analysis(mic, [] {});
+    spectrumAnalysis analysis(
+        mic, [] {}, [] { return std::string("Причина"); });
     analysis.startAnalysis();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{noCaptureDeviceText});
     EXPECT_FALSE(mic.captureOpen());
     EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+    EXPECT_EQ(analysis.noSoundReason(), "Причина");
+    // A start that works forgets it.
+    testMicrophone working(captureSource::createFromWav(tone, 16.0), messages, 16.0);
+    spectrumAnalysis listening(
+        working, [] {}, [] { return std::string("Причина"); });
+    listening.startAnalysis();
+    EXPECT_EQ(listening.noSoundReason(), "");
+    listening.stopAnalysis();
 }
 
 class handFedAnalysis : public ::testing::Test {
@@ -162,6 +171,46 @@ TEST_F(handFedAnalysis, aSizeChangeSkipsTheFirstBufferOfTheOldSize) {
     const spectrum s = storedSpectrum(analysis);
     EXPECT_EQ(s.fftSize, 1024);
     EXPECT_NEAR(strongestEntry(s), 1000.0 * 1024 / 44100, 1.0);
+}
+
+TEST_F(handFedAnalysis, aSizeTheMemoryCannotTakeIsRefusedAndTheOldOneGoesOn) {
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096)));
+    analysis.togglePause();
+    // 65536 points need 640 kB for the capture's buffer and the spectrum array; 8192 points 80 kB.
+    analysis.freeMemory = [] { return uint64_t(200 * 1024); };
+    EXPECT_FALSE(analysis.selectFftSize(65536));
+    EXPECT_EQ(analysis.fftSize(), 4096);
+    EXPECT_EQ(analysis.state(), analyserState::paused); // nothing changed
+    EXPECT_EQ(capture.requested, std::vector<uint32_t>{8192});
+    EXPECT_TRUE(analysis.selectFftSize(8192));
+    EXPECT_EQ(analysis.fftSize(), 8192);
+    EXPECT_EQ(analysis.state(), analyserState::running);
+    EXPECT_TRUE(analysis.selectFftSize(8192)); // the size in force needs nothing more
+}
+
+TEST_F(handFedAnalysis, aNewSizeWhoseSpectrumCannotBeHadGoesBackToTheLastThatWorked) {
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096)));
+    ASSERT_TRUE(analysis.selectFftSize(65536));
+    // The memory goes meanwhile: room for 4096 points' array (32 kB), not for 65536 points' (512 kB).
+    analysis.freeMemory = [] { return uint64_t(100 * 1024); };
+    EXPECT_TRUE(feed(toneSamples(1000, 44100, 4096)));  // queued before the choice: skipped
+    EXPECT_TRUE(feed(toneSamples(1000, 44100, 65536))); // the capture goes on
+    EXPECT_EQ(analysis.fftSize(), 4096);
+    EXPECT_EQ(capture.requested, (std::vector<uint32_t>{8192, 131072, 8192}));
+    EXPECT_TRUE(analysis.takeOutOfMemory());
+    EXPECT_FALSE(analysis.takeOutOfMemory());
+    EXPECT_FALSE(analysis.stoppedForMemory());
+    EXPECT_EQ(storedSpectrum(analysis).fftSize, 4096); // the last spectrum stays meanwhile
+    ASSERT_TRUE(feed(toneSamples(5000, 44100, 4096)));
+    EXPECT_EQ(analysis.analysedCount(), 2u);
+    EXPECT_NEAR(strongestEntry(storedSpectrum(analysis)), 5000.0 * 4096 / 44100, 1.0);
+
+    // Without a size that worked before there is nothing to go back to: the capture stops.
+    analysis.startAnalysis();
+    analysis.freeMemory = [] { return uint64_t(0); };
+    EXPECT_FALSE(feed(toneSamples(1000, 44100, 4096)));
+    EXPECT_TRUE(analysis.takeOutOfMemory());
+    EXPECT_TRUE(analysis.stoppedForMemory());
 }
 
 TEST_F(handFedAnalysis, sizesOutsideThePowersOfTwoFrom1kTo64kAreIgnored) {

@@ -1,5 +1,6 @@
-// The spectrum screen: its grid and labels, the shaded columns, the keys, and the desktop's
-// peak-hold trace, peak note and CSV file.
+// The spectrum screen: its grid and labels sized by their font, the shaded columns, the empty plot
+// and why no sound comes, the keys and refused sizes, and the desktop's peak-hold trace, peak note
+// and CSV file.
 
 #include "spectrum/screenSpectrum.h"
 #include "captureTestSupport.h"
@@ -72,6 +73,54 @@ TEST(spectrumGridTest, linesEvery2000HzFromTheLeftEdgeAndLabelsUnderTheirFrequen
         ASSERT_EQ(picture.pixel(int32_t(7500 * 240 / 22050), y), black);
 }
 
+TEST(spectrumGridTest, labelGlyphsFitInTheirStripOnBothScreenSizes) {
+    struct sizeCase {
+        int32_t screenWidth, width, height;
+    };
+    recordingMessages out;
+    for (const sizeCase c : {sizeCase{240, 240, 268}, sizeCase{480, 480, 560}}) {
+        handFedCapture capture;
+        spectrumAnalysis analysis(capture, [] {});
+        uiContext ui(displayMetrics::forScreenWidth(c.screenWidth), out);
+        screenSpectrum screen(ui, analysis, "/nowhere/");
+        const std::vector<int16_t> tone = toneSamples(10000, 44100, 4096);
+        analysis.onSpectrumBuffer(tone.data(), 2 * 4096);
+        bitmap picture(c.width, c.height, rgb(9, 9, 9));
+        deviceContext dc(picture);
+        screen.paint(dc, c.width, c.height);
+        // The plot's bottom line is the lowest grid row away from the vertical lines.
+        int32_t bottom = c.height - 1;
+        while (bottom > 0 && picture.pixel(1, bottom) != gridColour)
+            --bottom;
+        ASSERT_GT(bottom, c.height / 2) << c.screenWidth;
+        EXPECT_GE(c.height - 1 - bottom, screen.labelFont->cellHeight()) << c.screenWidth;
+        const gridLayout grid = layoutGrid(c.width, 0, 22050, ui.metrics.scaled(39, 78));
+        ASSERT_FALSE(grid.labels.empty());
+        const int32_t slot = c.width / int32_t(grid.labels.size());
+        for (uint32_t label : grid.labels) {
+            // The label's pixels in the strip are all of those it has drawn alone and unclipped.
+            bitmap alone(4 * slot, 4 * screen.labelFont->cellHeight(), black);
+            deviceContext aloneDc(alone);
+            aloneDc.setBackgroundMode(backgroundMode::transparent);
+            aloneDc.setTextColour(labelColour);
+            aloneDc.selectFont(screen.labelFont);
+            aloneDc.drawText(frequencyLabel(label), {0, 0, alone.width(), alone.height()},
+                             textLeft | textSingleLine);
+            int whole = 0, inStrip = 0;
+            for (int32_t y = 0; y < alone.height(); ++y)
+                for (int32_t x = 0; x < alone.width(); ++x)
+                    whole += alone.pixel(x, y) != black;
+            const int32_t centre = int32_t(label * uint32_t(c.width) / 22050);
+            for (int32_t y = bottom + 1; y < c.height; ++y)
+                for (int32_t x = std::max(0, centre - slot / 2); x < std::min(c.width, centre + slot / 2);
+                     ++x)
+                    inStrip += picture.pixel(x, y) != black;
+            EXPECT_GT(whole, 10);
+            EXPECT_EQ(inStrip, whole) << c.screenWidth << " px screen, label " << label;
+        }
+    }
+}
+
 TEST(spectrumColumnsTest, levelTable) {
     const auto& t = spectrumLevelTable();
     EXPECT_EQ(t[0], 0);
@@ -135,6 +184,25 @@ protected:
         deviceContext dc(picture);
         screen->paint(dc, 240, 268);
     }
+    // Columns of the plot with a pixel that is neither black nor grid.
+    std::vector<int32_t> columnsLit() const {
+        std::vector<int32_t> found;
+        for (int32_t x = 0; x < 240; ++x)
+            for (int32_t y = 0; y < 252; ++y)
+                if (picture.pixel(x, y) != black && picture.pixel(x, y) != gridColour) {
+                    found.push_back(x);
+                    break;
+                }
+        return found;
+    }
+    // Something is drawn in the label strip.
+    bool labelsLit() const {
+        for (int32_t y = 253; y < 268; ++y)
+            for (int32_t x = 0; x < 240; ++x)
+                if (picture.pixel(x, y) != black)
+                    return true;
+        return false;
+    }
     // Columns with a pixel of the colour anywhere in the plot.
     std::vector<int32_t> columnsWith(colour c) const {
         std::vector<int32_t> found;
@@ -154,10 +222,17 @@ protected:
     bitmap picture{240, 268, rgb(9, 9, 9)};
 };
 
-TEST_F(spectrumScreenTest, paintsNothingBeforeTheFirstSpectrum) {
+TEST_F(spectrumScreenTest, paintsTheEmptyPlotBeforeTheFirstSpectrum) {
     EXPECT_TRUE(capture.open);
     paint();
-    EXPECT_EQ(picture, bitmap(240, 268, rgb(9, 9, 9)));
+    // The grid and the labels over the whole window, and nothing more while the sound is on its way.
+    EXPECT_EQ(picture.pixel(1, 252), gridColour);
+    EXPECT_EQ(picture.pixel(1, 100), black);
+    EXPECT_EQ(columnsLit(), std::vector<int32_t>{});
+    EXPECT_TRUE(labelsLit());
+    for (int32_t y = 0; y < 268; ++y)
+        for (int32_t x = 0; x < 240; ++x)
+            ASSERT_NE(picture.pixel(x, y), rgb(9, 9, 9)) << x << ", " << y;
     feed(toneSamples(1000, 44100, 4096));
     EXPECT_TRUE(analysis.spectrumReady());
     paint();
@@ -176,9 +251,91 @@ TEST_F(spectrumScreenTest, anAnalysisWithoutMemoryStopsAndThePaintSaysSoOnce) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!", 0), 0u) << messages.shown[0].text;
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
+    EXPECT_EQ(picture, bitmap(240, 268, rgb(9, 9, 9)));
+    // Then the empty plot, saying that the analysis has stopped.
     paint();
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(picture, bitmap(240, 268, rgb(9, 9, 9)));
+    EXPECT_EQ(picture.pixel(1, 252), gridColour);
+    EXPECT_FALSE(columnsLit().empty());
+}
+
+TEST_F(spectrumScreenTest, aSizeTheMemoryCannotTakeIsRefusedWithTheMessageAndTheOldOneGoesOn) {
+    feed(toneSamples(1000, 44100, 4096));
+    // Enough for 8192 points (80 kB of buffers), not for 65536 (640 kB).
+    analysis.freeMemory = [] { return uint64_t(200 * 1024); };
+    screen->key(keyDigit0 + 6);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!", 0), 0u) << messages.shown[0].text;
+    EXPECT_NE(messages.shown[0].text.find("(Свободно 0,200 Мб)"), std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
+    EXPECT_EQ(analysis.fftSize(), 4096);
+    EXPECT_EQ(capture.requested, std::vector<uint32_t>{8192});
+    feed(toneSamples(5000, 44100, 4096));
+    paint();
+    EXPECT_EQ(analysis.analysedCount(), 2u);
+    EXPECT_FALSE(analysis.spectrumReady());
+    EXPECT_EQ(picture.pixel(int32_t(5000.0 * 240 / 22050), 1) == black, false);
+
+    screen->key(keyDigit0 + 3);
+    EXPECT_EQ(analysis.fftSize(), 8192);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(spectrumScreenTest, withoutSoundThePlotIsDrawnEmptyAndSaysWhy) {
+    struct failureCase {
+        std::string given, shown;
+    };
+    for (const failureCase& c :
+         {failureCase{noCaptureDeviceText, std::string("Нет звука. ") + noCaptureDeviceText},
+          failureCase{"", "Нет звука. Микрофон не открылся"}}) {
+        testMicrophone missing(captureSource::createMissing(noCaptureDeviceText), messages);
+        spectrumAnalysis silent(
+            missing, [] {}, [&c] { return c.given; });
+        screenSpectrum shown(ui, silent, settings.prjPath);
+        EXPECT_EQ(silent.noSoundReason(), c.shown.substr(std::string("Нет звука. ").size()));
+        bitmap expected(240, 268, rgb(9, 9, 9));
+        {
+            // The empty plot with the notice centred on it.
+            deviceContext dc(expected);
+            const rect plot{0, 0, 240, 252};
+            drawGridAndLabels(dc, plot, layoutGrid(240, 0, 22050, 39), 0, 22050, screen->labelFont);
+            drawPlotNotice(dc, plot, c.shown, screen->labelFont);
+        }
+        deviceContext dc(picture);
+        shown.paint(dc, 240, 268);
+        EXPECT_EQ(picture, expected) << c.shown;
+        EXPECT_EQ(picture.pixel(1, 252), gridColour);
+        EXPECT_FALSE(columnsLit().empty()) << c.shown;
+        EXPECT_TRUE(labelsLit());
+    }
+    // The capture's own message was shown for each start.
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{noCaptureDeviceText, noCaptureDeviceText}));
+}
+
+TEST(spectrumNoticeTest, linesFitTheWidthAndALongPathIsBrokenAnywhere) {
+    auto f = createFont({"Tahoma", 14, 400, fontEdges::smooth});
+    const std::string path = "/home/user/.local/share/velmo/prj/очень-длинное-имя-файла-записи.wav";
+    for (const std::string& text : {std::string("Нет звука. ") + noCaptureDeviceText,
+                                    "Нет звука. Не удалось прочитать файл " + path, std::string("один")}) {
+        const std::vector<std::string> lines = wrapLines(text, *f, 200);
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(f->lineWidth(line), 200) << line;
+            EXPECT_FALSE(line.empty());
+            joined += line;
+        }
+        // Nothing is lost but the spaces where the lines break.
+        std::string spaceless = text;
+        std::erase(spaceless, ' ');
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, spaceless);
+    }
+    EXPECT_EQ(wrapLines("один", *f, 200), std::vector<std::string>{"один"});
+    EXPECT_GT(wrapLines("Нет звука. Не удалось прочитать файл " + path, *f, 200).size(), 2u);
+    // Narrower than one character: one character a line, never an endless loop.
+    EXPECT_EQ(wrapLines("абв", *f, 1), (std::vector<std::string>{"а", "б", "в"}));
+    EXPECT_TRUE(wrapLines("", *f, 200).empty());
 }
 
 TEST_F(spectrumScreenTest, windowsTooSmallForLabelsOrPlotDrawWhatFits) {
