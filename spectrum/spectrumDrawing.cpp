@@ -131,7 +131,9 @@ std::vector<std::string> wrapLines(const std::string& text, font& f, int32_t wid
 void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,
                     const std::shared_ptr<font>& labelFont) {
     deviceContextSaver saved(dc);
-    dc.setBackgroundMode(backgroundMode::transparent);
+    // On black, so that the grid does not run through the words.
+    dc.setBackgroundMode(backgroundMode::opaque);
+    dc.setBackgroundColour(black);
     dc.setTextColour(labelColour);
     dc.selectFont(labelFont);
     const int32_t margin = labelFont->cellHeight() / 2;
