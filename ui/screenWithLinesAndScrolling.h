@@ -65,7 +65,7 @@ public:
     uint16_t scrollBarWidth = 0;
     rect thumbRect;
     std::vector<std::unique_ptr<scrLine>> lines;
-    uint16_t topLine = 0;
+    uint32_t topLine = 0; // index into lines of the first line shown; lists may pass 65535 lines
     std::vector<uint32_t> visibleLines;
 
     std::shared_ptr<font> boldFont;
