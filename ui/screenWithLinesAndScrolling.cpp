@@ -65,9 +65,22 @@ void screenWithLinesAndScrolling::paint(deviceContext& dc, int32_t w, int32_t h)
         }
         paintScrollBar(dc);
         dc.fillRect({0, y, width - scrollBarWidth + 1, height}, backgroundBrush());
+        if (visibleLines.empty())
+            paintEmptyText(dc);
     }
     if (activeWindow* popup = currentPopup())
         popup->paint(dc);
+}
+
+void screenWithLinesAndScrolling::paintEmptyText(deviceContext& dc) {
+    if (emptyText.empty())
+        return;
+    deviceContextSaver keep(dc);
+    if (boldFont)
+        dc.selectFont(boldFont);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setTextColour(black);
+    dc.drawText(emptyText, {0, 0, width, rowHeight}, textSingleLine | textCentre | textVCentre);
 }
 
 void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
