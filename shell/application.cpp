@@ -667,12 +667,10 @@ int runWindowed(int argc, char** argv) {
     // Without --zoom the first window is as large as the desktop allows.
     if (!zoomGiven)
         config.zoom = 0;
-    settingsRecord settings = loadSettings();
+    settingsRecord settings = loadSettingsWithExamples();
     // Left by saves that a kill or a power cut stopped half-way.
     sweepStaleTemporaries(settings.prjPath);
     sweepStaleTemporaries(parentFolder(settingsFilePath()));
-    if (settings.projectFolderMade)
-        writeExamplesIntoNewFolder(settings.prjPath);
     int code = 0;
     {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);
