@@ -581,7 +581,9 @@ void application::command(int id) {
         openWithDesktopWatched(programFolder() + "/help.htm", "Ошибка открытия справки");
         break;
     case commandAbout: {
-        aboutDialog about(metrics, out);
+        aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {
+            openWithDesktopWatched(address, failureText);
+        });
         w->runModal(about);
         break;
     }
