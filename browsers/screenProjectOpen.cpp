@@ -5,6 +5,7 @@
 
 screenProjectOpen::screenProjectOpen(browserContext& context, std::string listed)
     : fileBrowser(context, std::move(listed)), context(context) {
+    emptyText = "Нет проектов";
     for (const listedFile& file : listFolder(folder, "vlm")) {
         uint32_t tracks = 0, effects = 0;
         // A file that is no project file is left out without a word.

@@ -25,6 +25,7 @@ bool inProject(const soundProject* project, const soundEffect* effect) {
 
 screenWavOpen::screenWavOpen(editorContext& context, std::string listed, effectWavFile* target)
     : fileBrowser(context, std::move(listed)), context(context), target(target) {
+    emptyText = "Нет WAV файлов";
     for (const listedFile& file : listFolder(folder, "wav")) {
         uint32_t rate = 0, durationMs = 0;
         // A file whose header is refused is left out without a word.

@@ -2,13 +2,17 @@
 
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
+#include "engine/messages.h"
 #include "platform/window.h"
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +22,32 @@ int32_t saturate(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
+}
+
+// Beyond every field's range and far from the limits of 64 bits.
+constexpr int64_t saturatedTyped = int64_t(1) << 52;
+
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Takes the unit off the end of the text when it is one of the units.
+bool takeUnit(std::string_view& text, std::initializer_list<std::string_view> units) {
+    for (std::string_view unit : units) {
+        if (text.size() >= unit.size() && text.substr(text.size() - unit.size()) == unit) {
+            text = trimmed(text.substr(0, text.size() - unit.size()));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -65,17 +95,80 @@ int32_t clampValue(numberKind kind, int32_t value, uint32_t sampleRate) {
     return value;
 }
 
-int32_t parseNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
+std::optional<int64_t> readTypedValue(numberKind kind, const std::string& typed) {
+    std::string_view text = trimmed(typed);
+    // The unit as the line shows it may be typed too; on time lines "c" (Latin or Cyrillic) says
+    // seconds and "мс" milliseconds.
+    bool seconds = false, milliseconds = false;
+    switch (kind) {
+    case kindFrequency:
+        takeUnit(text, {"Гц", "Hz", "hz"});
+        break;
+    case kindPercent:
+        takeUnit(text, {"%"});
+        break;
+    case kindTime:
+        milliseconds = takeUnit(text, {"мс", "ms"});
+        seconds = !milliseconds && takeUnit(text, {"c", "с", "s"});
+        break;
+    case kindCount:
+        // The line shows "∞" for an endless count, which is stored as 0.
+        if (text == "∞")
+            return 0;
+        break;
+    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
-    return saturate(negative ? -value : value);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int64_t whole = 0, fraction = 0, scale = 1;
+    size_t digits = 0, i = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits)
+        whole = std::min(whole * 10 + (text[i] - '0'), saturatedTyped);
+    if (kind == kindTime && !milliseconds && i < text.size() && (text[i] == ',' || text[i] == '.')) {
+        seconds = true;
+        // Milliseconds and one digit more for the rounding; further digits cannot change it.
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+            if (scale < 10000) {
+                fraction = fraction * 10 + (text[i] - '0');
+                scale *= 10;
+            }
+        }
+    }
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
+    int64_t value = whole;
+    if (seconds) {
+        const int64_t tenths = fraction * (10000 / scale); // tenths of a millisecond
+        value = std::min(whole * 1000 + (tenths + 5) / 10, saturatedTyped);
+    }
+    return negative ? -value : value;
+}
+
+std::string notANumberText(numberKind kind) {
+    if (kind == kindTime)
+        return "Введите число!\nЦелое - в миллисекундах (1500), с запятой - в секундах (1,5).";
+    return "Введите целое число!";
+}
+
+std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored) {
+    std::string range;
+    switch (kind) {
+    case kindFrequency:
+        range = "от 1 до " + std::to_string(sampleRate / 2) + " Гц";
+        break;
+    case kindPercent:
+        range = "от -1000 до 1000 %";
+        break;
+    case kindTime:
+        range = "от 0,000 до " + formatNumber(kindTime, std::numeric_limits<int32_t>::max());
+        break;
+    case kindCount:
+        range = "от 0 (∞) до " + std::to_string(std::numeric_limits<int32_t>::max());
+        break;
+    }
+    return "Допустимые значения: " + range + ".\nУстановлено " + formatNumber(kind, stored) + ".";
 }
 
 numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value)
@@ -154,11 +247,20 @@ void numberLine::endEdit() {
     edit.reset();
     owner->ui.currentEditOwner = nullptr;
     owner->ui.repaint();
-    int32_t entered = parseNumber(typed);
-    if (entered == *value)
+    const std::optional<int64_t> entered = readTypedValue(kind, typed);
+    if (!entered) {
+        // The value stays as it was: a slip of the keyboard must not zero a parameter.
+        owner->ui.out.showMessage(notANumberText(kind), messageIcon::warning);
         return;
-    *value = clampValue(kind, entered, editorOf(*this).sampleRate());
-    markProject();
+    }
+    const uint32_t rate = editorOf(*this).sampleRate();
+    const int32_t stored = clampValue(kind, saturate(*entered), rate);
+    if (stored != *value) {
+        *value = stored;
+        markProject();
+    }
+    if (stored != *entered)
+        owner->ui.out.showMessage(outOfRangeText(kind, rate, stored), messageIcon::warning);
 }
 
 void numberLine::cancelEdit() {

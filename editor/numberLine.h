@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class editBox;
@@ -18,9 +19,16 @@ std::string formatNumber(numberKind kind, int32_t value);
 // Raises the value to its kind's lower bound or lowers it to the upper bound (frequencies: half
 // the sample rate).
 int32_t clampValue(numberKind kind, int32_t value, uint32_t sampleRate);
-// Converts typed text as a decimal number: leading blanks skipped, optional sign, stops at the
-// first non-digit, no digits give 0.
-int32_t parseNumber(const std::string& text);
+// Reads what was typed into a line of the kind: a whole number with an optional sign, blanks
+// around it, optionally followed by the unit the line shows ("Гц", "%"). On time lines a whole
+// number is milliseconds, and a number with a decimal comma or point, or one followed by "c", is
+// seconds, rounded to the millisecond ("1,5" is 1500). Nothing when the text is no such number.
+// A number too large for any field comes back saturated, still outside every range.
+std::optional<int64_t> readTypedValue(numberKind kind, const std::string& text);
+// What the user is told about typed text that is no number, and about a number outside the
+// kind's range that was replaced by the nearest bound, stored.
+std::string notANumberText(numberKind kind);
+std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored);
 
 class numberLine : public scrLine, public editOwner, public menuOwner {
 public:

@@ -1,8 +1,6 @@
 #include "shell/aboutDialog.h"
 
-#include "engine/messages.h"
 #include "platform/resources.h"
-#include "platform/soundPlayer.h"
 #include "shell/version.h"
 
 #include <string>
@@ -55,6 +53,5 @@ void aboutDialog::keyDown(int key) {
 }
 
 void aboutDialog::openHomePage() {
-    if (!openWithDesktop(homePageAddress))
-        out.showSystemError("Ошибка при переходе на страницу!");
+    open(homePageAddress, "Ошибка при переходе на страницу!");
 }

@@ -4,7 +4,9 @@
 #include "platform/window.h"
 #include "ui/dialogFrame.h"
 
-class messages;
+#include <functional>
+#include <string>
+#include <utility>
 
 // The product's page; the path and query are the product's own, the host is ours to set.
 inline constexpr const char* homePageAddress =
@@ -12,7 +14,11 @@ inline constexpr const char* homePageAddress =
 
 class aboutDialog : public modalDialog {
 public:
-    aboutDialog(displayMetrics metrics, messages& out) : out(out), frame(metrics) {}
+    // Hands an address to the desktop and reports the failure text, with the reason, when that
+    // fails, also when the opener says so only after it has ended.
+    using opener = std::function<void(const std::string& address, const std::string& failureText)>;
+
+    aboutDialog(displayMetrics metrics, opener open) : open(std::move(open)), frame(metrics) {}
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void stylusDown(int32_t x, int32_t y) override;
@@ -22,7 +28,7 @@ public:
     void openHomePage();
 
 private:
-    messages& out;
+    opener open;
     dialogFrame frame;
     rect homeButton, okButton;
 };

@@ -581,7 +581,9 @@ void application::command(int id) {
         openWithDesktopWatched(programFolder() + "/help.htm", "Ошибка открытия справки");
         break;
     case commandAbout: {
-        aboutDialog about(metrics, out);
+        aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {
+            openWithDesktopWatched(address, failureText);
+        });
         w->runModal(about);
         break;
     }
@@ -667,12 +669,10 @@ int runWindowed(int argc, char** argv) {
     // Without --zoom the first window is as large as the desktop allows.
     if (!zoomGiven)
         config.zoom = 0;
-    settingsRecord settings = loadSettings();
+    settingsRecord settings = loadSettingsWithExamples();
     // Left by saves that a kill or a power cut stopped half-way.
     sweepStaleTemporaries(settings.prjPath);
     sweepStaleTemporaries(parentFolder(settingsFilePath()));
-    if (settings.projectFolderMade)
-        writeExamplesIntoNewFolder(settings.prjPath);
     int code = 0;
     {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);

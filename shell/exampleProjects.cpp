@@ -179,3 +179,10 @@ uint32_t writeExamplesIntoNewFolder(const std::string& folder) {
         return 0;
     return writeExampleProjects(folder);
 }
+
+settingsRecord loadSettingsWithExamples() {
+    settingsRecord settings = loadSettings();
+    if (settings.projectFolderMade)
+        writeExamplesIntoNewFolder(settings.prjPath);
+    return settings;
+}

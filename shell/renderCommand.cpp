@@ -8,6 +8,7 @@
 #include "engine/rendering.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
+#include "shell/exampleProjects.h"
 #include "shell/version.h"
 
 #include <cctype>
@@ -267,7 +268,7 @@ int renderCommand(int argc, char** argv) {
     }
 
     // The settings give the defaults; nothing here writes them back.
-    const settingsRecord settings = loadSettings();
+    const settingsRecord settings = loadSettingsWithExamples();
     consoleMessages console(options.yes);
     trackNumbers numbers;
     projectContext projects{settings.prjPath, settings.wavPath, console, numbers, createEffect};

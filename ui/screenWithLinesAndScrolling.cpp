@@ -65,9 +65,22 @@ void screenWithLinesAndScrolling::paint(deviceContext& dc, int32_t w, int32_t h)
         }
         paintScrollBar(dc);
         dc.fillRect({0, y, width - scrollBarWidth + 1, height}, backgroundBrush());
+        if (visibleLines.empty())
+            paintEmptyText(dc);
     }
     if (activeWindow* popup = currentPopup())
         popup->paint(dc);
+}
+
+void screenWithLinesAndScrolling::paintEmptyText(deviceContext& dc) {
+    if (emptyText.empty())
+        return;
+    deviceContextSaver keep(dc);
+    if (boldFont)
+        dc.selectFont(boldFont);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    dc.setTextColour(black);
+    dc.drawText(emptyText, {0, 0, width, rowHeight}, textSingleLine | textCentre | textVCentre);
 }
 
 void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
@@ -81,9 +94,9 @@ void screenWithLinesAndScrolling::paintScrollBar(deviceContext& dc) {
     // The buttons and the track leave pixels of the column uncovered (the last row, the keyed
     // corners of picture skins); paints do not erase, so give them the background first.
     dc.fillRect({w - l + 1, 0, w, h}, backgroundBrush());
+    // In 64 bits: the position times the track's height passes 32 bits on long lists.
     if (!lines.empty())
-        thumbRect.top =
-            int32_t(uint32_t(l) + (uint32_t(topLine) * uint32_t(h - 2 * l)) / uint32_t(lines.size()) - 1);
+        thumbRect.top = int32_t(l + int64_t(uint64_t(topLine) * uint64_t(h - 2 * l) / lines.size()) - 1);
     thumbRect.bottom = thumbRect.top + l - 2;
     activeSkin->drawScrollBar(dc, track, thumbRect);
     activeSkin->drawArrowButton(dc, w - l + 1, 0, arrow::up);
@@ -125,29 +138,29 @@ void screenWithLinesAndScrolling::scroll(scrollStep step) {
     switch (step) {
     case scrollStep::lineUp:
         if (p > 0)
-            topLine = static_cast<uint16_t>(visibleLines[p - 1]);
+            topLine = visibleLines[p - 1];
         break;
     case scrollStep::pageUp:
-        topLine = p > k ? static_cast<uint16_t>(visibleLines[p - k]) : 0;
+        topLine = p > k ? visibleLines[p - k] : 0;
         break;
     case scrollStep::lineDown:
         if (p + 1 < n)
-            topLine = static_cast<uint16_t>(visibleLines[p + 1]);
+            topLine = visibleLines[p + 1];
         break;
     case scrollStep::pageDown:
         if (p + k + 1 < n)
-            topLine = static_cast<uint16_t>(visibleLines[p + k]);
+            topLine = visibleLines[p + k];
         break;
     case scrollStep::first:
         topLine = 0;
         break;
     case scrollStep::last:
         if (n > k)
-            topLine = static_cast<uint16_t>(visibleLines[n - k]);
+            topLine = visibleLines[n - k];
         break;
     }
     if (topLine >= lines.size())
-        topLine = static_cast<uint16_t>(lines.size() - 1);
+        topLine = static_cast<uint32_t>(lines.size() - 1);
     ui.repaint();
 }
 
@@ -184,9 +197,9 @@ void screenWithLinesAndScrolling::wheel(int32_t notches) {
         const uint32_t p = layoutVisibleLines();
         const uint32_t n = static_cast<uint32_t>(visibleLines.size());
         if (notches > 0 && p > 0)
-            topLine = static_cast<uint16_t>(visibleLines[p - 1]);
+            topLine = visibleLines[p - 1];
         else if (notches < 0 && p + k < n) // a full page stays below the top
-            topLine = static_cast<uint16_t>(visibleLines[p + 1]);
+            topLine = visibleLines[p + 1];
         else
             break;
     }
@@ -196,7 +209,7 @@ void screenWithLinesAndScrolling::wheel(int32_t notches) {
 void screenWithLinesAndScrolling::showEffectLine(const soundEffect* effect) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] && lines[i]->isEffectLine && lines[i]->lineEffect() == effect) {
-            topLine = static_cast<uint16_t>(i);
+            topLine = static_cast<uint32_t>(i);
             return;
         }
     }

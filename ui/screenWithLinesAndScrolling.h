@@ -65,9 +65,16 @@ public:
     uint16_t scrollBarWidth = 0;
     rect thumbRect;
     std::vector<std::unique_ptr<scrLine>> lines;
-    uint16_t topLine = 0;
+    uint32_t topLine = 0; // index into lines of the first line shown; lists may pass 65535 lines
     std::vector<uint32_t> visibleLines;
+
+    // Said in the first row, in the bold font, while no line is shown (a browser of an empty
+    // folder); nothing when empty.
+    std::string emptyText;
 
     std::shared_ptr<font> boldFont;
     std::shared_ptr<font> normalFont;
+
+private:
+    void paintEmptyText(deviceContext& dc);
 };

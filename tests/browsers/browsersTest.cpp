@@ -5,7 +5,11 @@
 #include "browsers/screenProjectOpen.h"
 #include "browsers/screenWavOpen.h"
 #include "effects/effectWavFile.h"
+#include "platform/resources.h"
 #include "platform/window.h"
+
+#include <algorithm>
+#include <functional>
 
 using namespace browserTesting;
 
@@ -290,6 +294,68 @@ TEST_F(wavBrowserTest, theFolderHoldsWavFilesOnlyWhenOneWouldBeListed) {
     EXPECT_FALSE(screenWavOpen::folderHasWavFiles(path("missing")));
     writeWav("Real.WAV", 22050, 100);
     EXPECT_TRUE(screenWavOpen::folderHasWavFiles(folder.string()));
+}
+
+// ---- a folder with nothing to list
+
+// The box around the pixels of the picture that are not the background stripes.
+rect drawnOverBackground(const bitmap& picture) {
+    auto stripes = loadResourceBitmap(137);
+    rect box{picture.width(), picture.height(), 0, 0};
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != stripes->pixel(x % stripes->width(), y % stripes->height()))
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+    return box;
+}
+
+TEST_F(wavBrowserTest, anEmptyBrowserSaysThatThereIsNothingToList) {
+    struct emptyCase {
+        const char* said;
+        std::function<std::unique_ptr<fileBrowser>()> make;
+    };
+    const emptyCase cases[] = {
+        {"Нет проектов", [&] { return std::make_unique<screenProjectOpen>(ui, folder.string()); }},
+        {"Нет WAV файлов", [&] { return std::make_unique<screenWavOpen>(ui, folder.string(), target); }},
+    };
+    for (const auto& size : {uiTesting::smallDisplay, uiTesting::largeDisplay}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.said) + " at " + std::to_string(size.width));
+            useDisplay(size);
+            auto browser = c.make();
+            ASSERT_TRUE(browser->lines.empty());
+            EXPECT_EQ(browser->emptyText, c.said);
+            picture = bitmap();
+            paint(*browser);
+            // The words in black in the middle of the first row, in the bold font.
+            deviceContext measure(picture);
+            measure.selectFont(browser->boldFont);
+            const size2d words = measure.textExtent(c.said);
+            const rect box = drawnOverBackground(picture);
+            ASSERT_LT(box.left, box.right) << "nothing but the background";
+            EXPECT_GE(box.top, 0);
+            EXPECT_LE(box.bottom, int32_t(browser->rowHeight));
+            EXPECT_NEAR(box.left + box.right, size.width, 3);
+            EXPECT_NEAR(box.width(), words.width, 3);
+            EXPECT_GT(uiTesting::countOf(picture, box, black), 0);
+        }
+    }
+}
+
+TEST_F(wavBrowserTest, aBrowserWithFilesDrawsThemAndNotTheEmptyText) {
+    writeProject("tune.vlm", 1, 1);
+    writeWav("drum.wav", 22050, 100);
+    std::vector<std::unique_ptr<fileBrowser>> browsers;
+    browsers.push_back(std::make_unique<screenProjectOpen>(ui, folder.string()));
+    browsers.push_back(std::make_unique<screenWavOpen>(ui, folder.string(), target));
+    for (auto& browser : browsers) {
+        ASSERT_EQ(browser->lines.size(), 1u);
+        picture = bitmap();
+        paint(*browser);
+        // Only the one line's two rows; below it the stripes alone.
+        EXPECT_EQ(drawnOverBackground(picture).bottom, int32_t(browser->rowHeight));
+    }
 }
 
 } // namespace

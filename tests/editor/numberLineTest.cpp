@@ -8,6 +8,7 @@
 #include "effects/effectRepeat.h"
 
 #include <climits>
+#include <optional>
 
 using namespace editorTesting;
 
@@ -66,23 +67,79 @@ TEST(numberClamp, eachKindKeepsItsRange) {
             << char(c.kind) << " " << c.value << " at " << c.sampleRate;
 }
 
-TEST(numberParse, readsADecimalNumberUpToTheFirstNonDigit) {
-    const std::vector<std::pair<std::string, int32_t>> cases = {
-        {" 3000", 3000},
-        {"250x", 250},
-        {"abc", 0},
-        {"", 0},
-        {"   ", 0},
-        {"-7", -7},
-        {"+8", 8},
-        {"\t 12 34", 12},
-        {"- 5", 0},
-        {"007", 7},
-        {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},
+struct typedCase {
+    numberKind kind;
+    const char* typed;
+    std::optional<int64_t> value; // nothing: refused as no number
+};
+
+TEST(numberTyping, wholeNumbersWithTheirUnitAndSecondsWithADecimalComma) {
+    const std::vector<typedCase> cases = {
+        // A whole number, blanks around it, an optional sign.
+        {kindFrequency, " 3000", 3000},
+        {kindFrequency, "\t 12 ", 12},
+        {kindFrequency, "+8", 8},
+        {kindFrequency, "-7", -7},
+        {kindFrequency, "007", 7},
+        {kindFrequency, "440 Гц", 440},
+        {kindFrequency, "440Hz", 440},
+        {kindPercent, "50 %", 50},
+        {kindPercent, "-50%", -50},
+        {kindCount, "3", 3},
+        {kindCount, "∞", 0}, // as an endless count shows
+        // Anything else is no number.
+        {kindFrequency, "abc", std::nullopt},
+        {kindFrequency, "", std::nullopt},
+        {kindFrequency, "   ", std::nullopt},
+        {kindFrequency, "250x", std::nullopt},
+        {kindFrequency, "12 34", std::nullopt},
+        {kindFrequency, "- 5", std::nullopt},
+        {kindFrequency, "-", std::nullopt},
+        {kindFrequency, "Гц", std::nullopt},
+        {kindFrequency, "1,5", std::nullopt}, // only times take a fraction
+        {kindPercent, "%", std::nullopt},
+        {kindPercent, "50 Гц", std::nullopt},
+        {kindCount, "2.5", std::nullopt},
+        {kindCount, "∞1", std::nullopt},
+        // Times: a whole number is milliseconds, a decimal comma or point makes seconds.
+        {kindTime, "1500", 1500},
+        {kindTime, "1,5", 1500},
+        {kindTime, "1.5", 1500},
+        {kindTime, "0,001", 1},
+        {kindTime, "3,000 c", 3000}, // as the line shows it
+        {kindTime, ",5", 500},
+        {kindTime, "2,", 2000},
+        {kindTime, "1,2345", 1235}, // rounded to the millisecond
+        {kindTime, "0,0005", 1},
+        {kindTime, "0,0004", 0},
+        {kindTime, "0,99999999", 1000},
+        {kindTime, "-0,5", -500},
+        {kindTime, "2 c", 2000}, // Latin c, as shown
+        {kindTime, "2 с", 2000}, // Cyrillic с
+        {kindTime, "2s", 2000},
+        {kindTime, "250 мс", 250},
+        {kindTime, "250ms", 250},
+        {kindTime, "1,5 мс", std::nullopt},
+        {kindTime, "1,5,5", std::nullopt},
+        {kindTime, ",", std::nullopt},
+        {kindTime, "1 500", std::nullopt},
+        {kindTime, "c", std::nullopt},
+        // Too large for any field, but still a number: the clamp takes it to the bound.
+        {kindFrequency, "99999999999", 99999999999},
+        {kindFrequency, "-99999999999", -99999999999},
+        {kindTime, "99999999999", 99999999999},
     };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(parseNumber(text), value) << "'" << text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(readTypedValue(c.kind, c.typed), c.value) << char(c.kind) << " '" << c.typed << "'";
+    // Digits beyond any count stay far outside every range instead of wrapping.
+    for (numberKind kind : {kindFrequency, kindTime}) {
+        auto huge = readTypedValue(kind, std::string(40, '9'));
+        ASSERT_TRUE(huge.has_value());
+        EXPECT_GT(*huge, int64_t(INT32_MAX));
+        auto negative = readTypedValue(kind, "-" + std::string(40, '9') + (kind == kindTime ? ",9" : ""));
+        ASSERT_TRUE(negative.has_value());
+        EXPECT_LT(*negative, int64_t(INT32_MIN));
+    }
 }
 
 // ---- the note menu
@@ -297,21 +354,42 @@ struct entryCase {
     std::string typed;
     int32_t stored;
     bool marked;
+    std::string said; // the warning shown, if any
 };
 
 TEST_F(numberLineTest, aTypedNumberIsStoredWhenTheNextTapEndsTheEdit) {
     auto frequency = [](effectGenerate& e) { return e.frequencyHz; };
     auto strength = [](effectGenerate& e) { return e.strength; };
     auto length = [](effectGenerate& e) { return e.lengthMs; };
+    const std::string noWhole = "Введите целое число!";
+    const std::string noTime =
+        "Введите число!\nЦелое - в миллисекундах (1500), с запятой - в секундах (1,5).";
     const std::vector<entryCase> cases = {
-        {frequencyRow, frequency, "abc", 1, true},
-        {frequencyRow, frequency, "250x", 250, true},
-        {frequencyRow, frequency, "1000", 1000, false}, // the same number leaves the project alone
-        {frequencyRow, frequency, "99999999999", 11025, true},
-        {strengthRow, strength, "-2000", -1000, true},
-        {lengthRow, length, "  1500", 1500, true},
+        // Text that is no number leaves the value as it was, and says so.
+        {frequencyRow, frequency, "abc", 1000, false, noWhole},
+        {frequencyRow, frequency, "250x", 1000, false, noWhole},
+        {frequencyRow, frequency, "", 1000, false, noWhole},
+        {lengthRow, length, "abc", 3000, false, noTime},
+        {frequencyRow, frequency, "1000", 1000, false, ""}, // the same number leaves the project alone
+        {frequencyRow, frequency, "250 Гц", 250, true, ""},
+        // A number out of range is stored at its bound, and the range is said.
+        {frequencyRow, frequency, "99999999999", 11025, true,
+         "Допустимые значения: от 1 до 11025 Гц.\nУстановлено 11025 Гц."},
+        {frequencyRow, frequency, "0", 1, true, "Допустимые значения: от 1 до 11025 Гц.\nУстановлено 1 Гц."},
+        {strengthRow, strength, "-2000", -1000, true,
+         "Допустимые значения: от -1000 до 1000 %.\nУстановлено -1000 %."},
+        {lengthRow, length, "-1", 0, true,
+         "Допустимые значения: от 0,000 до 2147483,647 c.\nУстановлено 0,000 c."},
+        {lengthRow, length, "99999999999", INT32_MAX, true,
+         "Допустимые значения: от 0,000 до 2147483,647 c.\nУстановлено 2147483,647 c."},
+        // Times: whole milliseconds, or seconds with a decimal comma or point.
+        {lengthRow, length, "  1500", 1500, true, ""},
+        {lengthRow, length, "1,5", 1500, true, ""},
+        {lengthRow, length, "0.25", 250, true, ""},
+        {lengthRow, length, "3,000 c", 3000, false, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.typed + "'");
         reshape([](soundProject& p) {
             auto& e = dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]);
             e.frequencyHz = 1000;
@@ -319,17 +397,23 @@ TEST_F(numberLineTest, aTypedNumberIsStoredWhenTheNextTapEndsTheEdit) {
             e.lengthMs = 3000;
         });
         const std::string wav = pretendRendered();
+        const size_t boxesBefore = boxes().size();
         tapRow(c.shownRow, valueX);
         ASSERT_NE(win->focusedEditBox(), nullptr);
         win->injectText(c.typed); // replaces the selected number
         win->advanceTime(0);
         EXPECT_EQ(win->focusedEditBox()->text(), c.typed);
         tapRow(strengthRow, labelX); // a tap that does nothing else
-        EXPECT_EQ(app.currentEditOwner, nullptr) << c.typed;
-        EXPECT_EQ(win->focusedEditBox(), nullptr) << c.typed;
-        EXPECT_EQ(c.field(generator()), c.stored) << c.typed;
-        EXPECT_EQ(project().modified, c.marked) << c.typed;
-        EXPECT_EQ(exists(wav), !c.marked) << c.typed;
+        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(win->focusedEditBox(), nullptr);
+        EXPECT_EQ(c.field(generator()), c.stored);
+        EXPECT_EQ(project().modified, c.marked);
+        EXPECT_EQ(exists(wav), !c.marked);
+        ASSERT_EQ(boxes().size(), boxesBefore + (c.said.empty() ? 0 : 1));
+        if (!c.said.empty()) {
+            EXPECT_EQ(boxes().back().text, c.said);
+            EXPECT_EQ(boxes().back().icon, boxIcon::warning);
+        }
     }
 }
 

@@ -1144,6 +1144,35 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_P(helpFailureTest, aHomePageThatCannotBeShownSaysWhyOverTheAboutBox) {
+    std::vector<std::string> opened;
+    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
+    setRecordedOpeningOutcome(GetParam().outcome);
+    errno = EPERM;
+    std::vector<std::string> saidWhileOpen;
+    bool stillOpen = false;
+    win->scriptDialogs([&](modalDialog& dialog) {
+        auto* about = dynamic_cast<aboutDialog*>(&dialog);
+        ASSERT_NE(about, nullptr);
+        about->openHomePage();
+        // The opener's end is looked at while the dialog runs.
+        win->advanceTime(300);
+        saidWhileOpen = boxTexts();
+        stillOpen = !dialog.finished;
+        win->injectKey(keyReturn);
+    });
+    win->chooseMenuCommand(commandAbout);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], homePageAddress);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(saidWhileOpen,
+              std::vector<std::string>{"Ошибка при переходе на страницу!\n\n" + GetParam().reason});
+    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+    win->advanceTime(1000);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(headlessUnfinishedDialogs(*win), 0);
+}
+
 // ---- the command line
 
 TEST_F(applicationTest, theCommandLineNamesTheProjectFileToOpen) {

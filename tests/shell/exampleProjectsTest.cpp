@@ -1,5 +1,6 @@
 // The example projects of a new project folder: written once, never over a user's file, each one a
-// project file the program opens and renders into a sound without a message.
+// project file the program opens and renders into a sound without a message; the first command
+// that makes the folder, the window or "velmo render", writes them.
 
 #include "shell/exampleProjects.h"
 #include "effects/effectWavFile.h"
@@ -8,9 +9,13 @@
 #include "testSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +113,119 @@ TEST_F(exampleProjectsTest, onlyAFolderHoldingNothingIsNew) {
     // The next start finds the examples there.
     EXPECT_EQ(writeExamplesIntoNewFolder(folder.string()), 0u);
     EXPECT_EQ(writeExamplesIntoNewFolder(path("missing")), 0u);
+}
+
+struct commandRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string textOf(const std::string& file) {
+    std::vector<unsigned char> bytes;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(f);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class examplesOnFirstRunTest : public exampleProjectsTest {
+protected:
+    std::string dataHome() const { return path("home/data"); }
+    std::string projectFolder() const { return dataHome() + "/velmo/prj"; }
+
+    // Runs "velmo ARGS" with HOME and the XDG folders in the scratch folder, and waits for it.
+    commandRun runVelmo(std::vector<std::string> args) {
+        std::filesystem::create_directories(path("home"));
+        std::vector<std::string> environment =
+            environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME="},
+                            {"HOME=" + path("home"), "XDG_CONFIG_HOME=" + path("home/config"),
+                             "XDG_DATA_HOME=" + dataHome()});
+        args.insert(args.begin(), VELMO_EXECUTABLE);
+        std::vector<char*> argv = execList(args), envp = execList(environment);
+        const std::string outFile = path("stdout.txt"), errFile = path("stderr.txt");
+        pid_t child = fork();
+        if (child == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
+                _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        commandRun run;
+        int status = 0;
+        EXPECT_GT(child, 0);
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = textOf(outFile);
+        run.err = textOf(errFile);
+        return run;
+    }
+
+    std::set<std::string> projectFiles() const {
+        std::set<std::string> names;
+        if (std::filesystem::is_directory(projectFolder()))
+            for (auto& entry : std::filesystem::directory_iterator(projectFolder()))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+    static std::set<std::string> exampleFiles() {
+        std::set<std::string> names;
+        for (const exampleProject& example : exampleProjects())
+            names.insert(std::string(example.name) + ".vlm");
+        return names;
+    }
+};
+
+TEST_F(examplesOnFirstRunTest, aRenderThatMakesTheProjectFolderWritesTheExamplesAndSaysNothingOfThem) {
+    ASSERT_FALSE(std::filesystem::exists(projectFolder()));
+    const commandRun first = runVelmo({"render", "-o", path("first.wav")});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, path("first.wav") + "\n");
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(projectFiles(), exampleFiles());
+    // They are the program's own project files.
+    for (const exampleProject& example : exampleProjects()) {
+        soundProject project;
+        EXPECT_TRUE(loadProject(project, projectFolder() + "/" + example.name + ".vlm", projects))
+            << example.name;
+    }
+
+    // A folder already there is the user's: examples the user deleted do not come back, and the
+    // command says the same as the first time.
+    for (const exampleProject& example : exampleProjects())
+        std::filesystem::remove(projectFolder() + "/" + example.name + ".vlm");
+    const commandRun later = runVelmo({"render", "-o", path("later.wav")});
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(later.out, path("later.wav") + "\n");
+    EXPECT_EQ(later.err, "");
+    EXPECT_TRUE(projectFiles().empty());
+    EXPECT_EQ(readFile(path("later.wav")), readFile(path("first.wav")));
+}
+
+TEST_F(examplesOnFirstRunTest, aFailedRenderStillLeavesTheNewFolderWithTheExamples) {
+    // The folder is made before the project is read, so it gets the examples either way; the
+    // failure is reported as before.
+    const commandRun run = runVelmo({"render", path("missing.vlm")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(projectFiles(), exampleFiles());
+}
+
+TEST_F(examplesOnFirstRunTest, theSettingsEveryCommandStartsFromMakeTheFolderWithTheExamplesOnce) {
+    scopedVariable data("XDG_DATA_HOME", dataHome());
+    const settingsRecord first = loadSettingsWithExamples();
+    EXPECT_TRUE(first.projectFolderMade);
+    EXPECT_EQ(first.prjPath, projectFolder() + "/");
+    EXPECT_EQ(projectFiles(), exampleFiles());
+
+    std::filesystem::remove(projectFolder() + "/" + exampleProjects()[0].name + ".vlm");
+    const settingsRecord again = loadSettingsWithExamples();
+    EXPECT_FALSE(again.projectFolderMade);
+    EXPECT_EQ(projectFiles().size(), exampleFiles().size() - 1);
 }
 
 } // namespace

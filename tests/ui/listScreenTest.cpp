@@ -284,6 +284,54 @@ TEST_F(listScreenTest, theWheelOverAnOpenMenuDoesNothing) {
     EXPECT_EQ(screen.topLine, 0);
 }
 
+TEST_F(listScreenTest, aListOfMoreThan65535LinesScrollsToItsLastLine) {
+    // 70,000 names on 240 x 268: 14 whole lines, so the last full page starts at 69,986.
+    constexpr uint32_t count = 70000, lastPage = count - 14;
+    auto& screen = build(smallDisplay, count);
+    struct longCase {
+        const char* name;
+        uint32_t top;
+        std::function<void()> act;
+        uint32_t expected;
+    };
+    auto key = [&](int k) { return [&screen, k] { screen.key(k); }; };
+    auto barTap = [&](int32_t y) { return [&screen, y] { screen.tap(230, static_cast<uint16_t>(y)); }; };
+    const longCase cases[] = {
+        {"End", 0, key(keyEnd), lastPage},
+        {"Home from the end", lastPage, key(keyHome), 0},
+        {"Down past 65535", 65535, key(keyDown), 65536},
+        {"Page Down past 65535", 65530, key(keyPageDown), 65544},
+        {"Page Up from the end", lastPage, key(keyPageUp), lastPage - 14},
+        {"the down button past 65535", 65535, barTap(267), 65536},
+        {"the down button to the last page", lastPage - 1, barTap(267), lastPage},
+        {"the up button from the end", lastPage, barTap(5), lastPage - 1},
+        {"the track above the thumb", lastPage, barTap(100), lastPage - 14},
+        {"the track below the thumb", 60000, barTap(240), 60014},
+        {"the wheel past 65535", 65534, [&screen] { screen.wheel(-1); }, 65537},
+    };
+    for (const auto& c : cases) {
+        screen.topLine = c.top;
+        paintList(smallDisplay);
+        c.act();
+        EXPECT_EQ(screen.topLine, c.expected) << c.name << " from " << c.top;
+    }
+
+    // At the end the last name is drawn in the last whole row, its thumb low in the track, and a
+    // tap on that row reaches it.
+    screen.topLine = 0;
+    paintList(smallDisplay);
+    screen.key(keyEnd);
+    paintList(smallDisplay);
+    const auto drawn = drawnLines(screen.log);
+    ASSERT_EQ(drawn.size(), 14u);
+    EXPECT_EQ(drawn.front(), (drawnLine{lastPage, 0}));
+    EXPECT_EQ(drawn.back(), (drawnLine{count - 1, 13 * 18}));
+    EXPECT_EQ(screen.thumbRect.top, 18 + int32_t(uint64_t(lastPage) * 232 / count) - 1);
+    screen.log.clear();
+    screen.tap(10, 13 * 18 + 5);
+    EXPECT_EQ(tapsIn(screen.log), std::vector<std::string>{"tap 69999 at 10"});
+}
+
 TEST_F(listScreenTest, scrollBarTapsStepOverHiddenLines) {
     // groupedMarks: visible are 0, 1, 10 to 39 (32 of 40).
     struct scrollCase {
