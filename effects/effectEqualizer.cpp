@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <new>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -23,29 +26,107 @@ void fillTriangleWindow(float* window) {
 
 namespace {
 
-// The gain of each of the 512 frequency pairs, read from the curve.
-void fillGains(float* gains, const formCurve& curve) {
+// The curve lies over 0 to half the rate, so its pair k scales bin k of the real spectrum of the
+// 1024 samples (the bin at half the rate takes the last pair's gain). The samples are transformed
+// as 512 complex points, sample 2m the real and 2m + 1 the imaginary part of point m; point k and
+// its partner 512 - k give the spectra E and O of the even and the odd samples, and the real
+// spectrum is X[k] = E[k] + w^k O[k], X[512 + k] = E[k] - w^k O[k], w = e^(2 pi i / 1024). Scaling
+// bin k by g[k] and bin 512 + k by g[512 - k] (its mirror) and going back to E and O gives
+//   E' = a E + b w^k O, O' = b w^-k E + a O, a = (g[k] + g[512 - k]) / 2, b = (g[k] - g[512 - k]) / 2:
+// a flat curve (b = 0) leaves the points as they were, a closed one (a = b = 0) clears them.
+struct spectrumGains {
+    float a[257];
+    float br[257], bi[257]; // b w^k
+};
+
+void fillGains(spectrumGains& gains, const formCurve& curve) {
+    float g[513];
     for (int i = 0; i < 512; ++i)
-        gains[i] = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
+        g[i] = ((float(curve[2 * i]) + float(curve[2 * i + 1])) * 0.5f + 32768.0f) * (1.0f / 32768.0f);
+    g[512] = g[511];
+    for (int k = 0; k <= 256; ++k) {
+        double angle = 2.0 * std::numbers::pi * double(k) / 1024.0;
+        float b = (g[k] - g[512 - k]) * 0.5f;
+        gains.a[k] = (g[k] + g[512 - k]) * 0.5f;
+        gains.br[k] = b * float(std::cos(angle));
+        gains.bi[k] = b * float(std::sin(angle));
+    }
 }
 
-void equalizeWithGains(float* block, const float* window, const float* gains) {
+// Point k and its partner 512 - k from their old values, in floats or four at a time: the same
+// operations in the same order either way, so the result is the same to the bit.
+template <class value>
+void scalePair(value& pr, value& pi, value& qr, value& qi, value a, value br, value bi) {
+    value er = (pr + qr) * 0.5f, ei = (pi - qi) * 0.5f;
+    value orr = (pi + qi) * 0.5f, oi = (qr - pr) * 0.5f;
+    // E' = a E + b w^k O, O' = b w^-k E + a O.
+    value fr = a * er + (br * orr - bi * oi), fi = a * ei + (br * oi + bi * orr);
+    value gr = (br * er + bi * ei) + a * orr, gi = (br * ei - bi * er) + a * oi;
+    // Point k = E' + i O', its partner conj(E') + i conj(O').
+    pr = fr - gi;
+    pi = fi + gr;
+    qr = fr + gi;
+    qi = gr - fi;
+}
+
+typedef float float4 __attribute__((vector_size(16)));
+
+float4 load4(const float* p) {
+    float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float* p, float4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Scales the packed spectrum of one block as its real spectrum, bin by bin.
+void scaleSpectrum(float* points, const spectrumGains& gains) {
+    // Point 0 is its own partner: E[0] and O[0] are its real and imaginary parts, and w^0 = 1.
+    {
+        float e = points[0], o = points[1];
+        points[0] = gains.a[0] * e + gains.br[0] * o;
+        points[1] = gains.br[0] * e + gains.a[0] * o;
+    }
+    // Points k to k + 3 with their partners 512 - k down to 509 - k, while the two do not meet.
+    int k = 1;
+    for (; k + 3 < 509 - k; k += 4) {
+        float* p = points + 2 * k;
+        float* q = points + 2 * (509 - k);
+        float4 p0 = load4(p), p1 = load4(p + 4), q0 = load4(q), q1 = load4(q + 4);
+        float4 pr = __builtin_shufflevector(p0, p1, 0, 2, 4, 6),
+               pi = __builtin_shufflevector(p0, p1, 1, 3, 5, 7);
+        float4 qr = __builtin_shufflevector(q0, q1, 6, 4, 2, 0),
+               qi = __builtin_shufflevector(q0, q1, 7, 5, 3, 1);
+        scalePair(pr, pi, qr, qi, load4(gains.a + k), load4(gains.br + k), load4(gains.bi + k));
+        store4(p, __builtin_shufflevector(pr, pi, 0, 4, 1, 5));
+        store4(p + 4, __builtin_shufflevector(pr, pi, 2, 6, 3, 7));
+        store4(q, __builtin_shufflevector(qr, qi, 3, 7, 2, 6));
+        store4(q + 4, __builtin_shufflevector(qr, qi, 1, 5, 0, 4));
+    }
+    for (; k < 256; ++k) {
+        float* p = points + 2 * k;
+        float* q = points + 2 * (512 - k);
+        scalePair(p[0], p[1], q[0], q[1], gains.a[k], gains.br[k], gains.bi[k]);
+    }
+    // Point 256 is its own partner with b = 0.
+    points[512] *= gains.a[256];
+    points[513] *= gains.a[256];
+}
+
+void equalizeWithGains(float* block, const float* window, const spectrumGains& gains) {
     for (int i = 0; i < equalizerBlock; ++i)
         block[i] *= window[i];
     complexFft(block, 512, fftDirection::forward);
-    for (int i = 0; i < 512; ++i) {
-        // Even pairs walk up from point 0, odd pairs down from point 511.
-        float* point = (i % 2 == 0) ? block + i : block + (1023 - i);
-        point[0] *= gains[i];
-        point[1] *= gains[i];
-    }
+    scaleSpectrum(block, gains);
     complexFft(block, 512, fftDirection::inverse);
 }
 
 } // namespace
 
 void equalizeBlock(float* block, const float* window, const formCurve& curve) {
-    float gains[512];
+    spectrumGains gains;
     fillGains(gains, curve);
     equalizeWithGains(block, window, gains);
 }
@@ -78,7 +159,7 @@ void filterRun(float* s, size_t n, const segmentRun& run, const formCurve& curve
     float* prev = window + equalizerBlock;
     float* cur = prev + equalizerBlock;
     fillTriangleWindow(window);
-    float gains[512];
+    spectrumGains gains;
     fillGains(gains, curve);
 
     auto fillHalf = [&](float* target, size_t k) {
@@ -260,7 +341,7 @@ private:
     std::unique_ptr<soundStream> input;
     uint64_t start, width;
     float window[equalizerBlock];
-    float gains[512];
+    spectrumGains gains;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The equalizer: filters the window [startMs, startMs + lengthMs) in blocks of 1024 samples that
 // overlap by half, each weighted by a triangle and scaled in frequency by the curve read as a gain
-// (-32768 silences, 0 keeps, 32767 nearly doubles).
+// (-32768 silences, 0 keeps, 32767 nearly doubles), curve pair k at frequency k/512 of half the
+// sample rate.
 
 #include "effects/formCurve.h"
 #include "engine/soundEffect.h"

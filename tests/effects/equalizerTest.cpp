@@ -4,6 +4,7 @@
 #include "effects/effectEqualizer.h"
 #include "testSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -143,27 +144,22 @@ TEST(complexFftTest, largeTransformMatchesSingleDftBins) {
     }
 }
 
-// The window, the spectrum scaling and the back transform of one block, in double, with the curve
-// pairs mapped onto points as the filter stores them: even pairs from point 0 up, odd pairs from
-// point 511 down.
+// The window, the spectrum scaling and the back transform of one block, in double: the real
+// spectrum of the 1024 windowed samples, bin k (k/512 of half the rate) scaled by curve pair k, the
+// bin at half the rate by the last pair, each bin above it as its mirror image below.
 std::vector<double> referenceBlock(const std::vector<float>& block, const formCurve& curve) {
-    std::vector<cplx> points(512);
-    for (int k = 0; k < 512; ++k) {
-        auto w = [](int i) { return i < 512 ? 2.0 * i / 1023.0 : 2.0 - 2.0 * i / 1023.0; };
-        points[k] = cplx(block[2 * k] * w(2 * k), block[2 * k + 1] * w(2 * k + 1));
+    auto w = [](int i) { return i < 512 ? 2.0 * i / 1023.0 : 2.0 - 2.0 * i / 1023.0; };
+    std::vector<cplx> samples(1024);
+    for (int i = 0; i < 1024; ++i)
+        samples[i] = block[i] * w(i);
+    auto spectrum = plainDft(samples, false);
+    for (int bin = 0; bin < 1024; ++bin) {
+        int pair = std::min(bin <= 512 ? bin : 1024 - bin, 511);
+        spectrum[bin] *= ((curve[2 * pair] + curve[2 * pair + 1]) * 0.5 + 32768.0) / 32768.0;
     }
-    auto spectrum = plainDft(points, false);
-    for (int pair = 0; pair < 512; ++pair) {
-        double gain = ((curve[2 * pair] + curve[2 * pair + 1]) * 0.5 + 32768.0) / 32768.0;
-        int point = pair % 2 == 0 ? pair / 2 : 511 - (pair - 1) / 2;
-        spectrum[point] *= gain;
-    }
-    auto back = plainDft(spectrum, true);
     std::vector<double> out;
-    for (auto& c : back) {
+    for (auto& c : plainDft(spectrum, true))
         out.push_back(c.real());
-        out.push_back(c.imag());
-    }
     return out;
 }
 
@@ -360,6 +356,107 @@ TEST(equalizerThreadsTest, shortSoundsAndSingleCoresUseOneThread) {
     EXPECT_EQ(equalizerThreads(1024), 1u);
     EXPECT_LE(equalizerThreads(44100 * 60), std::max(1u, std::thread::hardware_concurrency()));
 }
+
+// A power-of-two transform in double, a check on the filter independent of the one it uses.
+void referenceFft(std::vector<cplx>& x) {
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len *= 2)
+        for (size_t base = 0; base < n; base += len)
+            for (size_t q = 0; q < len / 2; ++q) {
+                cplx w = std::polar(1.0, 2.0 * std::numbers::pi * double(q) / double(len));
+                cplx a = x[base + q], b = w * x[base + q + len / 2];
+                x[base + q] = a + b;
+                x[base + q + len / 2] = a - b;
+            }
+}
+
+TEST(equalizerReferenceTest, transformIsTheDft) {
+    auto x = randomPoints(64, 9);
+    auto fast = x;
+    referenceFft(fast);
+    auto plain = plainDft(x, false);
+    for (size_t k = 0; k < x.size(); ++k)
+        EXPECT_LE(std::abs(fast[k] - plain[k]), 1e-12) << k;
+}
+
+// The gain of curve pair k as the filter reads it, with the constant of the overlapped triangles.
+double pairGainDb(const formCurve& curve, int pair) {
+    double gain = ((curve[2 * pair] + curve[2 * pair + 1]) * 0.5 + 32768.0) / 32768.0;
+    return 20.0 * std::log10(gain * (2.0 - 1024.0 / 1023.0));
+}
+
+// A dip of the given depth in decibels around one pair, smooth so that a band sees one gain.
+formCurve notchCurve(int centrePair, double depthDb, double widthPairs) {
+    formCurve c;
+    for (int i = 0; i < formCurveSize; ++i) {
+        double d = (i / 2 - centrePair) / widthPairs;
+        double gain = std::pow(10.0, -depthDb * std::exp(-0.5 * d * d) / 20.0);
+        c[i] = int16_t(std::lround(gain * 32768.0 - 32768.0));
+    }
+    return c;
+}
+
+curveCase shape(const char* name, char code) {
+    formCurve c;
+    fillFormCurve(c, code);
+    return {name, c};
+}
+
+class equalizerResponseTest : public ::testing::TestWithParam<curveCase> {};
+
+// White noise through the filter: the output's power over its input's in a narrow band round
+// each of a row of frequencies, estimated from Hann-windowed 1024-point spectra of both, is the
+// curve's gain at that frequency, curve pair k standing for k/512 of half the sample rate.
+TEST_P(equalizerResponseTest, whiteNoiseIsScaledByTheCurveAtEachFrequency) {
+    const formCurve& curve = GetParam().curve;
+    const size_t frame = 1024, blocks = 400;
+    std::vector<float> sound(blocks * frame);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> level(-10000.0f, 10000.0f);
+    for (float& s : sound)
+        s = level(random);
+    std::vector<float> filtered = sound;
+    equalizeSamples(filtered.data(), filtered.size(), curve, equalizerThreads(filtered.size()));
+
+    // Power per analysis bin; bin k of the 1024-point frames is curve pair k.
+    std::vector<double> powerIn(frame / 2), powerOut(frame / 2);
+    std::vector<cplx> in(frame), out(frame);
+    for (size_t at = frame; at + 2 * frame <= sound.size(); at += frame / 2) {
+        for (size_t i = 0; i < frame; ++i) {
+            double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(frame));
+            in[i] = hann * sound[at + i];
+            out[i] = hann * filtered[at + i];
+        }
+        referenceFft(in);
+        referenceFft(out);
+        for (size_t k = 0; k < frame / 2; ++k) {
+            powerIn[k] += std::norm(in[k]);
+            powerOut[k] += std::norm(out[k]);
+        }
+    }
+    for (int centre = 8; centre < 512; centre += 24) {
+        double sumIn = 0, sumOut = 0;
+        for (int k = centre - 2; k <= centre + 2; ++k) {
+            sumIn += powerIn[size_t(k)];
+            sumOut += powerOut[size_t(k)];
+        }
+        double measured = 10.0 * std::log10(sumOut / sumIn);
+        EXPECT_NEAR(measured, pairGainDb(curve, centre), 1.0) << "band round pair " << centre;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(curves, equalizerResponseTest,
+                         ::testing::Values(shape("falling", 'P'), shape("rising", 'p'),
+                                           curveCase{"notch", notchCurve(200, 24.0, 30.0)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(equalizerTest, closedCurveSilencesTheWindowOnly) {
     effectEqualizer eq(100);
