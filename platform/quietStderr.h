@@ -1,6 +1,6 @@
 #pragma once
-// The audio libraries below SDL write their own complaints to stderr; the program says what
-// matters itself. While one of these lives, stderr goes to /dev/null.
+// The audio and display libraries below SDL write their own complaints to stderr; the program
+// says what matters itself. While one of these lives, stderr goes to /dev/null.
 
 #include <cstdio>
 #include <fcntl.h>

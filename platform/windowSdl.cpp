@@ -3,6 +3,7 @@
 // button acts as the stylus. The loop sleeps in SDL_WaitEventTimeout until input, the next timer
 // or a paint request from another thread.
 
+#include "platform/quietStderr.h"
 #include "platform/resources.h"
 #include "platform/sdlKeys.h"
 #include "platform/windowCore.h"
@@ -51,7 +52,14 @@ public:
     }
 
     bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // Probing the displays, the client libraries complain of each one missing (Wayland of an
+        // unset XDG_RUNTIME_DIR); whether a window opens, and why not, the program says below.
+        int started;
+        {
+            quietStderr quiet;
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (started != 0)
             return failed("SDL video");
         videoStarted = true;
         // Without a display SDL falls back to drivers that draw nowhere: a window nobody can see

@@ -25,8 +25,10 @@ changed() { complete "$1" && [ "$(digestOf "$1")" != "$2" ]; }
 
 start
 
-examples=$(find "$prj" -name '*.vlm' | wc -l)
-[ "$examples" -ge 5 ] || fail "a first start wrote $examples example projects, not 5"
+# Nothing counted in a folder that is not there yet.
+exampleCount() { { find "$prj" -name '*.vlm' 2>/dev/null || true; } | wc -l; }
+examplesWritten() { [ "$(exampleCount)" -ge 5 ]; }
+waitFor 10 examplesWritten || fail "a first start wrote $(exampleCount) example projects into $prj, not 5"
 
 # The list is sorted as a person reads it: the chord comes first.
 openFile
@@ -35,7 +37,10 @@ browserPlay 0
 waitFor 20 complete "$(wavOf "Пример - аккорд")" || fail "the play square rendered no sound of the first example"
 browserName 0
 shot example
+example="$prj/Пример - аккорд.vlm"
+stamp=$(stampOf "$example")
 save
+waitFor 10 restamped "$example" "$stamp" || fail "the opened example was not saved under its own name"
 [ -f "$prj/Новый звук.vlm" ] && fail "the opened example was saved under another name"
 
 createNew

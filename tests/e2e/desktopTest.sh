@@ -29,7 +29,7 @@ gio open "$file" 2>>"$work/stderr.txt" || fail "gio could not open the project f
 waitFor 15 hasWindow || fail "opening the file from the desktop started no window"
 wid=$(windowId)
 pid=$(xdotool getwindowpid "$wid")
-sleep 0.5
+settled
 frequencyUp
 save
 waitFor 10 frequencyIs "$file" 1001 || fail "the project opened from the desktop was not that file"

@@ -1,14 +1,71 @@
 # Shared by the end-to-end scripts: a scratch home for the program, waiting, starting and ending
 # it, and clicks on the real window as a user makes them. Sourced after `velmo` (the executable)
-# and `grab` (the screenGrab tool, optional) are set. Every start must end with status 0: under the
-# sanitizer a leak or an error report turns it into a failure (third-party leaks are named in
-# tests/lsan.supp).
+# and `grab` (the screenGrab tool, optional) are set, under set -euo pipefail. Every start must end
+# with status 0: under the sanitizer a leak or an error report turns it into a failure (third-party
+# leaks are named in tests/lsan.supp). No run ends without saying why: a failed step names its line
+# and command, and every failure shows what the program wrote.
 # Screen coordinates of the 480 x 640 picture: title strip 52, client area 536, soft-key bar 52.
 
 build=$(dirname "$velmo")
 work=$(mktemp -d)
-# Killed outright and waited for, so that nothing still writes in the folder as it goes.
-trap 'kill -KILL $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+reported=
+
+# What the program under test left behind: whether the one started last has ended, and its stderr.
+programReport() {
+    if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
+        local status=0
+        wait "$pid" 2>/dev/null || status=$?
+        # 127: not a child of the script, or already waited for.
+        if [ "$status" -eq 127 ]; then
+            echo "the program (pid $pid) has ended" >&2
+        else
+            echo "the program (pid $pid) has ended, with status $status" >&2
+        fi
+    fi
+    if [ -s "$work/stderr.txt" ]; then
+        echo "the program's stderr:" >&2
+        tail -n 200 "$work/stderr.txt" >&2
+    else
+        echo "the program wrote nothing on stderr" >&2
+    fi
+}
+fail() {
+    trap - ERR
+    reported=yes
+    echo "FAIL: $*" >&2
+    programReport
+    exit 1
+}
+# A command that fails ends the script under set -e; this says which, where, and through which
+# functions. set -E carries the trap into functions; in a subshell (a command or process
+# substitution) it keeps quiet, and the command around the subshell fails in its turn, here.
+stepFailed() { # status
+    trap - ERR
+    reported=yes
+    echo "FAIL: ${BASH_SOURCE[1]##*/} line ${BASH_LINENO[0]}: '$BASH_COMMAND' ended with status $1" >&2
+    local i
+    for ((i = 1; i < ${#FUNCNAME[@]} - 1; ++i)); do
+        echo "  in ${FUNCNAME[i]}, called from ${BASH_SOURCE[i + 1]##*/} line ${BASH_LINENO[i]}" >&2
+    done
+    programReport
+    exit "$1"
+}
+set -E
+trap 'failedStatus=$?; if [ "$BASHPID" = "$$" ]; then stepFailed "$failedStatus"; fi' ERR
+# Any other end that is not a success (an unset variable, a signal) still says so. The program is
+# killed outright and waited for, so that nothing still writes in the folder as it goes.
+finish() {
+    local status=$?
+    trap - ERR
+    if [ "$status" -ne 0 ] && [ -z "$reported" ]; then
+        echo "FAIL: ${0##*/} ended with status $status" >&2
+        programReport
+    fi
+    kill -KILL $(jobs -p) 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
 # A program folder, a home, settings and data folders of its own, so that all the files are the test's.
 cp "$velmo" "$work/velmo"
 cp "$build/velmo-window" "$work/"
@@ -27,28 +84,22 @@ shots=${VELMO_E2E_SHOTS:-}
 keepLoaded=
 asanRuntime=$({ ldd "$build/velmo-window" 2>/dev/null || true; } | awk '/libasan/ { print $3; exit }')
 if [ -n "$asanRuntime" ]; then
-    glDriver=$(find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null | head -n 1)
+    # Not every machine has /usr/lib64: find's complaint of a missing folder is no failure.
+    glDriver=$({ find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null || true; } | head -n 1)
     keepLoaded="$asanRuntime${glDriver:+ $glDriver}"
 fi
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -s "$work/stderr.txt" ]; then
-        echo "the program's stderr:" >&2
-        tail -n 60 "$work/stderr.txt" >&2
-    fi
-    exit 1
-}
 waitFor() { # seconds, command...
-    local limit=$1; shift
+    local limit=$1 i; shift
     for ((i = 0; i < limit * 10; ++i)); do "$@" && return 0; sleep 0.1; done
     return 1
 }
 # By the window's class: the title names the open project, in characters xdotool's name search
 # cannot match.
-windowId() { xdotool search --onlyvisible --class velmo 2>/dev/null | head -n 1; }
+windowId() { { xdotool search --onlyvisible --class velmo 2>/dev/null || true; } | head -n 1; }
 hasWindow() { [ -n "$(windowId)" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+windowOrEnd() { hasWindow || ended "$pid"; }
 # Runs the program in the background with the arguments: its pid in started.
 launch() {
     LD_PRELOAD=$keepLoaded ./velmo "$@" 2>>"$work/stderr.txt" &
@@ -59,10 +110,17 @@ launch() {
 start() {
     launch "$@"
     pid=$started
-    waitFor 15 hasWindow || fail "the window did not appear"
+    waitFor 15 windowOrEnd || fail "the window did not appear"
+    hasWindow || fail "the program ended before its window appeared"
     wid=$(windowId)
-    if [ -n "${grab:-}" ]; then waitFor 15 drawn || fail "the window showed no picture"; fi
-    sleep 0.5
+    settled
+}
+# The window just found takes input: with the grab tool once its first picture stands still (it is
+# mapped before it is painted), otherwise after a pause.
+settled() {
+    if [ -z "${grab:-}" ]; then sleep 0.5; return; fi
+    waitFor 15 drawn || fail "the window showed no picture"
+    steadyDigest >/dev/null || fail "the window's first picture did not settle"
 }
 # The exit status of a start that has ended; what names the start in the message.
 endedWell() { # pid, what
@@ -76,6 +134,7 @@ endsWell() {
     endedWell "$pid" "the program left with $1"
 }
 
+# The pauses pace the input as a hand would; what a click changes is waited for by the caller.
 click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
 play() { click 120 614; }                           # the left soft key
 # A click that opens a menu or a submenu over the client area; with the grab tool it waits for it,
@@ -108,7 +167,8 @@ stampOf() { stat -c %z "$1" 2>/dev/null || true; }
 restamped() { [ "$(stampOf "$1")" != "$2" ]; }
 
 # Where the window stands on the screen, and its client area, below the title strip.
-windowAt() { xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | tr '\n' ' '; }
+# One line, ended, so that read takes it without failing at its end.
+windowAt() { xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | paste -s -d ' '; }
 clientAt() {
     local x y
     read -r x y < <(windowAt)

@@ -50,7 +50,8 @@ xdotool windowsize "$wid" 1000 700
 inTheMiddle() { [ "$(pictureDigest 260 30)" = "$picture" ]; }
 waitFor 10 inTheMiddle || fail "the resized window does not show the picture unstretched in its middle"
 xdotool windowsize "$wid" 480 640
-sleep 1
+atTheCorner() { [ "$(pictureDigest 0 0)" = "$picture" ]; }
+waitFor 10 atTheCorner || fail "the window sized back does not show the picture as before"
 
 # A second start with a file: the first opens it (no question: nothing is unsaved) and the second
 # ends well.
@@ -80,6 +81,7 @@ titled() { [ -n "$(ownWindow)" ] && [ "$(xdotool getwindowname "$(ownWindow)")" 
 waitFor 20 titled "Третий — Velmo Sound Tool" ||
     { kill -CONT "$pid"; fail "a start beside a program that does not answer showed no window"; }
 kill -CONT "$pid"
+# Time for a wrong open to show: what must not happen cannot be waited for.
 sleep 1
 [ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ] ||
     fail "the program that did not answer opened the later start's file too"

@@ -4,7 +4,9 @@
 # names it; a server that still cannot take the number (another script took it first) ends, and
 # the next number is tried, so that scripts started side by side never share a display.
 # usage: onVirtualDisplay.sh WIDTHxHEIGHT COMMAND...
-set -euo pipefail
+set -eEuo pipefail
+# A step of its own that fails names itself, as the scripts it runs do.
+trap 'echo "onVirtualDisplay: line $LINENO: '"'"'$BASH_COMMAND'"'"' ended with status $?" >&2' ERR
 screen=$1
 shift
 place=$(mktemp -d)
@@ -34,4 +36,6 @@ if [ -z "$number" ]; then
 fi
 status=0
 DISPLAY=:$number "$@" || status=$?
+# The command says why itself; this is for one that could not (killed, or a shell that died).
+[ "$status" -eq 0 ] || echo "onVirtualDisplay: ${*##*/} ended with status $status" >&2
 exit "$status"

@@ -7,6 +7,7 @@
 # usage: realWindowTest.sh VELMO_EXECUTABLE [SCREEN_GRAB]   (run on an X display: see onVirtualDisplay.sh)
 set -euo pipefail
 velmo=$1
+grab=${2:-}
 source "$(dirname "$0")/driving.sh"
 
 frequencyStored() { od -An -t d4 -j 59 -N 4 "$prj/Новый звук.vlm" 2>/dev/null | tr -d ' '; }

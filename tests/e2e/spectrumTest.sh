@@ -33,15 +33,24 @@ litColumns() {
 start --mic "$work/tone.wav"
 editorPicture=$(steadyDigest) || fail "the editor's picture did not settle"
 openAnalyser
-sleep 1.5
+waitFor 10 notShowing "$editorPicture" || fail "the analyser did not open"
+# 1000 Hz of 22050 on 480 columns: column 21.8. The bars rise once the sound has filled the first
+# transforms; a look at the whole plot takes a while, so a few looks rather than a tight wait.
+nearTheTone() { # columns
+    [ -n "$1" ] || return 1
+    local x
+    for x in $1; do [ "$x" -ge 19 ] && [ "$x" -le 24 ] || return 1; done
+}
+lit=
+for ((look = 0; look < 10; ++look)); do
+    lit=$(litColumns)
+    nearTheTone "$lit" && break
+    sleep 0.5
+done
 shot analyser
-# 1000 Hz of 22050 on 480 columns: column 21.8.
-lit=$(litColumns)
 echo "lit columns: $lit"
 [ -n "$lit" ] || fail "no peak column in the analyser's picture"
-for x in $lit; do
-    [ "$x" -ge 19 ] && [ "$x" -le 24 ] || fail "a column lit at $x, away from 1000 Hz (lit: $lit)"
-done
+nearTheTone "$lit" || fail "columns lit away from 1000 Hz, at $lit"
 # The picture goes on changing with the sound: the analyser runs.
 grep -q "Устройство записи" "$work/stderr.txt" && fail "the file was not taken as the microphone"
 

@@ -13,21 +13,41 @@
 
 namespace {
 
-class noDisplayTest : public engineTest, public ::testing::WithParamInterface<std::vector<std::string>> {
+enum class runtimeFolder { private0700, unset };
+
+struct noDisplayCase {
+    const char* label;
+    std::vector<std::string> args;
+    runtimeFolder runtime;
+};
+
+void PrintTo(const noDisplayCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class noDisplayTest : public engineTest, public ::testing::WithParamInterface<noDisplayCase> {
 protected:
     // Runs the program with the arguments and without any display; its exit code, or nothing when
     // it was still running after 20 s.
-    std::optional<int> runWithoutDisplay(const std::vector<std::string>& args) {
-        // A runtime folder of its own: a start elsewhere at the same moment is not this one's first.
-        std::filesystem::create_directory(path("runtime"));
-        std::filesystem::permissions(path("runtime"), std::filesystem::perms::owner_all);
+    std::optional<int> runWithoutDisplay(const noDisplayCase& c) {
+        std::vector<std::string> added = {"HOME=" + path("home"), "XDG_CONFIG_HOME=" + path("config"),
+                                          "XDG_DATA_HOME=" + path("data")};
+        if (c.runtime == runtimeFolder::private0700) {
+            // A runtime folder of its own: a start elsewhere at the same moment is not this one's first.
+            std::filesystem::create_directory(path("runtime"));
+            std::filesystem::permissions(path("runtime"), std::filesystem::perms::owner_all);
+            added.push_back("XDG_RUNTIME_DIR=" + path("runtime"));
+        } else {
+            // The instance is named after the Wayland display, which nobody serves: a name of its
+            // own keeps this start apart from others, and Wayland's client looks for it in vain.
+            added.push_back("WAYLAND_DISPLAY=velmo-none-" + folder.filename().string());
+        }
         std::vector<std::string> environment =
             environmentWith({"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "HOME=", "XDG_CONFIG_HOME=",
                              "XDG_DATA_HOME=", "XDG_RUNTIME_DIR="},
-                            {"HOME=" + path("home"), "XDG_CONFIG_HOME=" + path("config"),
-                             "XDG_DATA_HOME=" + path("data"), "XDG_RUNTIME_DIR=" + path("runtime")});
+                            added);
         std::vector<std::string> argvText = {VELMO_EXECUTABLE};
-        argvText.insert(argvText.end(), args.begin(), args.end());
+        argvText.insert(argvText.end(), c.args.begin(), c.args.end());
         const std::string errors = path("stderr.txt");
         return runInChild([&] {
             std::vector<char*> argv = execList(argvText), envp = execList(environment);
@@ -51,11 +71,18 @@ TEST_P(noDisplayTest, saysSoPointsToTheRendererAndEndsWithOne) {
     const std::string errors = errorsWritten();
     EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
     EXPECT_NE(errors.find("velmo render"), std::string::npos) << errors;
+    // Only the program's own lines: none of the display libraries' complaints.
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.rfind("velmo", 0) == 0 || line.rfind("Cannot ", 0) == 0) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(starts, noDisplayTest,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"play", "x.vlm"}),
-                         [](const auto& info) { return info.index == 0 ? "bare" : "mistypedCommand"; });
+INSTANTIATE_TEST_SUITE_P(
+    starts, noDisplayTest,
+    ::testing::Values(noDisplayCase{"bare", {}, runtimeFolder::private0700},
+                      noDisplayCase{"mistypedCommand", {"play", "x.vlm"}, runtimeFolder::private0700},
+                      noDisplayCase{"withoutRuntimeFolder", {}, runtimeFolder::unset},
+                      noDisplayCase{"projectWithoutRuntimeFolder", {"x.vlm"}, runtimeFolder::unset}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
