@@ -294,8 +294,9 @@ std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_
     return opened;
 }
 
+// 8-bit samples are unsigned around 128; scaled to 16 bits they play at their level.
 int sampleAt(const unsigned char* data, uint32_t bytesPerSample, size_t b) {
-    return bytesPerSample == 2 ? int(int16_t(getU16(data + 2 * b))) : int(data[b]) - 128;
+    return bytesPerSample == 2 ? int(int16_t(getU16(data + 2 * b))) : (int(data[b]) - 128) * 256;
 }
 
 } // namespace

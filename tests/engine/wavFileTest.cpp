@@ -645,7 +645,8 @@ std::vector<loadCase> loadCases() {
                      4,
                      {10, 12, 14, 16}});
 
-    cases.push_back({"eightBitIsUnscaled",
+    // 8-bit samples are unsigned around 128 and play at the level of 16-bit ones.
+    cases.push_back({"eightBitIsCentredAndScaled",
                      8,
                      1000,
                      {0, 1, 127, 128, 129, 255, 64, 200, 0},
@@ -654,7 +655,18 @@ std::vector<loadCase> loadCases() {
                      0,
                      8,
                      8,
-                     {-128, -127, -1, 0, 1, 127, -64, 72}});
+                     {-32768, -32512, -256, 0, 256, 32512, -16384, 18432}});
+    // Interpolated between the scaled values: midway from -32768 to 32512 lies -128.
+    cases.push_back({"eightBitUpsampledAtFullScale",
+                     8,
+                     1000,
+                     {0, 255, 128},
+                     {},
+                     2000,
+                     0,
+                     2,
+                     4,
+                     {-32768, -128, 32512, 16256}});
 
     std::vector<int> hundreds;
     for (int k = 0; k < 20; ++k)
@@ -670,7 +682,7 @@ std::vector<loadCase> loadCases() {
                      4,
                      5,
                      5,
-                     {-24, -23, -22, -21, -20}});
+                     {-6144, -5888, -5632, -5376, -5120}});
     cases.push_back({"startOffsetBeyondTheEnd", 16, 1000, hundreds, {}, 1000, 50, 8, 8, {}});
 
     // The last input sample is never reached, so five samples give four outputs.
