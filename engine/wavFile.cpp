@@ -268,7 +268,8 @@ struct stretchPlace {
 // Opens fileName and checks it for a stretch, with load's messages; nullptr where load fails.
 std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_t startMs, uint32_t lengthMs,
                        messages& out, stretchPlace& place) {
-    fileCloser file{std::fopen(fileName.c_str(), "rb")};
+    // A FIFO or a device in the file's place would hold the rendering forever: refused unopened.
+    fileCloser file{openRegularFile(fileName, UINT64_MAX)};
     if (!file.file)
         return nullptr;
     wavFile& format = place.format;

@@ -3,6 +3,7 @@
 #include "effects/effectNoise.h"
 #include "effects/effectRecord.h"
 #include "effects/effectWavFile.h"
+#include "engine/childProcess.h"
 #include "engine/wavFile.h"
 #include "testSupport.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -158,6 +160,19 @@ TEST_F(wavSourceTest, deletedFileFailsWithoutMessage) {
     EXPECT_FALSE(effect.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(sound, sampleBuffer(1000, 7.0f));
+}
+
+TEST_F(wavSourceTest, aFifoInTheFilesPlaceFailsWithoutWaiting) {
+    std::filesystem::remove(path("wav/tone.wav"));
+    ASSERT_EQ(mkfifo(path("wav/tone.wav").c_str(), 0644), 0);
+    std::optional<int> outcome = runInChild(
+        [&] {
+            effectWavFile effect(500, "tone");
+            sampleBuffer sound(1000, 7.0f);
+            return !effect.run(sound, render) && sound == sampleBuffer(1000, 7.0f) ? 1 : 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(outcome, 1);
 }
 
 TEST_F(wavSourceTest, refusedHeaderShowsTheReadersMessage) {
@@ -532,6 +547,20 @@ TEST_F(noiseSourceTest, rewindCountsSamplesAcrossRuns) {
     expected[2] = 22.0f;
     EXPECT_EQ(more, expected);
     EXPECT_EQ(render.noise.samplesRead, 21u);
+}
+
+TEST_F(noiseSourceTest, aFifoAsTheNoiseFileIsTakenAsMissingWithoutWaiting) {
+    ASSERT_EQ(mkfifo(render.noiseFile.c_str(), 0644), 0);
+    std::optional<int> outcome = runInChild(
+        [&] {
+            effectNoise noise(100);
+            sampleBuffer sound;
+            bool warned = noise.run(sound, render) && sound.size() == 2205 &&
+                          messages.texts() == std::vector<std::string>{"Can't open noise.pcm!"};
+            return warned ? 1 : 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(outcome, 1);
 }
 
 TEST_F(noiseSourceTest, emptyNoiseFileAddsSilence) {

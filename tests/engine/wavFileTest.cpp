@@ -561,22 +561,44 @@ INSTANTIATE_TEST_SUITE_P(wavProbe, probeTest,
                                                      268435455}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-class specialWavTest : public wavFileTest, public ::testing::WithParamInterface<const char*> {};
+class specialWavTest : public wavFileTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // A FIFO, a folder or a link to a device where a WAV file is looked for.
+    std::string makeOdd() {
+        const std::string p = path("odd.wav");
+        const std::string kind = GetParam();
+        if (kind == "fifo")
+            EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
+        else if (kind == "folder")
+            std::filesystem::create_directory(p);
+        else
+            std::filesystem::create_symlink("/dev/zero", p);
+        return p;
+    }
+};
 
 // Probing reads only regular files: a FIFO does not hang it, a device is not read.
 TEST_P(specialWavTest, isNoSoundAndNothingWaits) {
-    const std::string p = path("odd.wav");
-    const std::string kind = GetParam();
-    if (kind == "fifo")
-        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
-    else if (kind == "folder")
-        std::filesystem::create_directory(p);
-    else
-        std::filesystem::create_symlink("/dev/zero", p);
+    const std::string p = makeOdd();
     std::optional<int> outcome = runInChild([&] {
         uint32_t rate = 0, duration = 0;
         return wavFile::probe(p, rate, duration) || wavFile::isComplete(p) ? 1 : 0;
     });
+    EXPECT_EQ(outcome, 0);
+}
+
+// Nor does loading: a WAV-file effect whose file became a FIFO fails its rendering at once.
+TEST_P(specialWavTest, isNotLoadedAndNothingWaits) {
+    const std::string p = makeOdd();
+    std::optional<int> outcome = runInChild(
+        [&] {
+            std::vector<int16_t> samples;
+            uint32_t count = 0;
+            wavStretch stretch;
+            bool loaded = wavFile::load(p, 22050, samples, count, 0, 100, messages, render.memory);
+            return loaded || stretch.open(p, 22050, 0, 100, messages) ? 1 : 0;
+        },
+        std::chrono::seconds(10));
     EXPECT_EQ(outcome, 0);
 }
 
