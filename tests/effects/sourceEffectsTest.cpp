@@ -162,6 +162,36 @@ TEST_F(wavSourceTest, deletedFileFailsWithoutMessage) {
     EXPECT_EQ(sound, sampleBuffer(1000, 7.0f));
 }
 
+// The name stored is the file's own, extension and letter case included; a name from an older
+// project, stored without ".wav", still finds its file.
+TEST_F(wavSourceTest, theStoredNameIsTheFileThatPlays) {
+    struct stored {
+        const char* name;
+        const char* file; // in the WAV folder
+    };
+    for (stored c : {stored{"DRUM.WAV", "DRUM.WAV"}, stored{"Drum.Wav", "Drum.Wav"},
+                     stored{"a.b.wav", "a.b.wav"}, stored{"drum", "drum.wav"}, stored{"a.b", "a.b.wav"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> played = writeWav(std::string("wav/") + c.file, 2205, 22050);
+        // Another sound under the stored name with ".wav" added, where that is another file.
+        const std::string added = std::string(c.name) + ".wav";
+        std::vector<float> other(2205, 1234.0f);
+        if (added != c.file) {
+            ASSERT_TRUE(wavFile::write(path("wav/") + added, other.data(), 22050, 2205));
+        }
+        effectWavFile effect(100, std::string(c.name));
+        EXPECT_EQ(effect.fileInFolder(), c.file);
+        sampleBuffer sound;
+        ASSERT_TRUE(effect.run(sound, render)) << testing::PrintToString(messages.texts());
+        ASSERT_EQ(sound.size(), 2205u);
+        for (size_t i = 0; i + 1 < sound.size(); ++i)
+            ASSERT_EQ(sound[i], played[i]) << i;
+        std::filesystem::remove(path("wav/") + c.file);
+        std::filesystem::remove(path("wav/") + added);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(wavSourceTest, aFifoInTheFilesPlaceFailsWithoutWaiting) {
     std::filesystem::remove(path("wav/tone.wav"));
     ASSERT_EQ(mkfifo(path("wav/tone.wav").c_str(), 0644), 0);
