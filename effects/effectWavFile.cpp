@@ -25,6 +25,11 @@ bool endsWithWav(const std::string& name) {
     return true;
 }
 
+// The units the name takes in a project file, its terminating zero included.
+size_t storedUnits(const std::string& name) {
+    return toUtf16(name).size() + 1;
+}
+
 } // namespace
 
 std::string effectWavFile::fileInFolder() const {
@@ -133,7 +138,8 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
 bool effectWavFile::save(std::FILE* file) const {
     if (!writeI32(file, startMs) || !writeI32(file, fileStartMs) || !writeI32(file, lengthMs))
         return false;
-    if (!fileName)
+    // A name that would not load again is not saved.
+    if (!fileName || storedUnits(*fileName) > longestNameUnits)
         return false;
     std::u16string units = toUtf16(*fileName);
     units.push_back(u'\0');
@@ -153,6 +159,11 @@ bool effectWavFile::load(std::FILE* file) {
     std::vector<int16_t> raw(units);
     if (!readI16Array(file, raw.data(), raw.size()))
         return false;
-    fileName = fromUtf16(std::u16string(raw.begin(), raw.end()));
+    // The name ends at its first zero, or at the length's end when it has none; saved again it
+    // takes its zero, which must fit as well.
+    std::string name = fromUtf16(std::u16string(raw.begin(), raw.end()));
+    if (storedUnits(name) > longestNameUnits)
+        return false;
+    fileName = std::move(name);
     return true;
 }

@@ -369,7 +369,9 @@ TEST(wavSourceEffectTest, nameLengthBeyondAFileNameOrTheFileFailsToLoad) {
         std::u16string stored;
     };
     for (const badLength& c :
-         {badLength{257, std::u16string(257, u'a')}, badLength{10, u"abc"}, badLength{0xFFFFFFFFu, u"abc"}}) {
+         {badLength{257, std::u16string(257, u'a')}, badLength{10, u"abc"}, badLength{0xFFFFFFFFu, u"abc"},
+          // 256 units without a zero: saved again it would need 257.
+          badLength{256, std::u16string(256, u'a')}}) {
         SCOPED_TRACE(c.units);
         std::FILE* file = fileHolding(wavPayload(c.units, c.stored));
         ASSERT_NE(file, nullptr);
@@ -387,6 +389,40 @@ TEST(wavSourceEffectTest, longestNameLoads) {
     effectWavFile loaded(0);
     ASSERT_TRUE(loaded.load(file));
     EXPECT_EQ(loaded.fileName, std::string(255, 'n'));
+    std::fclose(file);
+}
+
+// Whatever name loads is saved so that it loads again as the same name; a name that could not is
+// neither loaded nor saved.
+TEST(wavSourceEffectTest, everyNameThatLoadsSavesAsOneThatLoadsAgain) {
+    std::u16string cutAt100(256, u'c');
+    cutAt100[100] = u'\0';
+    std::u16string pairAtTheEnd(253, u'p');
+    pairAtTheEnd += u"\xD83D\xDE00"; // one character in two units
+    pairAtTheEnd.push_back(u'\0');
+    std::u16string loneSurrogate(255, u'l');
+    loneSurrogate[254] = u'\xD800';
+    for (const std::u16string& stored : {std::u16string(255, u'n'), cutAt100, pairAtTheEnd, loneSurrogate}) {
+        std::FILE* file = fileHolding(wavPayload(uint32_t(stored.size()), stored));
+        ASSERT_NE(file, nullptr);
+        effectWavFile loaded(0);
+        ASSERT_TRUE(loaded.load(file));
+        std::fclose(file);
+
+        std::FILE* saved = std::tmpfile();
+        ASSERT_NE(saved, nullptr);
+        ASSERT_TRUE(loaded.save(saved));
+        std::rewind(saved);
+        effectWavFile again(0);
+        EXPECT_TRUE(again.load(saved)) << loaded.fileName->size() << " bytes";
+        EXPECT_EQ(again.fileName, loaded.fileName);
+        std::fclose(saved);
+    }
+
+    effectWavFile tooLong(100, std::string(256, 'a'));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(tooLong.save(file));
     std::fclose(file);
 }
 
