@@ -44,7 +44,7 @@ public:
 
     fileBrowser* browser;
     std::string fileName; // the real name in the folder, extension included
-    std::string baseName; // without the extension: what a choice stores
+    std::string baseName; // without the extension
     std::string info;
 };
 

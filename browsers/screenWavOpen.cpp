@@ -61,12 +61,13 @@ void screenWavOpen::take(fileLine& line) {
     if (target && inProject(context.project(), target)) {
         // The project file keeps names as UTF-16: bytes that are no text would come back as
         // another name, which the effect would never find.
-        if (!isWellFormedUtf8(line.baseName)) {
+        if (!isWellFormedUtf8(line.fileName)) {
             context.out.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
             return;
         }
-        // The effect adds the folder and ".wav" itself when it loads the file.
-        target->fileName = line.baseName;
+        // The real name with its own extension, so that "DRUM.WAV" is the file that plays; the
+        // effect adds the folder when it loads the file.
+        target->fileName = line.fileName;
         context.projectChanged();
     }
     context.closeChildScreen();

@@ -3,6 +3,7 @@
 #include "engine/binaryIo.h"
 #include "engine/messages.h"
 #include "engine/renderContext.h"
+#include "engine/safeFile.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
     if (!context.grow(buffer, endSample))
         return context.reportOutOfMemory();
 
-    std::FILE* file = std::fopen(context.noiseFile.c_str(), "rb");
+    // Only a regular file: a FIFO in its place would hold the rendering forever.
+    std::FILE* file = openRegularFile(context.noiseFile, UINT64_MAX);
     noiseState& noise = context.noise;
     if (!file && !noise.warningShown) {
         context.showMessage("Can't open noise.pcm!", messageIcon::warning);

@@ -13,7 +13,30 @@ namespace {
 // never needs more units than this.
 constexpr uint32_t longestNameUnits = 256;
 
+// Whether the name ends in ".wav" in any letter case.
+bool endsWithWav(const std::string& name) {
+    if (name.size() < 4 || name[name.size() - 4] != '.')
+        return false;
+    for (size_t i = 0; i < 3; ++i) {
+        char c = name[name.size() - 3 + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != "wav"[i])
+            return false;
+    }
+    return true;
+}
+
+// The units the name takes in a project file, its terminating zero included.
+size_t storedUnits(const std::string& name) {
+    return toUtf16(name).size() + 1;
+}
+
 } // namespace
+
+std::string effectWavFile::fileInFolder() const {
+    // A name chosen now carries its extension as the file has it ("DRUM.WAV"); a name from an
+    // older project is the base name of a ".wav" file.
+    return endsWithWav(*fileName) ? *fileName : *fileName + ".wav";
+}
 
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -33,7 +56,7 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
         return context.reportOutOfMemory();
     std::vector<int16_t> loaded;
     uint32_t loadedCount = 0;
-    if (!wavFile::load(context.wavPath + *fileName + ".wav", rate, loaded, loadedCount,
+    if (!wavFile::load(context.wavPath + fileInFolder(), rate, loaded, loadedCount,
                        static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs), context.out,
                        context.memory))
         return false;
@@ -100,7 +123,7 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
         return nullptr;
     }
     auto stretch = std::make_unique<wavStretch>();
-    if (!stretch->open(context.wavPath + *fileName + ".wav", rate, static_cast<uint32_t>(fileStartMs),
+    if (!stretch->open(context.wavPath + fileInFolder(), rate, static_cast<uint32_t>(fileStartMs),
                        static_cast<uint32_t>(lengthMs), context.out))
         return nullptr;
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
@@ -115,7 +138,8 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
 bool effectWavFile::save(std::FILE* file) const {
     if (!writeI32(file, startMs) || !writeI32(file, fileStartMs) || !writeI32(file, lengthMs))
         return false;
-    if (!fileName)
+    // A name that would not load again is not saved.
+    if (!fileName || storedUnits(*fileName) > longestNameUnits)
         return false;
     std::u16string units = toUtf16(*fileName);
     units.push_back(u'\0');
@@ -135,6 +159,11 @@ bool effectWavFile::load(std::FILE* file) {
     std::vector<int16_t> raw(units);
     if (!readI16Array(file, raw.data(), raw.size()))
         return false;
-    fileName = fromUtf16(std::u16string(raw.begin(), raw.end()));
+    // The name ends at its first zero, or at the length's end when it has none; saved again it
+    // takes its zero, which must fit as well.
+    std::string name = fromUtf16(std::u16string(raw.begin(), raw.end()));
+    if (storedUnits(name) > longestNameUnits)
+        return false;
+    fileName = std::move(name);
     return true;
 }

@@ -20,8 +20,12 @@ public:
 
     int32_t startMs = 0;
     int32_t fileStartMs = 0;
-    // Without folder and without ".wav"; absent until the user chose a file.
+    // The chosen file's name in the WAV folder, extension included; absent until the user chose
+    // a file. Older projects stored the name without ".wav".
     std::optional<std::string> fileName;
+
+    // The name of the file in the WAV folder that fileName stands for.
+    std::string fileInFolder() const;
 
 protected:
     windowFields correctedFields() override { return {&startMs, &lengthMs, &fileStartMs}; }

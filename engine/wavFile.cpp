@@ -268,7 +268,8 @@ struct stretchPlace {
 // Opens fileName and checks it for a stretch, with load's messages; nullptr where load fails.
 std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_t startMs, uint32_t lengthMs,
                        messages& out, stretchPlace& place) {
-    fileCloser file{std::fopen(fileName.c_str(), "rb")};
+    // A FIFO or a device in the file's place would hold the rendering forever: refused unopened.
+    fileCloser file{openRegularFile(fileName, UINT64_MAX)};
     if (!file.file)
         return nullptr;
     wavFile& format = place.format;
@@ -294,8 +295,9 @@ std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_
     return opened;
 }
 
+// 8-bit samples are unsigned around 128; scaled to 16 bits they play at their level.
 int sampleAt(const unsigned char* data, uint32_t bytesPerSample, size_t b) {
-    return bytesPerSample == 2 ? int(int16_t(getU16(data + 2 * b))) : int(data[b]) - 128;
+    return bytesPerSample == 2 ? int(int16_t(getU16(data + 2 * b))) : (int(data[b]) - 128) * 256;
 }
 
 } // namespace

@@ -162,7 +162,7 @@ protected:
 
 private:
     bool load() {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = openWavForReading(path);
         if (!file)
             return false;
         wavFormat layout;

@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <signal.h>
@@ -33,27 +31,25 @@ extern char** environ;
 
 namespace {
 
-bool readAt(std::istream& in, uint64_t offset, unsigned char* to, size_t count) {
-    in.clear();
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(to), std::streamsize(count));
-    return in.gcount() == std::streamsize(count);
+struct fileCloser {
+    std::FILE* file;
+    ~fileCloser() {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+bool readAt(std::FILE* file, uint64_t offset, unsigned char* to, size_t count) {
+    return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(to, 1, count, file) == count;
 }
 
 // Where the samples lie and what they are; whole frames only, a trailing partial frame left out.
-std::optional<wavFormat> probeWav(const std::string& path, std::ifstream& in) {
-    std::error_code error;
-    uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (error)
+// Only a regular file is read: a FIFO put in a sound's place is refused, never waited on.
+std::optional<wavFormat> probeWav(std::FILE* file) {
+    if (!file)
         return std::nullopt;
-    in.open(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    auto read = [&in](uint64_t offset, unsigned char* to, size_t count) {
-        return readAt(in, offset, to, count);
-    };
     wavFormat layout;
-    if (!parseWavHeader(read, fileSize, wavHeaderRule::chunked, layout))
+    if (!readWavHeader(file, wavHeaderRule::chunked, layout))
         return std::nullopt;
     layout.dataBytes -= layout.dataBytes % layout.frameBytes();
     return layout;
@@ -65,13 +61,13 @@ struct loadedWav {
 };
 
 std::optional<loadedWav> loadWav(const std::string& path) {
-    std::ifstream in;
-    std::optional<wavFormat> layout = probeWav(path, in);
+    fileCloser file{openWavForReading(path)};
+    std::optional<wavFormat> layout = probeWav(file.file);
     if (!layout)
         return std::nullopt;
     try {
         loadedWav sound{*layout, std::vector<uint8_t>(size_t(layout->dataBytes))};
-        if (!readAt(in, layout->dataOffset, sound.samples.data(), sound.samples.size()))
+        if (!readAt(file.file, layout->dataOffset, sound.samples.data(), sound.samples.size()))
             return std::nullopt;
         return sound;
     } catch (const std::bad_alloc&) {
@@ -258,8 +254,8 @@ class headlessSoundPlayer : public soundPlayer {
 public:
     bool play(const std::string& wavPath, bool loop) override {
         headlessPlayerState& state = headlessState();
-        std::ifstream in;
-        bool accepted = probeWav(wavPath, in).has_value();
+        fileCloser file{openWavForReading(wavPath)};
+        bool accepted = probeWav(file.file).has_value();
         state.lastPath = wavPath;
         state.lastLoop = loop;
         state.isPlaying = accepted;

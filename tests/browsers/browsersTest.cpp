@@ -204,18 +204,21 @@ TEST_F(wavBrowserTest, theSecondRowShowsTheDateTheDurationAndTheRate) {
     EXPECT_EQ(infos(*open()), expected);
 }
 
-TEST_F(wavBrowserTest, aTapOnANameGivesTheEffectTheBaseNameAndGoesBack) {
+// The effect keeps the name the folder has, extension and letter case included, so that the file
+// chosen is the file that plays: "Drum.WAV" is no "Drum.wav".
+TEST_F(wavBrowserTest, aTapOnANameGivesTheEffectTheRealFileNameAndGoesBack) {
     writeWav("a.b.wav", 22050, 100);
     writeWav("Drum.WAV", 22050, 100);
     struct choice {
         size_t row;
         const char* stored;
     };
-    for (choice c : {choice{0, "a.b"}, choice{1, "Drum"}}) {
+    for (choice c : {choice{0, "a.b.wav"}, choice{1, "Drum.WAV"}}) {
         auto browser = open();
         int changes = ui.changes, closes = ui.childCloses;
         tapLine(*browser, c.row, textX());
         EXPECT_EQ(target->fileName, std::optional<std::string>(c.stored));
+        EXPECT_EQ(target->fileInFolder(), c.stored);
         EXPECT_EQ(ui.changes, changes + 1);
         EXPECT_EQ(ui.childCloses, closes + 1);
     }

@@ -3,6 +3,7 @@
 #include "effects/effectNoise.h"
 #include "effects/effectRecord.h"
 #include "effects/effectWavFile.h"
+#include "engine/childProcess.h"
 #include "engine/wavFile.h"
 #include "testSupport.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -158,6 +160,49 @@ TEST_F(wavSourceTest, deletedFileFailsWithoutMessage) {
     EXPECT_FALSE(effect.run(sound, render));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(sound, sampleBuffer(1000, 7.0f));
+}
+
+// The name stored is the file's own, extension and letter case included; a name from an older
+// project, stored without ".wav", still finds its file.
+TEST_F(wavSourceTest, theStoredNameIsTheFileThatPlays) {
+    struct stored {
+        const char* name;
+        const char* file; // in the WAV folder
+    };
+    for (stored c : {stored{"DRUM.WAV", "DRUM.WAV"}, stored{"Drum.Wav", "Drum.Wav"},
+                     stored{"a.b.wav", "a.b.wav"}, stored{"drum", "drum.wav"}, stored{"a.b", "a.b.wav"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> played = writeWav(std::string("wav/") + c.file, 2205, 22050);
+        // Another sound under the stored name with ".wav" added, where that is another file.
+        const std::string added = std::string(c.name) + ".wav";
+        std::vector<float> other(2205, 1234.0f);
+        if (added != c.file) {
+            ASSERT_TRUE(wavFile::write(path("wav/") + added, other.data(), 22050, 2205));
+        }
+        effectWavFile effect(100, std::string(c.name));
+        EXPECT_EQ(effect.fileInFolder(), c.file);
+        sampleBuffer sound;
+        ASSERT_TRUE(effect.run(sound, render)) << testing::PrintToString(messages.texts());
+        ASSERT_EQ(sound.size(), 2205u);
+        for (size_t i = 0; i + 1 < sound.size(); ++i)
+            ASSERT_EQ(sound[i], played[i]) << i;
+        std::filesystem::remove(path("wav/") + c.file);
+        std::filesystem::remove(path("wav/") + added);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(wavSourceTest, aFifoInTheFilesPlaceFailsWithoutWaiting) {
+    std::filesystem::remove(path("wav/tone.wav"));
+    ASSERT_EQ(mkfifo(path("wav/tone.wav").c_str(), 0644), 0);
+    std::optional<int> outcome = runInChild(
+        [&] {
+            effectWavFile effect(500, "tone");
+            sampleBuffer sound(1000, 7.0f);
+            return !effect.run(sound, render) && sound == sampleBuffer(1000, 7.0f) ? 1 : 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(outcome, 1);
 }
 
 TEST_F(wavSourceTest, refusedHeaderShowsTheReadersMessage) {
@@ -324,7 +369,9 @@ TEST(wavSourceEffectTest, nameLengthBeyondAFileNameOrTheFileFailsToLoad) {
         std::u16string stored;
     };
     for (const badLength& c :
-         {badLength{257, std::u16string(257, u'a')}, badLength{10, u"abc"}, badLength{0xFFFFFFFFu, u"abc"}}) {
+         {badLength{257, std::u16string(257, u'a')}, badLength{10, u"abc"}, badLength{0xFFFFFFFFu, u"abc"},
+          // 256 units without a zero: saved again it would need 257.
+          badLength{256, std::u16string(256, u'a')}}) {
         SCOPED_TRACE(c.units);
         std::FILE* file = fileHolding(wavPayload(c.units, c.stored));
         ASSERT_NE(file, nullptr);
@@ -342,6 +389,40 @@ TEST(wavSourceEffectTest, longestNameLoads) {
     effectWavFile loaded(0);
     ASSERT_TRUE(loaded.load(file));
     EXPECT_EQ(loaded.fileName, std::string(255, 'n'));
+    std::fclose(file);
+}
+
+// Whatever name loads is saved so that it loads again as the same name; a name that could not is
+// neither loaded nor saved.
+TEST(wavSourceEffectTest, everyNameThatLoadsSavesAsOneThatLoadsAgain) {
+    std::u16string cutAt100(256, u'c');
+    cutAt100[100] = u'\0';
+    std::u16string pairAtTheEnd(253, u'p');
+    pairAtTheEnd += u"\xD83D\xDE00"; // one character in two units
+    pairAtTheEnd.push_back(u'\0');
+    std::u16string loneSurrogate(255, u'l');
+    loneSurrogate[254] = u'\xD800';
+    for (const std::u16string& stored : {std::u16string(255, u'n'), cutAt100, pairAtTheEnd, loneSurrogate}) {
+        std::FILE* file = fileHolding(wavPayload(uint32_t(stored.size()), stored));
+        ASSERT_NE(file, nullptr);
+        effectWavFile loaded(0);
+        ASSERT_TRUE(loaded.load(file));
+        std::fclose(file);
+
+        std::FILE* saved = std::tmpfile();
+        ASSERT_NE(saved, nullptr);
+        ASSERT_TRUE(loaded.save(saved));
+        std::rewind(saved);
+        effectWavFile again(0);
+        EXPECT_TRUE(again.load(saved)) << loaded.fileName->size() << " bytes";
+        EXPECT_EQ(again.fileName, loaded.fileName);
+        std::fclose(saved);
+    }
+
+    effectWavFile tooLong(100, std::string(256, 'a'));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(tooLong.save(file));
     std::fclose(file);
 }
 
@@ -532,6 +613,20 @@ TEST_F(noiseSourceTest, rewindCountsSamplesAcrossRuns) {
     expected[2] = 22.0f;
     EXPECT_EQ(more, expected);
     EXPECT_EQ(render.noise.samplesRead, 21u);
+}
+
+TEST_F(noiseSourceTest, aFifoAsTheNoiseFileIsTakenAsMissingWithoutWaiting) {
+    ASSERT_EQ(mkfifo(render.noiseFile.c_str(), 0644), 0);
+    std::optional<int> outcome = runInChild(
+        [&] {
+            effectNoise noise(100);
+            sampleBuffer sound;
+            bool warned = noise.run(sound, render) && sound.size() == 2205 &&
+                          messages.texts() == std::vector<std::string>{"Can't open noise.pcm!"};
+            return warned ? 1 : 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(outcome, 1);
 }
 
 TEST_F(noiseSourceTest, emptyNoiseFileAddsSilence) {

@@ -1179,4 +1179,48 @@ TEST(binaryIoTest, nothingIsLeftInAStreamOfUnknownSize) {
     close(fds[1]);
 }
 
+// A WAV-file name the loader takes is one the saver writes so that it loads again; one it could
+// not write so is refused when loading, with the loader's message.
+TEST_F(projectFileTest, aLoadedWavNameSavesSoThatTheProjectOpensAgain) {
+    struct storedName {
+        const char* what;
+        uint32_t units;
+        std::u16string text;
+        bool loads;
+    };
+    std::u16string withEarlyZero(256, u'e');
+    withEarlyZero[10] = u'\0';
+    for (const storedName& c :
+         {storedName{"255 units and the zero", 256, std::u16string(255, u'n') + u'\0', true},
+          storedName{"256 units without a zero", 256, std::u16string(256, u'n'), false},
+          storedName{"a zero early in 256 units", 256, withEarlyZero, true},
+          storedName{"255 units without a zero", 255, std::u16string(255, u'n'), true}}) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        writeFile("named.vlm", byteWriter()
+                                   .header(1, 1)
+                                   .u8(3)
+                                   .u32(1)
+                                   .u8(0x86)
+                                   .i32(1)
+                                   .i32(2)
+                                   .i32(3)
+                                   .u32(c.units)
+                                   .text(c.text)
+                                   .bytes);
+        soundProject project;
+        ASSERT_EQ(loadProject(project, "named", projects), c.loads);
+        if (!c.loads) {
+            expectOnlyMessage("Ошибка открытия файла проекта!");
+            continue;
+        }
+        ASSERT_TRUE(saveProject(project, projects));
+        soundProject again;
+        ASSERT_TRUE(loadProject(again, "named", projects));
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(stateOf(*again.tracks.at(0)->effects.at(0)).name,
+                  stateOf(*project.tracks.at(0)->effects.at(0)).name);
+    }
+}
+
 } // namespace

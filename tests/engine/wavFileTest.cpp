@@ -561,22 +561,44 @@ INSTANTIATE_TEST_SUITE_P(wavProbe, probeTest,
                                                      268435455}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-class specialWavTest : public wavFileTest, public ::testing::WithParamInterface<const char*> {};
+class specialWavTest : public wavFileTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // A FIFO, a folder or a link to a device where a WAV file is looked for.
+    std::string makeOdd() {
+        const std::string p = path("odd.wav");
+        const std::string kind = GetParam();
+        if (kind == "fifo")
+            EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
+        else if (kind == "folder")
+            std::filesystem::create_directory(p);
+        else
+            std::filesystem::create_symlink("/dev/zero", p);
+        return p;
+    }
+};
 
 // Probing reads only regular files: a FIFO does not hang it, a device is not read.
 TEST_P(specialWavTest, isNoSoundAndNothingWaits) {
-    const std::string p = path("odd.wav");
-    const std::string kind = GetParam();
-    if (kind == "fifo")
-        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
-    else if (kind == "folder")
-        std::filesystem::create_directory(p);
-    else
-        std::filesystem::create_symlink("/dev/zero", p);
+    const std::string p = makeOdd();
     std::optional<int> outcome = runInChild([&] {
         uint32_t rate = 0, duration = 0;
         return wavFile::probe(p, rate, duration) || wavFile::isComplete(p) ? 1 : 0;
     });
+    EXPECT_EQ(outcome, 0);
+}
+
+// Nor does loading: a WAV-file effect whose file became a FIFO fails its rendering at once.
+TEST_P(specialWavTest, isNotLoadedAndNothingWaits) {
+    const std::string p = makeOdd();
+    std::optional<int> outcome = runInChild(
+        [&] {
+            std::vector<int16_t> samples;
+            uint32_t count = 0;
+            wavStretch stretch;
+            bool loaded = wavFile::load(p, 22050, samples, count, 0, 100, messages, render.memory);
+            return loaded || stretch.open(p, 22050, 0, 100, messages) ? 1 : 0;
+        },
+        std::chrono::seconds(10));
     EXPECT_EQ(outcome, 0);
 }
 
@@ -645,7 +667,8 @@ std::vector<loadCase> loadCases() {
                      4,
                      {10, 12, 14, 16}});
 
-    cases.push_back({"eightBitIsUnscaled",
+    // 8-bit samples are unsigned around 128 and play at the level of 16-bit ones.
+    cases.push_back({"eightBitIsCentredAndScaled",
                      8,
                      1000,
                      {0, 1, 127, 128, 129, 255, 64, 200, 0},
@@ -654,7 +677,18 @@ std::vector<loadCase> loadCases() {
                      0,
                      8,
                      8,
-                     {-128, -127, -1, 0, 1, 127, -64, 72}});
+                     {-32768, -32512, -256, 0, 256, 32512, -16384, 18432}});
+    // Interpolated between the scaled values: midway from -32768 to 32512 lies -128.
+    cases.push_back({"eightBitUpsampledAtFullScale",
+                     8,
+                     1000,
+                     {0, 255, 128},
+                     {},
+                     2000,
+                     0,
+                     2,
+                     4,
+                     {-32768, -128, 32512, 16256}});
 
     std::vector<int> hundreds;
     for (int k = 0; k < 20; ++k)
@@ -670,7 +704,7 @@ std::vector<loadCase> loadCases() {
                      4,
                      5,
                      5,
-                     {-24, -23, -22, -21, -20}});
+                     {-6144, -5888, -5632, -5376, -5120}});
     cases.push_back({"startOffsetBeyondTheEnd", 16, 1000, hundreds, {}, 1000, 50, 8, 8, {}});
 
     // The last input sample is never reached, so five samples give four outputs.

@@ -2,14 +2,19 @@
 // chunked files the sound player takes.
 
 #include "platform/wavFormat.h"
+#include "engine/childProcess.h"
+#include "platform/audioCapture.h"
+#include "testSupport.h"
 #include "wavBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -159,6 +164,61 @@ TEST(wavFormatTest, streamIsReadFromItsStartAndLeftAfterTheHeader) {
     // The chunked rule measures the stream: its data chunk claims more than there is.
     EXPECT_FALSE(readWavHeader(stream, wavHeaderRule::chunked, format));
     std::fclose(stream);
+}
+
+// ---- opening a file to read
+
+class wavOpeningTest : public engineTest {
+protected:
+    // What stands at the path: a sound, a FIFO, a folder or a link to a device.
+    std::string make(const std::string& kind) {
+        const std::string p = path(kind + ".wav");
+        if (kind == "sound")
+            writeFile(kind + ".wav", riff(fmt(1, 8000, 16) + data(100)));
+        else if (kind == "fifo")
+            EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
+        else if (kind == "folder")
+            std::filesystem::create_directory(p);
+        else
+            std::filesystem::create_symlink("/dev/zero", p);
+        return p;
+    }
+};
+
+// A FIFO put in a sound's place would hold the reader until some writer came; it is refused at
+// once, as is anything else that is not a regular file.
+TEST_F(wavOpeningTest, onlyARegularFileOpensAndNothingWaits) {
+    for (const char* kind : {"sound", "fifo", "folder", "linkToDevZero"}) {
+        const std::string p = make(kind);
+        std::optional<int> opened = runInChild(
+            [&] {
+                std::FILE* file = openWavForReading(p);
+                wavFormat format;
+                bool read =
+                    file && readWavHeader(file, wavHeaderRule::chunked, format) && format.rate == 8000;
+                if (file)
+                    std::fclose(file);
+                return read ? 1 : 0;
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(opened, std::string(kind) == "sound" ? 1 : 0) << kind;
+    }
+}
+
+// The file a spectrum run takes for its microphone.
+TEST_F(wavOpeningTest, aFifoAsTheMicrophonesFileFailsAtOnceWithTheReason) {
+    const std::string p = make("fifo");
+    std::optional<int> refused = runInChild(
+        [&] {
+            std::string error;
+            auto source = captureSource::createFromWav(p);
+            bool opened = source->open(
+                22050, [](const int16_t*, size_t) {}, error);
+            source->close();
+            return !opened && error == "Не удалось прочитать файл " + p ? 1 : 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(refused, 1);
 }
 
 } // namespace

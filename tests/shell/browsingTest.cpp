@@ -143,7 +143,7 @@ TEST_F(browsingTest, theTrackMenusWavFileAddsTheEffectAndChoosesItsFileInTheBrow
 
     tapBrowserLine(0, false);
     ASSERT_NE(editor(), nullptr);
-    EXPECT_EQ(added.fileName, "drum");
+    EXPECT_EQ(added.fileName, "drum.wav");
     EXPECT_TRUE(project().modified);
     // The editor shown again lists the effect with its new name.
     bool shown = false;
