@@ -107,10 +107,6 @@ bool readMessage(int connected, std::string& message) {
 // The running program's answer once it has taken a request.
 constexpr char takenAnswer = 'A';
 
-// How long a socket file must refuse calls before it counts as left behind by a program that
-// ended: a start that has just made it listens a moment later.
-constexpr std::chrono::milliseconds leftBehindAfter(100);
-
 using clock = std::chrono::steady_clock;
 
 // The time left until the deadline, none once it has passed.
@@ -220,8 +216,11 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
     if (!onDisk)
         address = abstractAddress(name, length);
 
-    // The whole hand-over, from the first try to the answer, keeps to answerWait.
+    // The whole hand-over, from the first try to the answer, keeps to answerWait. A name must
+    // refuse calls for a tenth of it before it counts as left behind: a start that has just taken
+    // it listens a moment later.
     const auto deadline = clock::now() + answerWait;
+    const auto leftBehindAfter = answerWait / 10;
     std::chrono::milliseconds pause(1);
     bool refused = false; // the name refuses calls since refusedSince, the socket file refusingFile
     clock::time_point refusedSince;

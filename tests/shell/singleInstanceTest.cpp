@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -497,6 +498,56 @@ TEST_F(singleInstanceFolder, aLaterStartWaitsForAProgramWithAFullQueue) {
         EXPECT_EQ(later.foundTheProgram(), 3) << "a busy program was taken for someone else's";
         EXPECT_EQ(heard, later.sortedFiles());
         EXPECT_EQ(startLater(first, name, place, "/tmp/next.vlm").heard.files, strings{"/tmp/next.vlm"});
+    }
+}
+
+// Takes one call on a listening socket and answers it as the program does; the message heard.
+std::string answerOneCall(int listening) {
+    pollfd ready{listening, POLLIN, 0};
+    if (poll(&ready, 1, 120000) != 1)
+        return "no call came";
+    int call = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (call < 0)
+        return "no call came";
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = recv(call, buffer, sizeof buffer, 0)) > 0;)
+        message.append(buffer, size_t(got));
+    const char answer = 'A';
+    send(call, &answer, 1, MSG_NOSIGNAL);
+    close(call);
+    return message;
+}
+
+// A start just ahead of this one has taken the name and listens a moment later: this start calls
+// it rather than taking its socket file for one left behind or running on its own.
+TEST_F(singleInstanceFolder, aStartThatListensAMomentAfterTakingTheNameIsCalled) {
+    using namespace std::string_literals;
+    for (const std::string& place : {std::string(), folder.string()}) {
+        SCOPED_TRACE(place.empty() ? "the abstract name" : "a private folder");
+        const std::string name = freshName();
+        socklen_t length;
+        const sockaddr_un address = programAddress(name, place, length);
+        int ahead = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(ahead, reinterpret_cast<const sockaddr*>(&address), length), 0);
+        std::atomic<bool> found{false};
+        std::thread later([&] {
+            singleInstance start(name, place, "/tmp/ahead.vlm", std::chrono::minutes(2));
+            found = start.anotherIsRunning();
+        });
+        // The later start meets the name refusing; it waits as long as it takes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(listen(ahead, 4), 0);
+        EXPECT_EQ(answerOneCall(ahead), "FO/tmp/ahead.vlm\0"s);
+        later.join();
+        EXPECT_TRUE(found) << "the later start opened a window of its own";
+        if (!place.empty()) {
+            struct stat info;
+            EXPECT_EQ(lstat(path(name).c_str(), &info), 0)
+                << "the socket file of the start ahead was removed";
+            unlink(path(name).c_str());
+        }
+        close(ahead);
     }
 }
 
