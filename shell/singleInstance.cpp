@@ -259,9 +259,8 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
             // The name is taken and nobody listens: a start just ahead of this one between taking
             // the name and listening, or what a program that ended left behind (a socket file) or
             // some other process holds without listening (an abstract name). Only a refusal that
-            // lasts tells them apart.
-            // The file is known by its inode, so that one another start has put in its place
-            // meanwhile is not taken for the old one.
+            // lasts tells them apart. A socket file is known by its inode, so that one another
+            // start has put in its place meanwhile is not taken for the old one.
             struct stat info;
             const ino_t refusing = onDisk && lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
             const auto now = clock::now();
