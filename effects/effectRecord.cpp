@@ -36,8 +36,18 @@ bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
         context.showMessage("Звукозапись невозможна, пока открыт анализатор спектра", messageIcon::error);
         return false;
     }
+    // In 64 bits, as every effect maps its window: in 32 the length and the start wrap past about
+    // 97 s at 44100 Hz and the recording lands short and early without a word. No field is
+    // corrected here, so a negative one reads as a length no sound can have and is refused.
     const uint32_t rate = context.sampleRate;
-    const uint32_t bytes = uint32_t(lengthMs) * rate / 500;
+    const uint64_t wanted = msToSamples(static_cast<uint32_t>(lengthMs), rate);
+    const uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
+    if (wanted > maxSampleCount || startSample + wanted > maxSampleCount) {
+        context.reportOutOfMemory();
+        return failToStart(context);
+    }
+    // Two bytes a sample; within maxSampleCount the size fits the capture's 32 bits.
+    const auto bytes = static_cast<uint32_t>(uint64_t(static_cast<uint32_t>(lengthMs)) * rate / 500);
     auto taken = std::make_shared<recording>();
     if (bytes >= 2) {
         if (!context.fits(bytes)) {
@@ -58,7 +68,7 @@ bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
             capture->stopCapture();
             return failToStart(context);
         }
-        int32_t tries = lengthMs / 100 + 20;
+        uint64_t tries = static_cast<uint32_t>(lengthMs) / 100 + 20;
         while (!taken->done.load(std::memory_order_acquire)) {
             capture->sleepMs(100);
             if (--tries == 0 || taken->outOfMemory.load(std::memory_order_acquire)) {
@@ -75,7 +85,6 @@ bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
     }
 
     const std::vector<int16_t>& recorded = taken->samples;
-    const uint64_t startSample = uint32_t(uint32_t(startMs) * rate) / 1000;
     const uint64_t end = recorded.size() + startSample;
     if (end > buffer.size() && !context.grow(buffer, end))
         return context.reportOutOfMemory();

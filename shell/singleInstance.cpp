@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -106,14 +107,27 @@ bool readMessage(int connected, std::string& message) {
 // The running program's answer once it has taken a request.
 constexpr char takenAnswer = 'A';
 
-// Whether the answer comes within the wait.
-bool answerCame(int connected, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+using clock = std::chrono::steady_clock;
+
+// The time left until the deadline, none once it has passed.
+std::chrono::milliseconds leftUntil(clock::time_point deadline) {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()));
+}
+
+// Sleeps for the pause, no longer than the deadline allows, and doubles the pause for the next
+// time up to a tenth of a second: many starts at once spread out instead of all trying again
+// together.
+void backOff(std::chrono::milliseconds& pause, clock::time_point deadline) {
+    std::this_thread::sleep_for(std::min(pause, leftUntil(deadline)));
+    pause = std::min(2 * pause, std::chrono::milliseconds(100));
+}
+
+// Whether the answer comes by the deadline.
+bool answerCame(int connected, clock::time_point deadline) {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
         pollfd ready{connected, POLLIN, 0};
-        int polled = poll(&ready, 1, int(std::max<long long>(0, left.count())));
+        int polled = poll(&ready, 1, int(leftUntil(deadline).count()));
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled <= 0)
@@ -130,23 +144,37 @@ enum class callResult { answered, silent, nobodyListens, notOurs };
 
 // Asks the program listening at the address to come forward (and open the file), and waits for it
 // to say it took the request: a program that hangs would otherwise swallow every later start.
-// Only a listener of this user is asked.
+// Only a listener of this user is asked, and only its credentials tell whose it is: a full queue
+// of waiting callers (many starts at once, or a flood by anyone) says only that it is busy, so the
+// call is tried again until the deadline.
 callResult callForward(const sockaddr_un& address, socklen_t length, const std::string& message,
-                       std::chrono::milliseconds wait) {
+                       clock::time_point deadline) {
     int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (client < 0)
-        return callResult::notOurs;
-    callResult result = callResult::notOurs; // another user's, or no way to tell
-    if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        if (peerIsThisUser(client)) {
+        return callResult::silent;
+    std::chrono::milliseconds pause(1);
+    auto call = [&] {
+        return connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
+    };
+    int error = call();
+    while (error == EAGAIN && clock::now() < deadline) {
+        backOff(pause, deadline);
+        error = call();
+    }
+    callResult result = callResult::silent; // busy until the deadline, or not to be reached
+    if (error == 0) {
+        if (!peerIsThisUser(client)) {
+            result = callResult::notOurs;
+        } else {
             // A message this short fits the socket's buffer whole; its end tells the program it
             // is complete.
             bool sent = send(client, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
                         ssize_t(message.size());
-            result = sent && shutdown(client, SHUT_WR) == 0 && answerCame(client, wait) ? callResult::answered
-                                                                                        : callResult::silent;
+            result = sent && shutdown(client, SHUT_WR) == 0 && answerCame(client, deadline)
+                         ? callResult::answered
+                         : callResult::silent;
         }
-    } else if (errno == ECONNREFUSED || errno == ENOENT) {
+    } else if (error == ECONNREFUSED || error == ENOENT) {
         result = callResult::nobodyListens;
     }
     close(client);
@@ -188,13 +216,22 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
     if (!onDisk)
         address = abstractAddress(name, length);
 
-    // Twice at most: once more after removing a socket file its program left behind.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The whole hand-over, from the first try to the answer, keeps to answerWait. A name must
+    // refuse calls for a tenth of it before it counts as left behind: a start that has just taken
+    // it listens a moment later.
+    const auto deadline = clock::now() + answerWait;
+    const auto leftBehindAfter = answerWait / 10;
+    std::chrono::milliseconds pause(1);
+    bool refused = false; // the name refuses calls since refusedSince, the socket file refusingFile
+    clock::time_point refusedSince;
+    ino_t refusingFile = 0;
+    for (;;) {
         socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (socket < 0)
             return; // without sockets every start runs on its own
         if (bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-            listen(socket, 16);
+            // Room for every start that comes at once; the system caps it at its own limit.
+            listen(socket, SOMAXCONN);
             struct stat info;
             if (onDisk && lstat(path.c_str(), &info) == 0) {
                 socketFile = path;
@@ -207,23 +244,41 @@ singleInstance::singleInstance(const std::string& name, const std::string& folde
         socket = -1;
         if (error != EADDRINUSE)
             return;
-        switch (callForward(address, length, requestFor(file), answerWait)) {
+        switch (callForward(address, length, requestFor(file), deadline)) {
         case callResult::answered:
             other = true;
             return;
         case callResult::silent:
-            // The running program does not answer: this start shows the file itself.
+            // The running program does not answer in time: this start shows the file itself.
             return;
         case callResult::notOurs:
-            // Someone else holds the name, or the holder cannot be told: this start runs on its
-            // own rather than not at all.
+            // Another user's process holds the name: this start runs on its own rather than not
+            // at all.
             return;
         case callResult::nobodyListens: {
-            // A socket file in the user's own folder whose program ended without removing it.
+            // The name is taken and nobody listens: a start just ahead of this one between taking
+            // the name and listening, or what a program that ended left behind (a socket file) or
+            // some other process holds without listening (an abstract name). Only a refusal that
+            // lasts tells them apart. A socket file is known by its inode, so that one another
+            // start has put in its place meanwhile is not taken for the old one.
             struct stat info;
-            if (!onDisk || lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
-                unlink(path.c_str()) != 0)
+            const ino_t refusing = onDisk && lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+            const auto now = clock::now();
+            if (!refused || refusing != refusingFile) {
+                refused = true;
+                refusedSince = now;
+                refusingFile = refusing;
+            }
+            if (now >= deadline)
                 return;
+            if (now - refusedSince >= leftBehindAfter) {
+                if (!onDisk || lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+                    info.st_ino != refusingFile || unlink(path.c_str()) != 0)
+                    return;
+                refused = false;
+                continue;
+            }
+            backOff(pause, deadline);
             break;
         }
         }

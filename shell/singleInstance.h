@@ -1,10 +1,10 @@
 #pragma once
 // One running program per user: the first start listens on a socket named after the user; a
 // later start finds it there, asks it to come to the front (and to open the file it was started
-// with), and ends once the program says it took the request; a program that does not say so in
-// time (it hangs) leaves the later start to open its own window. Both ends check who is on the
-// other side, so that another user's process holding the name neither stops a start nor calls the
-// program forward.
+// with), and ends once the program says it took the request; a program that is busy is called
+// again until then, and one that does not say so in time (it hangs) leaves the later start to open
+// its own window. Both ends check who is on the other side by its credentials, so that another
+// user's process holding the name neither stops a start nor calls the program forward.
 
 #include <chrono>
 #include <string>
@@ -14,8 +14,8 @@ class singleInstance {
 public:
     // Takes the place of the running program, or finds one already there and hands it
     // fileToOpen (made absolute) when one is given, waiting up to answerWait for it to take the
-    // request. The socket lives in folder when one is given (a folder only the user can enter),
-    // else under an abstract name.
+    // request; the whole hand-over keeps to answerWait. The socket lives in folder when one is
+    // given (a folder only the user can enter), else under an abstract name.
     explicit singleInstance(const std::string& name, const std::string& folder = {},
                             const std::string& fileToOpen = {},
                             std::chrono::milliseconds answerWait = std::chrono::seconds(3));

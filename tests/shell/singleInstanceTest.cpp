@@ -7,6 +7,7 @@
 #include "../editor/editorTestSupport.h"
 #include "laterStart.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -378,6 +381,174 @@ TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
     singleInstance beside(otherName, folder.string());
     EXPECT_FALSE(beside.anotherIsRunning());
     EXPECT_EQ(readFile(path(otherName)), std::vector<unsigned char>{'x'});
+}
+
+// Where a start calls the program: the socket file in the folder, or the abstract name.
+sockaddr_un programAddress(const std::string& name, const std::string& folder, socklen_t& length) {
+    if (folder.empty())
+        return abstractAddress(name, length);
+    const std::string file = folder + "/" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, file.data(), file.size());
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + file.size() + 1);
+    return address;
+}
+
+// Calls the program and hangs up at once, as a flood does: the call stays in the program's queue
+// until the program takes it. 0 when it was queued, else the error of the call.
+int queueCall(const sockaddr_un& address, socklen_t length) {
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return errno;
+    int error = connect(s, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
+    close(s);
+    return error;
+}
+
+// Later starts on threads of their own, each handing over its own file, with a long wait for the
+// answer. The program takes no calls until run() says so.
+class laterStarts {
+public:
+    laterStarts(const std::string& name, const std::string& folder, int count) : found(size_t(count), 0) {
+        for (int i = 0; i < count; ++i)
+            files.push_back("/tmp/start " + std::to_string(i) + ".vlm");
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([this, name, folder, i] {
+                ++begun;
+                singleInstance start(name, folder, files[size_t(i)], std::chrono::minutes(2));
+                found[size_t(i)] = start.anotherIsRunning();
+                ++done;
+            });
+        }
+        while (begun < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Give them a moment to meet the program still busy: their calls wait in its queue
+        // together. They wait as long as it takes; this only lets a start that would give up do so.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~laterStarts() {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    // The program hears its calls as its timer does until every start has ended; the files it was
+    // handed, in the order of the names.
+    strings run(singleInstance& first) {
+        strings heard;
+        auto take = [&] {
+            const singleInstance::request r = first.takeRequests();
+            heard.insert(heard.end(), r.files.begin(), r.files.end());
+        };
+        while (done < int(threads.size())) {
+            take();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::thread& t : threads)
+            t.join();
+        take();
+        std::sort(heard.begin(), heard.end());
+        return heard;
+    }
+    // How many found the program rather than opening a window of their own.
+    int foundTheProgram() const { return int(std::count(found.begin(), found.end(), 1)); }
+    strings sortedFiles() const {
+        strings sorted = files;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    strings files;
+    std::vector<char> found;
+    std::vector<std::thread> threads;
+    std::atomic<int> begun{0}, done{0};
+};
+
+TEST_F(singleInstanceFolder, manyLaterStartsAtOnceAllHandOverToTheOneProgram) {
+    constexpr int starts = 100;
+    for (const std::string& place : {std::string(), folder.string()}) {
+        SCOPED_TRACE(place.empty() ? "the abstract name" : "a private folder");
+        const std::string name = freshName();
+        singleInstance first(name, place);
+        ASSERT_FALSE(first.anotherIsRunning());
+        laterStarts later(name, place, starts);
+        const strings heard = later.run(first);
+        EXPECT_EQ(later.foundTheProgram(), starts) << "the others opened a window of their own";
+        EXPECT_EQ(heard, later.sortedFiles());
+    }
+}
+
+// A program whose queue of calls is full (it is busy, or someone floods it) is still the user's
+// own program: a later start calls again and hands over once the program takes calls again.
+TEST_F(singleInstanceFolder, aLaterStartWaitsForAProgramWithAFullQueue) {
+    for (const std::string& place : {std::string(), folder.string()}) {
+        SCOPED_TRACE(place.empty() ? "the abstract name" : "a private folder");
+        const std::string name = freshName();
+        singleInstance first(name, place);
+        ASSERT_FALSE(first.anotherIsRunning());
+        socklen_t length;
+        const sockaddr_un address = programAddress(name, place, length);
+        int calls = 0, error = 0;
+        while ((error = queueCall(address, length)) == 0 && ++calls < 1000000) {
+        }
+        ASSERT_EQ(error, EAGAIN) << "after " << calls << " calls";
+        laterStarts later(name, place, 3);
+        const strings heard = later.run(first);
+        EXPECT_EQ(later.foundTheProgram(), 3) << "a busy program was taken for someone else's";
+        EXPECT_EQ(heard, later.sortedFiles());
+        EXPECT_EQ(startLater(first, name, place, "/tmp/next.vlm").heard.files, strings{"/tmp/next.vlm"});
+    }
+}
+
+// Takes one call on a listening socket and answers it as the program does; the message heard.
+std::string answerOneCall(int listening) {
+    pollfd ready{listening, POLLIN, 0};
+    if (poll(&ready, 1, 120000) != 1)
+        return "no call came";
+    int call = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (call < 0)
+        return "no call came";
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = recv(call, buffer, sizeof buffer, 0)) > 0;)
+        message.append(buffer, size_t(got));
+    const char answer = 'A';
+    send(call, &answer, 1, MSG_NOSIGNAL);
+    close(call);
+    return message;
+}
+
+// A start just ahead of this one has taken the name and listens a moment later: this start calls
+// it rather than taking its socket file for one left behind or running on its own.
+TEST_F(singleInstanceFolder, aStartThatListensAMomentAfterTakingTheNameIsCalled) {
+    using namespace std::string_literals;
+    for (const std::string& place : {std::string(), folder.string()}) {
+        SCOPED_TRACE(place.empty() ? "the abstract name" : "a private folder");
+        const std::string name = freshName();
+        socklen_t length;
+        const sockaddr_un address = programAddress(name, place, length);
+        int ahead = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(ahead, reinterpret_cast<const sockaddr*>(&address), length), 0);
+        std::atomic<bool> found{false};
+        std::thread later([&] {
+            singleInstance start(name, place, "/tmp/ahead.vlm", std::chrono::minutes(2));
+            found = start.anotherIsRunning();
+        });
+        // The later start meets the name refusing; it waits as long as it takes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(listen(ahead, 4), 0);
+        EXPECT_EQ(answerOneCall(ahead), "FO/tmp/ahead.vlm\0"s);
+        later.join();
+        EXPECT_TRUE(found) << "the later start opened a window of its own";
+        if (!place.empty()) {
+            struct stat info;
+            EXPECT_EQ(lstat(path(name).c_str(), &info), 0)
+                << "the socket file of the start ahead was removed";
+            unlink(path(name).c_str());
+        }
+        close(ahead);
+    }
 }
 
 TEST_F(singleInstanceFolder, theRuntimeFolderCountsOnlyWhenItIsTheUsersAlone) {

@@ -3,7 +3,9 @@
 #include "captureTestSupport.h"
 #include "effects/effectRecord.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace {
 
@@ -155,6 +157,103 @@ TEST_F(recordingTest, placesTheFilesSoundAtStartMs) {
         EXPECT_FALSE(microphone->captureOpen());
         EXPECT_FALSE(render.paramsCorrected);
     }
+}
+
+// A device that fills each buffer the moment it is queued, with sample n = n (modulo 32768): a
+// recording of minutes takes no longer than its copy.
+class instantCapture final : public captureService {
+public:
+    bool startCapture(uint32_t rate, uint32_t, uint32_t bytes, dataCallback callback) override {
+        open = true;
+        started.push_back({rate, bytes});
+        // More than any case here asks for: such a buffer would only come from a wrong size.
+        if (bytes > (64u << 20))
+            return false;
+        std::vector<int16_t> samples(bytes / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = counting(i, rate);
+        callback(samples.data(), bytes);
+        return true;
+    }
+    void setCaptureBufferSize(uint32_t) override {}
+    void stopCapture() override { open = false; }
+    bool captureOpen() const override { return open; }
+    void sleepMs(uint32_t) override {}
+
+    struct start {
+        uint32_t rate, bytes;
+        bool operator==(const start&) const = default;
+    };
+    bool open = false;
+    std::vector<start> started;
+};
+
+void PrintTo(const instantCapture::start& s, std::ostream* os) {
+    *os << s.bytes << " bytes at " << s.rate << " Hz";
+}
+
+// Start and length become samples in 64 bits: past about 97 s at 44100 Hz (195 s at 22050 Hz) the
+// 32-bit product wrapped and the recording came out short and early. A window no sound can hold
+// is refused before anything is recorded, as other sources refuse one.
+TEST_F(recordingTest, startAndLengthOfMinutesAreKeptAndAWindowTooLongIsRefused) {
+    struct window {
+        int32_t startMs, lengthMs;
+        uint32_t rate;
+        uint64_t startSample, samples; // what is recorded where, unless refused
+        bool refused;
+    };
+    const std::vector<window> cases = {
+        {1000, 100, 11025, 11025, 1102, false},
+        {0, 200000, 22050, 0, 4410000, false},
+        {200000, 100, 22050, 4410000, 2205, false},
+        {100000, 100000, 44100, 4410000, 4410000, false},
+        {0, 0, 44100, 0, 0, false},
+        {0, INT32_MAX, 11025, 0, 0, true},
+        {INT32_MAX, 1, 44100, 0, 0, true},
+        {45000000, 10000000, 44100, 0, 0, true}, // each fits alone, not the end
+        {-1, 100, 22050, 0, 0, true},
+        {0, -1, 22050, 0, 0, true},
+    };
+    for (const window& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.startMs << " ms, length " << c.lengthMs << " ms at "
+                                        << c.rate << " Hz");
+        messages.shown.clear();
+        instantCapture device;
+        render.capture = &device;
+        render.sampleRate = c.rate;
+        effectRecord record(1);
+        record.startMs = c.startMs;
+        record.lengthMs = c.lengthMs;
+        sampleBuffer sound(3, 1.0f);
+        if (c.refused) {
+            EXPECT_FALSE(record.run(sound, render));
+            ASSERT_EQ(messages.shown.size(), 2u);
+            EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u)
+                << messages.shown[0].text;
+            EXPECT_EQ(messages.shown[1].text, "error starting recorder");
+            EXPECT_EQ(device.started, std::vector<instantCapture::start>{}) << "recorded for nothing";
+            EXPECT_EQ(sound, sampleBuffer(3, 1.0f));
+            continue;
+        }
+        ASSERT_TRUE(record.run(sound, render)) << testing::PrintToString(messages.texts());
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_FALSE(device.captureOpen());
+        EXPECT_FALSE(render.paramsCorrected);
+        const std::vector<instantCapture::start> started =
+            c.samples
+                ? std::vector<instantCapture::start>{{c.rate, uint32_t(uint64_t(c.lengthMs) * c.rate / 500)}}
+                : std::vector<instantCapture::start>{};
+        EXPECT_EQ(device.started, started);
+        ASSERT_EQ(sound.size(), std::max<uint64_t>(3, c.startSample + c.samples));
+        for (uint64_t i = 0; i < sound.size(); ++i) {
+            const float before = i < 3 ? 1.0f : 0.0f;
+            const bool recorded = i >= c.startSample && i < c.startSample + c.samples;
+            const float expected = before + (recorded ? float(counting(i - c.startSample, c.rate)) : 0.0f);
+            if (sound[i] != expected)
+                FAIL() << "sample " << i << " is " << sound[i] << ", not " << expected;
+        }
+    }
+    render.capture = nullptr;
 }
 
 TEST_F(recordingTest, timesOutWithoutMessageWhenNoSoundComes) {
