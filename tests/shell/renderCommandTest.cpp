@@ -492,6 +492,36 @@ TEST_F(renderCommandTest, dashOutputWithNowhereToGoExitsOne) {
     }
 }
 
+// A file-size limit, as "ulimit -f" sets it, fails the write like a full disk: the program's
+// message, exit code 1 and no file left, not a death by SIGXFSZ.
+TEST_F(renderCommandTest, aFileSizeLimitIsAnOrdinaryWriteError) {
+    // 5 s at 22050 Hz: 220 KB, over the limit of 64 KB.
+    const std::string project = saveToneProject("long", 5000);
+    struct limitCase {
+        const char* what;
+        std::vector<std::string> output;
+    };
+    for (const limitCase& c :
+         {limitCase{"beside the project", {}}, limitCase{"to standard output", {"-o", "-"}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"render", project};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        runResult r = run(args, "", standardOutput::file, [] {
+            // As a shell leaves it: the signal at its default.
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{64 * 1024, 64 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(125);
+        });
+        EXPECT_EQ(r.exitCode, 1) << "-1 is a death by a signal";
+        EXPECT_NE(r.err.find("Ошибка при создании звукового файла"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(path("long.wav")));
+        EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+    }
+}
+
 // A render to standard output keeps its sound in a folder of its own in $TMPDIR while it runs;
 // one that was killed leaves it, and the next render to standard output removes it, never the
 // folder of one that still runs.
