@@ -326,6 +326,11 @@ int renderCommand(int argc, char** argv) {
     }
 
     // The settings give the defaults; nothing here writes them back.
+    if (!userFoldersKnown()) {
+        std::fprintf(stderr, "velmo render: the user has no home folder: HOME is unset and the password "
+                             "database has none\n");
+        return 1;
+    }
     const settingsRecord settings = loadSettings();
     consoleMessages console(options.yes);
     trackNumbers numbers;

@@ -217,8 +217,13 @@ TEST_P(sweepTest, removesOnlyTemporariesNobodyHolds) {
         close(held);
 }
 
+std::string named(const std::string& before, pid_t pid, const std::string& after) {
+    return before + std::to_string(pid) + after;
+}
+
+// The names replaceFile gives its temporaries.
 std::string temporaryOf(pid_t pid, int attempt = 0) {
-    return ".velmo" + std::to_string(pid) + "_" + std::to_string(attempt) + ".tmp";
+    return temporaryFileName(pid, attempt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                   sweptEntry::lockedFile, false},
         sweepCase{"aFolder", [](pid_t dead) { return temporaryOf(dead); }, sweptEntry::folder, false},
         sweepCase{"aLink", [](pid_t dead) { return temporaryOf(dead); }, sweptEntry::link, false},
-        sweepCase{"noAttemptNumber", [](pid_t dead) { return ".velmo" + std::to_string(dead) + ".tmp"; },
+        sweepCase{"noAttemptNumber", [](pid_t dead) { return named(".velmo", dead, ".tmp"); },
                   sweptEntry::unlockedFile, false},
         sweepCase{"otherEnding", [](pid_t dead) { return temporaryOf(dead) + "~"; }, sweptEntry::unlockedFile,
                   false},
         sweepCase{"notANumber", [](pid_t) { return std::string(".velmoabc_0.tmp"); },
                   sweptEntry::unlockedFile, false},
-        sweepCase{"someoneElsesTemporary", [](pid_t dead) { return "x" + std::to_string(dead) + "_0.tmp"; },
+        sweepCase{"someoneElsesTemporary", [](pid_t dead) { return named("x", dead, "_0.tmp"); },
                   sweptEntry::unlockedFile, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
