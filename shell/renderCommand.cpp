@@ -325,12 +325,13 @@ int renderCommand(int argc, char** argv) {
         return 1;
     }
 
-    // The settings give the defaults; nothing here writes them back.
+    // Settings and projects in a shared folder that anybody may prepare would be no user's own.
     if (!userFoldersKnown()) {
         std::fprintf(stderr, "velmo render: the user has no home folder: HOME is unset and the password "
                              "database has none\n");
         return 1;
     }
+    // The settings give the defaults; nothing here writes them back.
     const settingsRecord settings = loadSettings();
     consoleMessages console(options.yes);
     trackNumbers numbers;
