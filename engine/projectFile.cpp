@@ -8,11 +8,9 @@
 #include "engine/wavFile.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,24 +193,6 @@ bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& b
         return false;
     fileCloser stream{fmemopen(const_cast<unsigned char*>(bytes.data()), bytes.size(), "rb")};
     return stream.file && readProject(stream.file, project, context);
-}
-
-void sweepStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    while (dirent* entry = readdir(dir)) {
-        pid_t owner = temporaryFileOwner(entry->d_name);
-        // A process that still runs may be writing it; one that is gone never finishes it.
-        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH)
-            continue;
-        std::string file = prefix + entry->d_name;
-        struct stat info;
-        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            unlink(file.c_str());
-    }
-    closedir(dir);
 }
 
 void closeProject(soundProject& project, const projectContext& context) {

@@ -31,6 +31,3 @@ bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& b
 bool probeProjectFile(const std::string& path, uint32_t& trackCount, uint32_t& effectCount);
 // Gives up the project: asks to save it when modified, then destroys its tracks.
 void closeProject(soundProject& project, const projectContext& context);
-// Removes the temporary files that saves of projects, settings and sounds left in the folder when
-// their process was killed (any whose process no longer runs).
-void sweepStaleTemporaries(const std::string& folder);

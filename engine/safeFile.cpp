@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +20,40 @@ bool userMayWrite(const std::string& path, const struct stat& info) {
     return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// A new file beside the target, created exclusively so that nothing else is overwritten. Its name
-// does not grow with the target's, so that a file with the longest name still saves.
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A descriptor closed with the object.
+class descriptor {
+public:
+    explicit descriptor(int fd) : fd(fd) {}
+    ~descriptor() {
+        if (fd >= 0)
+            close(fd);
+    }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+// A new file beside the target, created exclusively so that nothing else is overwritten, and
+// locked as the file of a write in progress. Its name does not grow with the target's, so that a
+// file with the longest name still saves.
 int createTemporary(const std::string& folder, mode_t mode, std::string& temporaryPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = folder + temporaryFileName(getpid(), attempt);
         int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd >= 0) {
+            if (holdMadeEntry(fd, temporaryPath))
+                return fd;
+            close(fd);
+        }
     }
     return -1;
 }
@@ -89,13 +117,18 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old)))
         return false;
 
+    const std::string folder = folderOf(target);
+    sweepStaleTemporaries(folder);
     // In place of a file the user has, the new one is private until it takes the old one's mode,
     // and stays so where that mode cannot be set; a new file gets the usual mode.
     std::string temporary;
-    int fd = createTemporary(folderOf(target), exists ? 0600 : 0666, temporary);
+    int fd = createTemporary(folder, exists ? 0600 : 0666, temporary);
     if (fd < 0)
         return false;
-    std::FILE* file = fdopen(fd, "wb");
+    // The lock stays on this second descriptor until the temporary has its final name or is gone:
+    // a sweeper that found it unlocked in between would take a finished file for a killed one.
+    const descriptor lock(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    std::FILE* file = lock.get() >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         close(fd);
         unlink(temporary.c_str());
@@ -119,10 +152,15 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     }
     // ext4 writes out a file renamed over another at once, and the rename waits for that.
     // Unsynced, the two names are swapped instead (as atomic: the path always names the old file
-    // or the new one) and the old file, now under the temporary name, is removed.
+    // or the new one) and the old file, now under the temporary name, is removed as a sweeper
+    // would remove it, under its lock: a sweeper that holds it may be about to remove the name,
+    // which must not lead to a new temporary by then.
     if (!syncToDisk && exists &&
         renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        unlink(temporary.c_str());
+        const descriptor swapped(takeAbandonedEntry(AT_FDCWD, temporary.c_str(), false));
+        struct stat info;
+        if (swapped.get() >= 0 && fstat(swapped.get(), &info) == 0 && sameEntry(info, old))
+            unlink(temporary.c_str());
         return true;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -130,7 +168,7 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
         return false;
     }
     if (syncToDisk)
-        syncFolder(folderOf(target));
+        syncFolder(folder);
     return true;
 }
 
@@ -138,16 +176,61 @@ std::string temporaryFileName(pid_t pid, int attempt) {
     return ".velmo" + std::to_string(pid) + "_" + std::to_string(attempt) + ".tmp";
 }
 
-pid_t temporaryFileOwner(const std::string& name) {
+bool isTemporaryFileName(const std::string& name) {
     const std::string prefix = ".velmo", suffix = ".tmp";
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return 0;
+        return false;
     std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     auto underscore = middle.find('_');
-    if (underscore == 0 || underscore == std::string::npos || underscore + 1 == middle.size() ||
-        middle.find_first_not_of("0123456789_") != std::string::npos ||
-        middle.find('_', underscore + 1) != std::string::npos || underscore > 9)
-        return 0;
-    return static_cast<pid_t>(std::stol(middle.substr(0, underscore)));
+    return underscore != 0 && underscore != std::string::npos && underscore + 1 != middle.size() &&
+           middle.find_first_not_of("0123456789_") == std::string::npos &&
+           middle.find('_', underscore + 1) == std::string::npos && underscore <= 9;
+}
+
+void sweepStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!isTemporaryFileName(entry->d_name))
+            continue;
+        // Locked, it stays so while it goes: no writer can be in the middle of it.
+        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, false);
+        if (fd >= 0) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+            close(fd);
+        }
+    }
+    closedir(dir);
+}
+
+bool holdMadeEntry(int fd, const std::string& path) {
+    // Where nothing can be locked, no sweeper can take the entry either.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat made, named;
+    return fstat(fd, &made) == 0 && lstat(path.c_str(), &named) == 0 && sameEntry(made, named);
+}
+
+int takeAbandonedEntry(int folderFd, const char* name, bool folder) {
+    // Looked at before it is opened: opening a device or a FIFO may do more than open it.
+    struct stat found;
+    if (fstatat(folderFd, name, &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(folder ? S_ISDIR(found.st_mode) && found.st_uid == geteuid() : S_ISREG(found.st_mode)))
+        return -1;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folder ? O_DIRECTORY : 0);
+    int fd = openat(folderFd, name, O_RDONLY | flags);
+    // A temporary that took a write-only mode opens for writing, which locks as well.
+    if (fd < 0 && errno == EACCES && !folder)
+        fd = openat(folderFd, name, O_WRONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat opened, named;
+    if (fstat(fd, &opened) != 0 || !sameEntry(opened, found) || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(opened, named)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }

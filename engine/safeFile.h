@@ -19,7 +19,8 @@ std::string resolveLinks(const std::string& path);
 // Writes a new file through fill into a temporary file beside path's target, then renames it over
 // the target only when fill succeeded and the data was flushed and synced. The old file's mode
 // (and, where allowed, its owner) carry over; a target that is no regular file or that the user
-// may not write is refused. The temporary file is gone after every failure.
+// may not write is refused. The temporary file is gone after every failure, and those that killed
+// writes left in the folder go before it is made.
 // With syncToDisk false the data is not waited for on the disk, and an old file swaps names with
 // the new one before it is removed: the swap stays whole for a kill or a full disk, only a power
 // loss right after may lose the sound; for files that can be made again, such as a rendered sound,
@@ -29,5 +30,21 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
 
 // The name of the temporary files replaceFile creates: ".velmo<pid>_<n>.tmp".
 std::string temporaryFileName(pid_t pid, int attempt);
-// The process that created a temporary file of that name; 0 for any other name.
-pid_t temporaryFileOwner(const std::string& fileName);
+// Whether a file name is one temporaryFileName gives.
+bool isTemporaryFileName(const std::string& fileName);
+
+// Removes the temporary files in the folder that no write is making any more (a killed one left
+// them). replaceFile sweeps the folder it writes into itself.
+void sweepStaleTemporaries(const std::string& folder);
+
+// A file or folder a process makes holds a lock from its making until it is gone, so that a
+// sweeper can tell one being made from one whose maker was killed, whatever became of the maker's
+// process number. The maker's side: waits for the lock on fd, just made at path, and checks that
+// path still names it (a sweeper may have taken it in the moment before the lock); false when it
+// does not, and the maker makes another. Whoever removes or renames such an entry holds its lock
+// meanwhile.
+bool holdMadeEntry(int fd, const std::string& path);
+// The sweeper's side: the entry name of the folder, opened without following a link and locked,
+// when it is a regular file (or a folder of this user) that nobody holds: -1 when it is held,
+// gone, or another entry by now. The entry may then be removed while the descriptor is open.
+int takeAbandonedEntry(int folderFd, const char* name, bool folder);

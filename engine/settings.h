@@ -18,13 +18,24 @@ inline constexpr const char* settingsKey = "SOFTWARE\\VELMO";
 
 // The executable's folder, without a trailing '/'.
 std::string programFolder();
-// The settings file: $XDG_CONFIG_HOME/velmo/settings.ini (~/.config when XDG_CONFIG_HOME is unset).
+// The user's home: $HOME, or where HOME is unset or empty the folder the user's entry of
+// /etc/passwd gives, when it exists; empty when there is none. A shared folder never stands in
+// for it.
+std::string homeFolder();
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; empty without a home.
+std::string dataHomeFolder();
+
+// The settings file: $XDG_CONFIG_HOME/velmo/settings.ini (~/.config when XDG_CONFIG_HOME is not an
+// absolute path); empty without a home.
 std::string settingsFilePath();
 
-// The project folder: $XDG_DATA_HOME/velmo/prj (~/.local/share when XDG_DATA_HOME is unset). The
-// user's work lives there, never beside the program, which a rebuild may delete.
+// The project folder: $XDG_DATA_HOME/velmo/prj (~/.local/share likewise); empty without a home.
+// The user's work lives there, never beside the program, which a rebuild may delete.
 std::string projectFolderPath();
 
+// Whether the settings file and the project folder have their places; without them the program
+// refuses to start, and loadSettings must not be called.
+bool userFoldersKnown();
 // Reads the settings file; the project and WAV folders are always projectFolder, made when missing.
 settingsRecord loadSettings();
 settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& projectFolder);

@@ -6,6 +6,7 @@
 #include "effects/effectTable.h"
 #include "engine/projectFile.h"
 #include "engine/rendering.h"
+#include "engine/safeFile.h"
 #include "engine/soundProject.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"

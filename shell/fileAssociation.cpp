@@ -1,5 +1,6 @@
 #include "shell/fileAssociation.h"
 
+#include "engine/settings.h"
 #include "engine/settingsFile.h"
 #include "platform/deviceContext.h"
 #include "platform/resources.h"
@@ -176,9 +177,6 @@ bool registerFileType() {
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return false;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string dataHome =
-        data && *data == '/' ? data : std::string(home && *home ? home : "/tmp") + "/.local/share";
-    return registerFileType(std::string(path, size_t(n)), dataHome);
+    const std::string dataHome = dataHomeFolder();
+    return !dataHome.empty() && registerFileType(std::string(path, size_t(n)), dataHome);
 }

@@ -7,12 +7,16 @@
 #include "shell/renderCommand.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // A file-size limit is a failed write, reported and cleaned up like a full disk, not a death
+    // that leaves a temporary file behind. The window program inherits this.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return renderCommand(argc - 2, argv + 2);
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

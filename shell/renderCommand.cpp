@@ -6,6 +6,7 @@
 #include "engine/projectFile.h"
 #include "engine/renderContext.h"
 #include "engine/rendering.h"
+#include "engine/safeFile.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
 #include "shell/exampleProjects.h"
@@ -17,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -91,43 +94,100 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-// A folder of our own for a sound on its way to standard output, gone with the object.
+// The folders of sounds on their way to standard output: "velmo-render-" and six characters.
+constexpr std::string_view scratchPrefix = "velmo-render-";
+
+// Empties the folder held open as fd (a sound's folder holds files only) and removes it, as name
+// in the folder parent.
+void removeHeldFolder(int fd, int parent, const char* name) {
+    int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr) {
+        while (const dirent* entry = readdir(dir)) {
+            std::string_view file = entry->d_name;
+            if (file != "." && file != "..")
+                unlinkat(fd, entry->d_name, 0);
+        }
+        closedir(dir);
+    } else if (listing >= 0) {
+        close(listing);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes the folders that killed renders to standard output left in base: those nobody holds.
+void sweepAbandonedScratchFolders(const std::string& base) {
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() != scratchPrefix.size() + 6 || name.substr(0, scratchPrefix.size()) != scratchPrefix)
+            continue;
+        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, true);
+        if (fd >= 0) {
+            removeHeldFolder(fd, dirfd(dir), entry->d_name);
+            close(fd);
+        }
+    }
+    closedir(dir);
+}
+
+// A folder of our own in $TMPDIR for a sound on its way to standard output, gone with the object.
+// It is locked for its whole life, so that a later render can tell it from one whose render was
+// killed; those go when the next one is made.
 class scratchFolder {
 public:
     bool create(std::string& failure) {
         std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "velmo-render-XXXXXX").string();
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
         if (error) {
             failure = error.message();
             return false;
         }
-        if (!mkdtemp(pattern.data())) {
-            failure = std::strerror(errno);
-            return false;
+        sweepAbandonedScratchFolders(base.string());
+        // Another render's sweep may take a new folder before its lock: then it is made anew.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            std::string pattern = (base / (std::string(scratchPrefix) + "XXXXXX")).string();
+            if (!mkdtemp(pattern.data())) {
+                failure = std::strerror(errno);
+                return false;
+            }
+            int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat info;
+            if (fd >= 0 && holdMadeEntry(fd, pattern) && fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+                (info.st_mode & 077) == 0) {
+                folder = pattern;
+                lock = fd;
+                return true;
+            }
+            if (fd >= 0)
+                close(fd);
         }
-        folder = pattern;
-        return true;
+        failure = std::strerror(EAGAIN);
+        return false;
     }
-    ~scratchFolder() {
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+    ~scratchFolder() { remove(); }
+    scratchFolder() = default;
+    scratchFolder(const scratchFolder&) = delete;
+    scratchFolder& operator=(const scratchFolder&) = delete;
+
+    void remove() {
+        if (lock >= 0) {
+            removeHeldFolder(lock, AT_FDCWD, folder.c_str());
+            close(lock);
+            lock = -1;
         }
     }
     const std::string& path() const { return folder; }
 
 private:
     std::string folder;
+    int lock = -1;
 };
 
 // Copies the finished file to standard output in order, so a pipe gets the header with its final
 // sizes first. False with the reason when a read or a write fails.
-bool copyToStandardOutput(const std::string& file, std::string& failure) {
-    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        failure = std::strerror(errno);
-        return false;
-    }
+bool copyToStandardOutput(int in, std::string& failure) {
     std::vector<char> buffer(size_t(1) << 16);
     bool ok = true;
     while (ok) {
@@ -152,7 +212,6 @@ bool copyToStandardOutput(const std::string& file, std::string& failure) {
             }
         }
     }
-    close(in);
     return ok;
 }
 
@@ -267,6 +326,12 @@ int renderCommand(int argc, char** argv) {
         return 1;
     }
 
+    // Settings and projects in a shared folder that anybody may prepare would be no user's own.
+    if (!userFoldersKnown()) {
+        std::fprintf(stderr, "velmo render: the user has no home folder: HOME is unset and the password "
+                             "database has none\n");
+        return 1;
+    }
     // The settings give the defaults; nothing here writes them back.
     const settingsRecord settings = loadSettingsWithExamples();
     consoleMessages console(options.yes);
@@ -316,8 +381,14 @@ int renderCommand(int argc, char** argv) {
     if (toStandardOutput) {
         // A reader that went away is a failed write, reported here, not a silent death.
         std::signal(SIGPIPE, SIG_IGN);
-        std::string failure;
-        if (!copyToStandardOutput(output, failure)) {
+        // Open, the sound needs its folder no more: a kill while a slow reader takes it leaves nothing.
+        int in = open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string failure = in < 0 ? std::strerror(errno) : "";
+        scratch.remove();
+        const bool copied = in >= 0 && copyToStandardOutput(in, failure);
+        if (in >= 0)
+            close(in);
+        if (!copied) {
             std::fprintf(stderr, "velmo render: the sound could not be written to standard output: %s\n",
                          failure.c_str());
             return 1;

@@ -12,6 +12,7 @@
 #include "engine/binaryIo.h"
 #include "engine/childProcess.h"
 #include "engine/projectContext.h"
+#include "engine/safeFile.h"
 #include "engine/soundProject.h"
 #include "testSupport.h"
 
@@ -577,55 +578,6 @@ TEST_F(projectFileTest, killedSavesLeaveACompleteProjectAndTheSweepTheirTemporar
     RecordProperty("roundsThatLeftATemporary", leftBehind);
     EXPECT_TRUE(messages.shown.empty());
 }
-
-struct sweepCase {
-    const char* label;
-    std::function<std::string(pid_t dead)> name;
-    bool removed;
-};
-
-void PrintTo(const sweepCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
-class sweepTest : public projectFileTest, public ::testing::WithParamInterface<sweepCase> {};
-
-TEST_P(sweepTest, removesOnlyTemporariesOfProcessesThatAreGone) {
-    // A process that has ended and been reaped: its number names no running process.
-    pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
-    ASSERT_GT(dead, 0);
-    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-    std::filesystem::create_directories(folder / "sub");
-    const std::string name = GetParam().name(dead);
-    writeFile("sub/" + name, {1, 2, 3});
-    writeFile("sub/keep.vlm", {4});
-
-    sweepStaleTemporaries(path("sub"));
-    EXPECT_EQ(std::filesystem::exists(path("sub/" + name)), !GetParam().removed) << name;
-    EXPECT_TRUE(std::filesystem::exists(path("sub/keep.vlm")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    projectFile, sweepTest,
-    ::testing::Values(sweepCase{"ofAnEndedProcess",
-                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_0.tmp"; }, true},
-                      sweepCase{"laterAttemptOfAnEndedProcess",
-                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_17.tmp"; }, true},
-                      sweepCase{"ofThisProcess",
-                                [](pid_t) { return ".velmo" + std::to_string(getpid()) + "_0.tmp"; }, false},
-                      sweepCase{"ofARunningProcess",
-                                [](pid_t) { return ".velmo" + std::to_string(getppid()) + "_0.tmp"; }, false},
-                      sweepCase{"noAttemptNumber",
-                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + ".tmp"; }, false},
-                      sweepCase{"otherEnding",
-                                [](pid_t dead) { return ".velmo" + std::to_string(dead) + "_0.tmp~"; },
-                                false},
-                      sweepCase{"notANumber", [](pid_t) { return std::string(".velmoabc_0.tmp"); }, false},
-                      sweepCase{"someoneElsesTemporary",
-                                [](pid_t dead) { return "x" + std::to_string(dead) + "_0.tmp"; }, false}),
-    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- loading ----
 

@@ -2,6 +2,7 @@
 #include "engine/childProcess.h"
 #include "engine/projectFile.h"
 #include "engine/renderContext.h"
+#include "engine/safeFile.h"
 #include "testSupport.h"
 
 #include <algorithm>

@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,20 +61,24 @@ protected:
     // a pipe with no reader left, or nowhere (the descriptor closed).
     enum class standardOutput { file, pipe, pipeWithoutReader, closed };
 
-    // Runs velmo with the arguments in the given folder and waits for it.
+    // The environment velmo runs in: TMPDIR as well, to see that the program's temporaries go.
+    std::vector<std::string> environment() const {
+        return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="},
+                               {"HOME=" + path("home"), "TMPDIR=" + path("tmp"),
+                                "XDG_CONFIG_HOME=" + configFolder(), "XDG_DATA_HOME=" + path("home/data")});
+    }
+
+    // Runs velmo with the arguments in the given folder and waits for it; inChild runs in the
+    // child just before velmo starts.
     runResult run(const std::vector<std::string>& args, const std::string& workingFolder = "",
-                  standardOutput out = standardOutput::file) {
+                  standardOutput out = standardOutput::file, const std::function<void()>& inChild = {}) {
         std::string cwd = workingFolder.empty() ? path("run") : workingFolder;
         std::string outFile = path("stdout.txt"), errFile = path("stderr.txt");
 
-        // TMPDIR as well, to see that the program's temporaries go.
-        std::vector<std::string> environment =
-            environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="},
-                            {"HOME=" + path("home"), "TMPDIR=" + path("tmp"),
-                             "XDG_CONFIG_HOME=" + configFolder(), "XDG_DATA_HOME=" + path("home/data")});
+        std::vector<std::string> environmentText = environment();
         std::vector<std::string> argvText = {VELMO_EXECUTABLE};
         argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv = execList(argvText), envp = execList(environment);
+        std::vector<char*> argv = execList(argvText), envp = execList(environmentText);
 
         int pipeEnds[2] = {-1, -1};
         if (out == standardOutput::pipe || out == standardOutput::pipeWithoutReader) {
@@ -105,6 +111,8 @@ protected:
             }
             // A reader that went away is the program's to notice, not the default signal's.
             signal(SIGPIPE, SIG_DFL);
+            if (inChild)
+                inChild();
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -482,6 +490,114 @@ TEST_F(renderCommandTest, dashOutputWithNowhereToGoExitsOne) {
         EXPECT_TRUE(noWavFileIn(folder.string()));
         EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
     }
+}
+
+// A file-size limit, as "ulimit -f" sets it, fails the write like a full disk: the program's
+// message, exit code 1 and no file left, not a death by SIGXFSZ.
+TEST_F(renderCommandTest, aFileSizeLimitIsAnOrdinaryWriteError) {
+    // 5 s at 22050 Hz: 220 KB, over the limit of 64 KB.
+    const std::string project = saveToneProject("long", 5000);
+    struct limitCase {
+        const char* what;
+        std::vector<std::string> output;
+    };
+    for (const limitCase& c :
+         {limitCase{"beside the project", {}}, limitCase{"to standard output", {"-o", "-"}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"render", project};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        runResult r = run(args, "", standardOutput::file, [] {
+            // As a shell leaves it: the signal at its default.
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{64 * 1024, 64 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(125);
+        });
+        EXPECT_EQ(r.exitCode, 1) << "-1 is a death by a signal";
+        EXPECT_NE(r.err.find("Ошибка при создании звукового файла"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(path("long.wav")));
+        EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+    }
+}
+
+// A render to standard output keeps its sound in a folder of its own in $TMPDIR while it runs;
+// one that was killed leaves it, and the next render to standard output removes it, never the
+// folder of one that still runs.
+TEST_F(renderCommandTest, aKilledRenderToStandardOutputLeavesNothingForTheNext) {
+    const std::string project = saveProjectFile("fixed", [](auto& effects) {
+        auto tone = std::make_unique<effectGenerate>(500);
+        tone->startMs = -100; // a correction warning after the sound is written
+        effects.push_back(std::move(tone));
+    });
+    // Left by a killed render of an older version, and things that are no render's to remove.
+    std::filesystem::create_directories(path("tmp/velmo-render-old123"));
+    writeFile("tmp/velmo-render-old123/sound.wav", {1, 2, 3});
+    writeFile("tmp/velmo-render-file01", {4});
+    std::filesystem::create_directories(path("tmp/keep"));
+    std::vector<std::string> kept = {"keep", "velmo-render-file01"};
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(path("tmp/velmo-render-other1"));
+        ASSERT_EQ(chown(path("tmp/velmo-render-other1").c_str(), 54321, 54321), 0);
+        kept.push_back("velmo-render-other1");
+    }
+    auto renderFolders = [&] {
+        std::vector<std::string> names;
+        for (auto& entry : std::filesystem::directory_iterator(path("tmp")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> made;
+        std::set_difference(names.begin(), names.end(), kept.begin(), kept.end(), std::back_inserter(made));
+        return made;
+    };
+    auto before = renderFolders();
+
+    // Its stderr a pipe already full: the render stops at its warning with its sound written.
+    int errPipe[2];
+    ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(errPipe[1], F_SETFL, O_NONBLOCK), 0);
+    const std::vector<char> filler(4096, 'x');
+    while (write(errPipe[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(errPipe[1], F_SETFL, 0), 0);
+    std::vector<std::string> environmentText = environment();
+    std::vector<std::string> argvText = {VELMO_EXECUTABLE, "render", project, "-o", "-"};
+    std::vector<char*> argv = execList(argvText), envp = execList(environmentText);
+    pid_t stopped = fork();
+    if (stopped == 0) {
+        int out = open("/dev/null", O_WRONLY);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(errPipe[1], 2) < 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ASSERT_GT(stopped, 0);
+    close(errPipe[1]);
+    std::string itsFolder;
+    for (int wait = 0; wait < 20000 && itsFolder.empty() && waitpid(stopped, nullptr, WNOHANG) == 0; ++wait) {
+        for (const std::string& name : renderFolders())
+            if (name != "velmo-render-old123" && std::filesystem::exists(path("tmp/" + name + "/sound.wav")))
+                itsFolder = name;
+        usleep(1000);
+    }
+    ASSERT_FALSE(itsFolder.empty()) << "the render did not stop with its sound written";
+
+    runResult whileItRuns = run({"render", project, "-o", "-"});
+    EXPECT_EQ(whileItRuns.exitCode, 0) << whileItRuns.err;
+    EXPECT_EQ(renderFolders(), std::vector<std::string>{itsFolder});
+
+    kill(stopped, SIGKILL);
+    waitpid(stopped, nullptr, 0);
+    close(errPipe[0]);
+    EXPECT_EQ(renderFolders(), std::vector<std::string>{itsFolder});
+
+    runResult next = run({"render", project, "-o", "-"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(renderFolders(), std::vector<std::string>{});
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(path("tmp/" + name))) << name;
+    EXPECT_EQ(before, std::vector<std::string>{"velmo-render-old123"});
 }
 
 struct loadFailure {

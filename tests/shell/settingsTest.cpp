@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -268,6 +272,113 @@ TEST_F(settingsTest, settingsFileLiesInTheConfigFolder) {
     scopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(settingsFilePath(), path("home") + "/.config/velmo/settings.ini");
 }
+
+// ---- without a home ----
+
+// The folder the password database gives this process's user, when it exists.
+std::string accountHome() {
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir && std::filesystem::is_directory(entry->pw_dir) ? entry->pw_dir : "";
+}
+
+TEST_F(settingsTest, withoutHOMETheHomeIsTheUsersOwnNeverASharedFolder) {
+    const std::string home = accountHome();
+    scopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+    scopedEnvironment data("XDG_DATA_HOME", std::nullopt);
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SCOPED_TRACE(value ? "HOME empty" : "HOME unset");
+        scopedEnvironment unset("HOME", value);
+        EXPECT_EQ(homeFolder(), home);
+        EXPECT_EQ(settingsFilePath(), home.empty() ? "" : home + "/.config/velmo/settings.ini");
+        EXPECT_EQ(projectFolderPath(), home.empty() ? "" : home + "/.local/share/velmo/prj");
+        EXPECT_EQ(dataHomeFolder(), home.empty() ? "" : home + "/.local/share");
+        EXPECT_EQ(userFoldersKnown(), !home.empty());
+        // The folders of the variables still win.
+        scopedEnvironment givenConfig("XDG_CONFIG_HOME", path("cfg"));
+        scopedEnvironment givenData("XDG_DATA_HOME", path("data"));
+        EXPECT_EQ(settingsFilePath(), path("cfg") + "/velmo/settings.ini");
+        EXPECT_EQ(projectFolderPath(), path("data") + "/velmo/prj");
+        EXPECT_TRUE(userFoldersKnown());
+    }
+}
+
+struct homelessCase {
+    const char* label;
+    // Whose account runs the program: none in the password database, or one whose home is missing.
+    bool inPasswordDatabase;
+    std::vector<std::string> args;
+    bool xdgFolders;
+    int exitCode;
+};
+
+void PrintTo(const homelessCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class homelessTest : public settingsTest, public ::testing::WithParamInterface<homelessCase> {};
+
+// The real program, run by a user without a home, refuses to start rather than keep its settings
+// and projects in a folder that anybody may prepare.
+TEST_P(homelessTest, theProgramRefusesToStartWithoutAHome) {
+    const homelessCase& c = GetParam();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can run the program as another user";
+    uid_t user = 54321;
+    if (c.inPasswordDatabase) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || std::filesystem::exists(nobody->pw_dir))
+            GTEST_SKIP() << "no account whose home is missing";
+        user = nobody->pw_uid;
+    } else if (getpwuid(user)) {
+        GTEST_SKIP() << "uid " << user << " has an account here";
+    }
+    // The other user reaches the scratch folder and may write in its "run" folder only.
+    std::filesystem::create_directories(path("run"));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all |
+                                             std::filesystem::perms::others_exec |
+                                             std::filesystem::perms::group_exec);
+    std::filesystem::permissions(path("run"), std::filesystem::perms::all);
+    std::vector<std::string> added;
+    if (c.xdgFolders) {
+        for (const char* name : {"cfg", "data"}) {
+            std::filesystem::create_directories(path(name));
+            std::filesystem::permissions(path(name), std::filesystem::perms::all);
+        }
+        added = {"XDG_CONFIG_HOME=" + path("cfg"), "XDG_DATA_HOME=" + path("data")};
+    }
+    std::vector<std::string> environment =
+        environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "DISPLAY=",
+                         "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                        added);
+    std::vector<std::string> argvText = {VELMO_EXECUTABLE};
+    argvText.insert(argvText.end(), c.args.begin(), c.args.end());
+    const std::string errors = path("stderr.txt");
+    const std::optional<int> exitCode = runInChild([&] {
+        std::vector<char*> argv = execList(argvText), envp = execList(environment);
+        int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 ||
+            setuid(user) != 0 || chdir(path("run").c_str()) != 0)
+            return 126;
+        execve(argv[0], argv.data(), envp.data());
+        return 127;
+    });
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(exitCode, c.exitCode) << text.str();
+    EXPECT_EQ(text.str().find("has no home folder") != std::string::npos, c.exitCode != 0) << text.str();
+    // The sound of the new project is written only where a home was found.
+    EXPECT_EQ(std::filesystem::exists(path("run") + "/" + newProjectName + ".wav"), c.exitCode == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    accounts, homelessTest,
+    ::testing::Values(homelessCase{"renderWithoutAnAccount", false, {"render"}, false, 1},
+                      homelessCase{"renderWithAMissingHome", true, {"render"}, false, 1},
+                      homelessCase{"windowWithoutAnAccount", false, {}, false, 1},
+                      homelessCase{"renderWithTheFoldersGiven", false, {"render"}, true, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- the settings file as the user keeps it ----
 
