@@ -4,9 +4,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
+
+bool makeSpecialFile(const std::string& path, const std::string& kind) {
+    std::error_code failed;
+    if (kind == "fifo")
+        return mkfifo(path.c_str(), 0644) == 0;
+    if (kind == "folder")
+        return std::filesystem::create_directory(path, failed);
+    std::filesystem::create_symlink("/dev/zero", path, failed);
+    return !failed;
+}
 
 std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
     std::vector<std::string> found;

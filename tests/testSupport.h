@@ -46,6 +46,10 @@ private:
     std::optional<std::string> previous;
 };
 
+// Puts something that is no regular file at path: kind is "fifo", "folder" or "linkToDevZero".
+// False when it could not be made.
+bool makeSpecialFile(const std::string& path, const std::string& kind);
+
 // The temporary files (".velmo…", or any "….tmp…") in a folder and its subfolders.
 std::vector<std::string> temporariesIn(const std::filesystem::path& root);
 

@@ -567,13 +567,7 @@ protected:
     // A FIFO, a folder or a link to a device where a WAV file is looked for.
     std::string makeOdd() {
         const std::string p = path("odd.wav");
-        const std::string kind = GetParam();
-        if (kind == "fifo")
-            EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
-        else if (kind == "folder")
-            std::filesystem::create_directory(p);
-        else
-            std::filesystem::create_symlink("/dev/zero", p);
+        EXPECT_TRUE(makeSpecialFile(p, GetParam()));
         return p;
     }
 };

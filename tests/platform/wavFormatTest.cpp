@@ -14,7 +14,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -175,12 +174,8 @@ protected:
         const std::string p = path(kind + ".wav");
         if (kind == "sound")
             writeFile(kind + ".wav", riff(fmt(1, 8000, 16) + data(100)));
-        else if (kind == "fifo")
-            EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
-        else if (kind == "folder")
-            std::filesystem::create_directory(p);
         else
-            std::filesystem::create_symlink("/dev/zero", p);
+            EXPECT_TRUE(makeSpecialFile(p, kind));
         return p;
     }
 };
