@@ -7,7 +7,7 @@
 messageAnswer stderrMessages::show(const std::string& text, const std::string&, messageIcon,
                                    messageButtons buttons, bool) {
     std::fprintf(stderr, "%s\n", text.c_str());
-    return buttons == messageButtons::yesNo ? messageAnswer::no : messageAnswer::ok;
+    return buttons == messageButtons::ok ? messageAnswer::ok : messageAnswer::no;
 }
 
 int messages::showSystemError(const std::string& text, int error) {

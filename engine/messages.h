@@ -1,5 +1,6 @@
 #pragma once
-// How the engine talks to the user: message boxes with a fixed text, an icon and OK or Yes/No.
+// How the engine talks to the user: message boxes with a fixed text, an icon and OK, Yes/No or
+// Yes/No/Cancel.
 // The window shows them as boxes; the command-line renderer prints them; tests record them.
 // Whoever needs to talk is handed a receiver; there is no process-wide one.
 
@@ -8,8 +9,9 @@
 inline constexpr const char* programTitle = "Velmo Sound Tool";
 
 enum class messageIcon { error, warning, information };
-enum class messageButtons { ok, yesNo };
-enum class messageAnswer { ok, yes, no };
+// Yes/No/Cancel is the question before a command gives up a changed project: Cancel keeps it.
+enum class messageButtons { ok, yesNo, yesNoCancel };
+enum class messageAnswer { ok, yes, no, cancel };
 
 class messages {
 public:

@@ -5,7 +5,6 @@
 #include "engine/projectContext.h"
 #include "engine/safeFile.h"
 #include "engine/soundProject.h"
-#include "engine/wavFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -127,12 +126,15 @@ void markChanged(soundProject& project, const projectContext& context) {
     }
 }
 
-bool saveProject(soundProject& project, const projectContext& context) {
-    if (!replaceFile(projectFilePath(project, context),
-                     [&project](std::FILE* file) { return writeProject(file, project); }))
+bool saveProject(soundProject& project, const std::string& path) {
+    if (!replaceFile(path, [&project](std::FILE* file) { return writeProject(file, project); }))
         return false;
     project.modified = false;
     return true;
+}
+
+bool saveProject(soundProject& project, const projectContext& context) {
+    return saveProject(project, projectFilePath(project, context));
 }
 
 bool loadProject(soundProject& project, const std::string& nameOrPath, const projectContext& context) {
@@ -155,9 +157,9 @@ bool loadProject(soundProject& project, const std::string& nameOrPath, const pro
     }
     if (!readProject(file.file, project, context))
         return false;
-
-    std::string wavPath = path.size() >= 4 ? path.substr(0, path.size() - 4) + ".wav" : path + ".wav";
-    project.wavStale = !wavFile::isComplete(wavPath);
+    // Whatever lies beside the file may be the sound of an older state of it, or of another
+    // project of that name: PLAY renders what it has not written itself.
+    project.wavStale = true;
     return true;
 }
 
@@ -195,12 +197,23 @@ bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& b
     return stream.file && readProject(stream.file, project, context);
 }
 
-void closeProject(soundProject& project, const projectContext& context) {
-    if (project.modified &&
-        context.out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
-                                      messageIcon::warning, messageButtons::yesNo,
-                                      true) == messageAnswer::yes &&
-        !saveProject(project, context))
-        context.out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+bool closeProject(soundProject& project, const projectContext& context) {
+    if (project.modified) {
+        switch (context.out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
+                                              messageIcon::warning, messageButtons::yesNoCancel, true)) {
+        case messageAnswer::yes:
+            // Changes the user chose to keep are never dropped by a save that failed.
+            if (!saveProject(project, context)) {
+                context.out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+                return false;
+            }
+            break;
+        case messageAnswer::no:
+            break;
+        default:
+            return false;
+        }
+    }
     destroyProject(project);
+    return true;
 }

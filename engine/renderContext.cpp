@@ -1,7 +1,9 @@
 #include "engine/renderContext.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 uint64_t systemFreeMemory() {
     std::FILE* f = std::fopen("/proc/meminfo", "r");
@@ -77,4 +79,31 @@ void renderContext::shrink(sampleBuffer& buffer) const {
 
 bool renderContext::fits(uint64_t bytes) const {
     return fitsInMemory(bytes, memory);
+}
+
+std::optional<fileStamp> stampOf(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return fileStamp{info.st_dev, info.st_ino, info.st_size,
+                     int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void renderContext::rememberWritten(const std::string& path, std::vector<unsigned char> projectBytes) {
+    std::optional<fileStamp> stamp = stampOf(path);
+    // Bytes of no project match none: a project that cannot be written is never taken as rendered.
+    if (!stamp || projectBytes.empty()) {
+        lastWritten.reset();
+        return;
+    }
+    lastWritten = writtenSound{path, std::move(projectBytes), sampleRate, *stamp};
+}
+
+bool renderContext::wroteSoundOf(const std::string& path,
+                                 const std::vector<unsigned char>& projectBytes) const {
+    if (!lastWritten || lastWritten->path != path || lastWritten->sampleRate != sampleRate ||
+        projectBytes.empty() || lastWritten->projectBytes != projectBytes)
+        return false;
+    std::optional<fileStamp> stamp = stampOf(path);
+    return stamp && *stamp == lastWritten->stamp;
 }

@@ -10,7 +10,10 @@
 #include "engine/sampleBuffer.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 class captureService;
 
@@ -25,6 +28,26 @@ struct noiseState {
     uint32_t samplesRead = 0;
     // The pseudo-random noise of a missing noise file; never seeded, the same on every run.
     uint32_t randomState = 1;
+};
+
+// Which file a path names and how it was last written: a file replaced, rewritten or touched since
+// has another stamp.
+struct fileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const fileStamp&) const = default;
+};
+// The stamp of the regular file at path; none when there is none.
+std::optional<fileStamp> stampOf(const std::string& path);
+
+// A sound file a rendering wrote, with what it was made from.
+struct writtenSound {
+    std::string path;
+    std::vector<unsigned char> projectBytes; // the project as its file would hold it
+    uint32_t sampleRate = 0;
+    fileStamp stamp;
 };
 
 class renderContext {
@@ -51,6 +74,12 @@ public:
         return out.showMessage(text, icon, buttons);
     }
     bool rendering() const { return renderTrackIndex >= 0; }
+    // Remembers the file just written at path as the sound of the project whose bytes are given,
+    // at this context's rate.
+    void rememberWritten(const std::string& path, std::vector<unsigned char> projectBytes);
+    // Whether the file at path is the very one this context wrote last, for a project of these
+    // bytes at this context's rate: only such a file is the project's sound as it stands.
+    bool wroteSoundOf(const std::string& path, const std::vector<unsigned char>& projectBytes) const;
 
     uint32_t sampleRate = 22050;
     std::string wavPath;   // the WAV folder, ending with '/'
@@ -68,4 +97,6 @@ public:
     // The sound now handed to the player was started looping.
     bool loopPlayback = false;
     noiseState noise;
+    // The last sound this context wrote; none before the first.
+    std::optional<writtenSound> lastWritten;
 };

@@ -1,5 +1,6 @@
 #include "engine/rendering.h"
 
+#include "engine/projectFile.h"
 #include "engine/renderContext.h"
 #include "engine/soundProject.h"
 #include "engine/soundStream.h"
@@ -182,10 +183,15 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
         return outcome;
     case renderOutcome::written:
         project.wavStale = false;
+        context.rememberWritten(wavPath, projectBytes(project));
         break;
     case renderOutcome::writeFailed:
+        // The first error ends it: there is no sound to speak of. Corrected values are still
+        // changes of the project.
         context.showMessage("Ошибка при создании звукового файла", messageIcon::error);
-        break;
+        if (context.paramsCorrected)
+            project.modified = true;
+        return outcome;
     }
     // The corrected values stay in the effects and the sound just written was made from them, so
     // the project counts as modified while its WAV file stays valid.
@@ -203,6 +209,10 @@ bool renderAndPlay(soundProject& project, renderContext& context) {
     std::string wavPath = context.wavPath + project.name + ".wav";
     host.commitOpenEdit();
 
+    // Only the file this context wrote for the project as it stands is its sound: one of an earlier
+    // run, of another project of that name, or changed since is made again.
+    if (!project.wavStale && !context.wroteSoundOf(wavPath, projectBytes(project)))
+        project.wavStale = true;
     if (!project.wavStale && context.loopPlayback) {
         context.loopPlayback = false;
         host.stopSound();
@@ -213,9 +223,9 @@ bool renderAndPlay(soundProject& project, renderContext& context) {
         case renderOutcome::failed:
             return false;
         case renderOutcome::cancelled:
+        case renderOutcome::writeFailed: // said so; there is nothing to play
             return true;
         case renderOutcome::written:
-        case renderOutcome::writeFailed:
             break;
         }
     }

@@ -24,6 +24,8 @@ enum class renderOutcome {
 // Renders the project into the WAV file at wavPath, under the progress window.
 renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context);
 
-// PLAY: renders into the context's WAV folder when the WAV file is stale, then plays it; toggles a
-// looping sound off. False when the rendering failed.
+// PLAY: renders into the context's WAV folder unless the WAV file there is the one the context
+// wrote for the project as it stands, then plays it; toggles a looping sound off. False when the
+// rendering failed (the caller adds its general message); a file that could not be written was
+// reported and nothing plays.
 bool renderAndPlay(soundProject& project, renderContext& context);

@@ -80,8 +80,8 @@ struct softKeyBar {
 };
 
 enum class boxIcon { error, warning, information };
-enum class boxButtons { ok, yesNo };
-enum class boxAnswer { ok, yes, no };
+enum class boxButtons { ok, yesNo, yesNoCancel };
+enum class boxAnswer { ok, yes, no, cancel };
 
 // What the application does with the window's events: its window procedure.
 class windowEvents {
@@ -225,8 +225,8 @@ public:
     virtual const bitmap& screenPicture() const = 0;
     virtual int paintCount() const = 0;
 
-    // Message boxes: every one shown is recorded; Yes/No boxes take the next scripted answer
-    // (No when none is left).
+    // Message boxes: every one shown is recorded; Yes/No and Yes/No/Cancel boxes take the next
+    // scripted answer (No when none is left).
     struct shownBox {
         std::string text, caption;
         boxIcon icon;

@@ -211,7 +211,8 @@ void windowCore::compose() {
             dc.setTextColour(down ? white : black);
             const char* label = box->buttonAnswers[i] == boxAnswer::ok    ? "OK"
                                 : box->buttonAnswers[i] == boxAnswer::yes ? "Да"
-                                                                          : "Нет";
+                                : box->buttonAnswers[i] == boxAnswer::no  ? "Нет"
+                                                                          : "Отмена";
             dc.drawText(label, b, textCentre | textVCentre | textSingleLine);
         }
     }

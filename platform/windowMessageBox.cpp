@@ -63,8 +63,10 @@ void windowCore::layoutBox(openBox& box) {
     box.buttonAnswers.clear();
     if (box.buttons == boxButtons::ok)
         box.buttonAnswers = {boxAnswer::ok};
-    else
+    else if (box.buttons == boxButtons::yesNo)
         box.buttonAnswers = {boxAnswer::yes, boxAnswer::no};
+    else
+        box.buttonAnswers = {boxAnswer::yes, boxAnswer::no, boxAnswer::cancel};
     int32_t count = int32_t(box.buttonAnswers.size());
     int32_t rowWidth = count * buttonWidth + (count - 1) * gap;
     int32_t bx = x + (w - rowWidth) / 2, by = box.frame.bottom - 1 - pad - buttonHeight;
@@ -116,7 +118,10 @@ boxAnswer windowCore::modalMessageBox(const std::string& text, const std::string
                                       boxButtons buttons, bool foreground) {
     if (foreground)
         backend.raise();
-    boxAnswer fallback = buttons == boxButtons::ok ? boxAnswer::ok : boxAnswer::no;
+    // A box the window's end took away answers what does least: Cancel where there is one.
+    boxAnswer fallback = buttons == boxButtons::ok      ? boxAnswer::ok
+                         : buttons == boxButtons::yesNo ? boxAnswer::no
+                                                        : boxAnswer::cancel;
     if (!living)
         return fallback;
     openBox box;

@@ -164,19 +164,19 @@ void application::rebuildIfAsked() {
     if (projectAsked) {
         std::unique_ptr<soundProject> next = std::move(projectAsked);
         const std::string path = std::move(projectAskedPath);
-        childCloseAsked = rebuildAsked = false;
         commitOpenEdit();
-        if (currentProject) {
-            closeCurrentProject();
+        // Kept by the save question's answer, the project open now stays and the chosen one goes.
+        if (!currentProject || closeCurrentProject()) {
+            childCloseAsked = rebuildAsked = false;
             showScreen(nullptr);
-            currentProject.reset();
+            currentProject = std::move(next);
+            ownFile = resolvedPath(path);
+            resetHistory();
+            showScreen(makeProjectEditor(*this, *currentProject));
+            repaint();
+            return;
         }
-        currentProject = std::move(next);
-        ownFile = resolvedPath(path);
-        resetHistory();
-        showScreen(makeProjectEditor(*this, *currentProject));
         repaint();
-        return;
     }
     if (childCloseAsked) {
         childCloseAsked = false;
@@ -397,52 +397,72 @@ void application::replaceEditor() {
     repaint();
 }
 
-bool application::mayReplace(const std::string& name, const std::string& ownFile) {
-    const std::string target = projects().prjPath + name + ".vlm";
+std::string application::saveTarget(const soundProject& project, const std::string& ownFile) const {
+    return ownFile.empty() ? projectFilePath(project, projects()) : ownFile;
+}
+
+bool application::mayReplace(const std::string& target, const std::string& ownFile) {
     struct stat info;
     if (lstat(target.c_str(), &info) != 0)
         return true;
     const std::string existing = resolvedPath(target);
     if (!existing.empty() && existing == ownFile)
         return true;
-    return out.showMessage("Файл " + name + ".vlm уже существует. Заменить?", messageIcon::warning,
+    const std::string fileName = target.substr(target.rfind('/') + 1);
+    return out.showMessage("Файл " + fileName + " уже существует. Заменить?", messageIcon::warning,
                            messageButtons::yesNo) == messageAnswer::yes;
 }
 
-bool application::writeProjectFile(soundProject& project, std::string& ownFile) {
-    if (!saveProject(project, projects())) {
+bool application::writeProjectFile(soundProject& project, const std::string& target, std::string& ownFile) {
+    if (!saveProject(project, target)) {
         out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return false;
     }
-    ownFile = resolvedPath(projectFilePath(project, projects()));
+    ownFile = resolvedPath(target);
     return true;
 }
 
 bool application::saveProjectFile(soundProject& project, std::string& ownFile) {
-    return mayReplace(project.name, ownFile) && writeProjectFile(project, ownFile);
+    const std::string target = saveTarget(project, ownFile);
+    return mayReplace(target, ownFile) && writeProjectFile(project, target, ownFile);
 }
 
-void application::closeProject(soundProject& project, std::string& ownFile) {
+bool application::mayGiveUp(soundProject& project, std::string& ownFile) {
     commitOpenEdit();
+    if (!project.modified)
+        return true;
     // Asked here, not by the engine's closeProject: a Yes saves as "Сохранить файл" does, asking
     // before it replaces another file. The question stands over the screen shown.
-    if (project.modified &&
-        out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name, messageIcon::warning,
-                              messageButtons::yesNo, true) == messageAnswer::yes)
-        saveProjectFile(project, ownFile);
+    switch (out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
+                                  messageIcon::warning, messageButtons::yesNoCancel, true)) {
+    case messageAnswer::yes:
+        return saveProjectFile(project, ownFile);
+    case messageAnswer::no:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool application::closeProject(soundProject& project, std::string& ownFile) {
+    if (!mayGiveUp(project, ownFile))
+        return false;
     destroyProject(project);
     ownFile.clear();
+    return true;
 }
 
 void application::openProjectBrowser() {
     commitOpenEdit();
-    // Out first: the browser stands while the question about the old project is asked.
+    // Asked over the editor: an answer that keeps the project keeps the editor too.
+    if (currentProject && !mayGiveUp(*currentProject, ownFile))
+        return;
     std::unique_ptr<soundProject> taken = std::move(currentProject);
-    std::string takenFile = std::exchange(ownFile, std::string());
+    ownFile.clear();
     showScreen(std::make_unique<screenProjectOpen>(*this, settings.prjPath));
     repaint();
     if (taken)
-        closeProject(*taken, takenFile);
+        destroyProject(*taken);
 }
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
@@ -507,11 +527,13 @@ void application::saveAs() {
         out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return;
     }
-    // Declining to replace another file keeps the project as it was, its name included.
-    if (!mayReplace(*name, ownFile))
+    // A new name is a file in the project folder, wherever the project came from. Declining to
+    // replace another file keeps the project as it was, its name included.
+    const std::string target = projects().prjPath + *name + ".vlm";
+    if (!mayReplace(target, ownFile))
         return;
     currentProject->name = *name;
-    writeProjectFile(*currentProject, ownFile);
+    writeProjectFile(*currentProject, target, ownFile);
 }
 
 void application::command(int id) {
@@ -554,8 +576,8 @@ void application::command(int id) {
         break;
     case commandNew:
         commitOpenEdit();
-        if (currentProject)
-            closeCurrentProject();
+        if (currentProject && !closeCurrentProject())
+            break;
         // The editor's lines point into the old project: it goes first.
         showScreen(nullptr);
         currentProject = std::make_unique<soundProject>();
@@ -606,13 +628,24 @@ bool application::closeRequested() {
         exitWhenRendered = true;
         return false;
     }
-    return true;
+    // A second request while the question stands waits for its answer.
+    if (askingToClose)
+        return false;
+    // Asked while the window can still stay: an answer that keeps the project keeps the window.
+    askingToClose = true;
+    const bool agreed = !currentProject || mayGiveUp(*currentProject, ownFile);
+    askingToClose = false;
+    if (!agreed)
+        updateTitle();
+    return agreed;
 }
 
 void application::destroyed() {
     commitOpenEdit();
+    // Its changes were settled by closeRequested.
     if (currentProject)
-        closeCurrentProject();
+        destroyProject(*currentProject);
+    ownFile.clear();
     // The screens go with the window, the project browser too.
     showScreen(nullptr);
     currentProject.reset();

@@ -144,17 +144,23 @@ private:
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
-    // Whether the project may be saved as NAME.vlm: yes when no file is there or it is the
+    // Where "Сохранить файл" writes: the project's own file, or NAME.vlm in the project folder for
+    // a project that has none yet.
+    std::string saveTarget(const soundProject& project, const std::string& ownFile) const;
+    // Whether the project may be saved at target: yes when no file is there or it is the
     // project's own (ownFile); otherwise the user is asked.
-    bool mayReplace(const std::string& name, const std::string& ownFile);
-    // Writes the project to its file and remembers it as the project's own; reports a failure.
-    bool writeProjectFile(soundProject& project, std::string& ownFile);
+    bool mayReplace(const std::string& target, const std::string& ownFile);
+    // Writes the project to target and remembers it as the project's own; reports a failure.
+    bool writeProjectFile(soundProject& project, const std::string& target, std::string& ownFile);
     // "Сохранить файл": asks before replacing a file that is not the project's own.
     bool saveProjectFile(soundProject& project, std::string& ownFile);
-    // Gives up a project: asks to save it when changed (saving as "Сохранить файл" does), then
-    // destroys it.
-    void closeProject(soundProject& project, std::string& ownFile);
-    void closeCurrentProject() { closeProject(*currentProject, ownFile); }
+    // Before a project is given up: asks to save it when changed (Yes saves as "Сохранить файл"
+    // does, No gives the changes up, Cancel keeps them). False when the project must stay: the
+    // user cancelled, or the save failed or was declined.
+    bool mayGiveUp(soundProject& project, std::string& ownFile);
+    // Gives up a project as mayGiveUp allows, then destroys it; false when it stays as it was.
+    bool closeProject(soundProject& project, std::string& ownFile);
+    bool closeCurrentProject() { return closeProject(*currentProject, ownFile); }
     // "Открыть файл...": the project browser replaces the editor, then the project is given up.
     void openProjectBrowser();
     // "Очистка памяти".
@@ -184,8 +190,9 @@ private:
     // A project the browser chose, opened once its tap has returned.
     std::unique_ptr<soundProject> projectAsked;
     std::string projectAskedPath;
-    bool cleaning = false;   // the clean-up pumps messages: no input may act meanwhile
-    bool stylusHeld = false; // a held press, a held arrow or a stroke, is one step when it ends
+    bool cleaning = false;      // the clean-up pumps messages: no input may act meanwhile
+    bool askingToClose = false; // the save question of a window close stands
+    bool stylusHeld = false;    // a held press, a held arrow or a stroke, is one step when it ends
     projectHistory steps;
     std::vector<std::string> filesAsked;
     struct watchedOpening {

@@ -15,12 +15,17 @@ messageAnswer windowMessages::show(const std::string& text, const std::string& c
     boxIcon shownIcon = icon == messageIcon::error     ? boxIcon::error
                         : icon == messageIcon::warning ? boxIcon::warning
                                                        : boxIcon::information;
-    boxAnswer answer =
-        owner->messageBox(text, caption, shownIcon,
-                          buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok, foreground);
+    boxButtons shownButtons = buttons == messageButtons::yesNo         ? boxButtons::yesNo
+                              : buttons == messageButtons::yesNoCancel ? boxButtons::yesNoCancel
+                                                                       : boxButtons::ok;
+    boxAnswer answer = owner->messageBox(text, caption, shownIcon, shownButtons, foreground);
     if (buttons == messageButtons::ok)
         return messageAnswer::ok;
-    return answer == boxAnswer::yes ? messageAnswer::yes : messageAnswer::no;
+    if (answer == boxAnswer::yes)
+        return messageAnswer::yes;
+    // Only a box with a Cancel button is answered with it.
+    return answer == boxAnswer::cancel && buttons == messageButtons::yesNoCancel ? messageAnswer::cancel
+                                                                                 : messageAnswer::no;
 }
 
 namespace {

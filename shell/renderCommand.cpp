@@ -38,7 +38,7 @@ public:
 
     messageAnswer show(const std::string& text, const std::string&, messageIcon, messageButtons buttons,
                        bool) override {
-        if (buttons != messageButtons::yesNo) {
+        if (buttons == messageButtons::ok) {
             std::fprintf(stderr, "%s\n", text.c_str());
             return messageAnswer::ok;
         }

@@ -861,6 +861,28 @@ TEST_F(projectFileTest, projectOpenedByPathIsSavedIntoTheProjectFolder) {
     EXPECT_EQ(reloaded->frequencyHz, 440);
 }
 
+TEST_F(projectFileTest, aProjectIsSavedAtThePathGivenWhereverItIs) {
+    std::filesystem::create_directories(folder / "elsewhere");
+    std::string outside = writeFile(
+        "elsewhere/Колокол.vlm", byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
+    soundProject project;
+    ASSERT_TRUE(loadProject(project, outside, projects));
+    dynamic_cast<effectGenerate&>(*project.tracks.at(0)->effects.at(0)).frequencyHz = 440;
+    project.modified = true;
+
+    ASSERT_TRUE(saveProject(project, outside));
+    EXPECT_FALSE(project.modified);
+    EXPECT_FALSE(std::filesystem::exists(path("Колокол.vlm"))) << "nothing in the project folder";
+    soundProject again;
+    ASSERT_TRUE(loadProject(again, outside, projects));
+    EXPECT_EQ(dynamic_cast<effectGenerate&>(*again.tracks.at(0)->effects.at(0)).frequencyHz, 440);
+
+    // A path that cannot be written is a failure that keeps the project modified.
+    project.modified = true;
+    EXPECT_FALSE(saveProject(project, path("missing/Колокол.vlm")));
+    EXPECT_TRUE(project.modified);
+}
+
 // A WAV file with the header the program writes for `claimed` samples, holding `held` of them.
 byteVector renderedWav(uint32_t claimed, uint32_t held, uint32_t rate = 22050) {
     byteWriter w;
@@ -872,52 +894,19 @@ byteVector renderedWav(uint32_t claimed, uint32_t held, uint32_t rate = 22050) {
     return w.bytes;
 }
 
+// A WAV file beside a project file, however complete, may be the sound of an older state of the
+// project or of another project of that name: a loaded project is always to be rendered.
 struct staleCase {
     const char* label;
     bool byPath;
-    bool wavBeside;
+    std::function<void(const std::string& wavPath)> make; // nothing made: no file
 };
 
 void PrintTo(const staleCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-class wavStaleTest : public projectFileTest, public ::testing::WithParamInterface<staleCase> {};
-
-TEST_P(wavStaleTest, isSetOnlyWithoutAWavBesideTheFile) {
-    const staleCase& c = GetParam();
-    std::string dir = c.byPath ? "other/" : "";
-    std::filesystem::create_directories(folder / "other");
-    std::string p = writeFile(dir + "bell.vlm",
-                              byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
-    if (c.wavBeside)
-        writeFile(dir + "bell.wav", renderedWav(100, 100));
-    // A WAV in the other folder must not count.
-    writeFile((c.byPath ? "" : "other/") + std::string("bell.wav"), renderedWav(100, 100));
-
-    soundProject project;
-    ASSERT_TRUE(loadProject(project, c.byPath ? p : "bell", projects));
-    EXPECT_EQ(project.wavStale, !c.wavBeside);
-}
-
-INSTANTIATE_TEST_SUITE_P(projectFile, wavStaleTest,
-                         ::testing::Values(staleCase{"byNameWithWav", false, true},
-                                           staleCase{"byNameWithoutWav", false, false},
-                                           staleCase{"byPathWithWav", true, true},
-                                           staleCase{"byPathWithoutWav", true, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-struct wavBesideCase {
-    const char* label;
-    std::function<void(const std::string& wavPath)> make; // nothing made: no file
-    bool stale;
-};
-
-void PrintTo(const wavBesideCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
-std::vector<wavBesideCase> wavBesideCases() {
+std::vector<staleCase> staleCases() {
     auto bytes = [](byteVector content) {
         return [content](const std::string& wavPath) {
             std::ofstream out(wavPath, std::ios::binary);
@@ -927,41 +916,40 @@ std::vector<wavBesideCase> wavBesideCases() {
     };
     byteVector cutHeader = renderedWav(100, 0);
     cutHeader.resize(30);
-    byteVector eightBit = renderedWav(50, 50);
-    eightBit[32] = 1; // block align and bits of 8-bit mono: 100 samples of one byte
-    eightBit[34] = 8;
-    byteVector oddTail = renderedWav(100, 100);
-    oddTail.push_back(0);
     return {
-        {"missing", [](const std::string&) {}, true},
-        {"empty", bytes({}), true},
-        {"headerCut", bytes(cutHeader), true},
-        {"onlyTheHeader", bytes(renderedWav(100, 0)), true},
-        {"headerClaimsMore", bytes(renderedWav(100, 60)), true},
-        {"headerClaimsLess", bytes(renderedWav(60, 100)), true},
-        {"oddByteAfterTheSamples", bytes(oddTail), true},
-        {"notTheKindTheProgramWrites", bytes(eightBit), true},
-        {"fifo", [](const std::string& wavPath) { ASSERT_EQ(mkfifo(wavPath.c_str(), 0644), 0); }, true},
-        {"noSamples", bytes(renderedWav(0, 0)), false},
-        {"complete", bytes(renderedWav(100, 100)), false},
-        {"completeAt44100", bytes(renderedWav(300, 300, 44100)), false},
+        {"byNameWithout", false, [](const std::string&) {}},
+        {"byNameComplete", false, bytes(renderedWav(100, 100))},
+        {"byNameCompleteAt44100", false, bytes(renderedWav(300, 300, 44100))},
+        {"byNameNoSamples", false, bytes(renderedWav(0, 0))},
+        {"byNameHeaderCut", false, bytes(cutHeader)},
+        {"byNameFifo", false,
+         [](const std::string& wavPath) { ASSERT_EQ(mkfifo(wavPath.c_str(), 0644), 0); }},
+        {"byPathWithout", true, [](const std::string&) {}},
+        {"byPathComplete", true, bytes(renderedWav(100, 100))},
     };
 }
 
-class wavBesideTest : public projectFileTest, public ::testing::WithParamInterface<wavBesideCase> {};
+class wavStaleTest : public projectFileTest, public ::testing::WithParamInterface<staleCase> {};
 
-// A WAV file counts as the project's sound only when it is the whole file a render writes.
-TEST_P(wavBesideTest, countsOnlyWhenComplete) {
-    writeFile("bell.vlm", byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
-    GetParam().make(path("bell.wav"));
-    std::optional<int> stale = runInChild([this] {
+TEST_P(wavStaleTest, aLoadedProjectIsNeverTakenAsRendered) {
+    const staleCase& c = GetParam();
+    std::string dir = c.byPath ? "other/" : "";
+    std::filesystem::create_directories(folder / "other");
+    std::string p = writeFile(dir + "bell.vlm",
+                              byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes);
+    c.make(path(dir + "bell.wav"));
+    // Nor does one in the other folder count.
+    writeFile((c.byPath ? "" : "other/") + std::string("bell.wav"), renderedWav(100, 100));
+
+    // In a child: a load that waited on the FIFO would hang the test.
+    std::optional<int> stale = runInChild([&] {
         soundProject project;
-        return loadProject(project, "bell", projects) ? int(project.wavStale) : 2;
+        return loadProject(project, c.byPath ? p : "bell", projects) ? int(project.wavStale) : 2;
     });
-    EXPECT_EQ(stale, int(GetParam().stale));
+    EXPECT_EQ(stale, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(projectFile, wavBesideTest, ::testing::ValuesIn(wavBesideCases()),
+INSTANTIATE_TEST_SUITE_P(projectFile, wavStaleTest, ::testing::ValuesIn(staleCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- closing ----
@@ -979,6 +967,7 @@ struct closeCase {
     const char* label;
     messageAnswer answer;
     bool saveFails;
+    bool closes; // false: the project stays as it was, changes and all
 };
 
 void PrintTo(const closeCase& c, std::ostream* os) {
@@ -999,15 +988,20 @@ TEST_P(closeTest, modifiedProjectAsksOnce) {
     project.modified = true;
     messages.answers.push_back(c.answer);
 
-    closeProject(project, projects);
+    EXPECT_EQ(closeProject(project, projects), c.closes);
     ASSERT_GE(messages.shown.size(), 1u);
     const shownMessage& question = messages.shown[0];
     EXPECT_EQ(question.text, "Изменения не были сохранены, сохранить?");
     EXPECT_EQ(question.caption, "Новый звук");
     EXPECT_EQ(question.icon, messageIcon::warning);
-    EXPECT_EQ(question.buttons, messageButtons::yesNo);
+    EXPECT_EQ(question.buttons, messageButtons::yesNoCancel);
     EXPECT_TRUE(question.foreground);
-    EXPECT_TRUE(project.tracks.empty());
+    EXPECT_EQ(project.tracks.empty(), c.closes);
+    if (!c.closes) {
+        EXPECT_TRUE(project.modified);
+        EXPECT_EQ(project.name, "Новый звук");
+        EXPECT_EQ(g->frequencyHz, 333);
+    }
 
     bool saved = c.answer == messageAnswer::yes && !c.saveFails;
     if (c.answer == messageAnswer::yes && c.saveFails) {
@@ -1031,9 +1025,11 @@ TEST_P(closeTest, modifiedProjectAsksOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(projectFile, closeTest,
-                         ::testing::Values(closeCase{"yesSaves", messageAnswer::yes, false},
-                                           closeCase{"noDiscards", messageAnswer::no, false},
-                                           closeCase{"yesButSaveFails", messageAnswer::yes, true}),
+                         ::testing::Values(closeCase{"yesSaves", messageAnswer::yes, false, true},
+                                           closeCase{"noDiscards", messageAnswer::no, false, true},
+                                           closeCase{"cancelKeeps", messageAnswer::cancel, false, false},
+                                           closeCase{"yesButSaveFailsKeeps", messageAnswer::yes, true,
+                                                     false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- probing ----

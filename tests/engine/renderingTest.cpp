@@ -6,14 +6,18 @@
 #include "effects/effectReverse.h"
 #include "effects/effectTable.h"
 #include "engine/projectContext.h"
+#include "engine/projectFile.h"
 #include "engine/renderContext.h"
 #include "engine/soundProject.h"
+#include "engine/wavFile.h"
 #include "testSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -612,13 +616,84 @@ TEST_F(renderingTest, secondPlayWithoutChangesOnlyPlays) {
     addTrack(project).effects.push_back(tone(500));
     ASSERT_TRUE(renderAndPlay(project, context));
     ASSERT_FALSE(project.wavStale);
-    writeFile("звук.wav", {'k', 'e', 'p', 't'});
+    const std::vector<unsigned char> written = readFile(wav);
+    const std::optional<fileStamp> stamp = stampOf(wav);
+    ASSERT_TRUE(stamp);
 
     screen.events.clear();
     ASSERT_TRUE(renderAndPlay(project, context));
     EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play"}));
     EXPECT_EQ(screen.playedPath, wav);
-    EXPECT_EQ(readFile(wav), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(stampOf(wav), stamp) << "the same file, not one written anew";
+    EXPECT_EQ(readFile(wav), written);
+}
+
+// Whatever makes the file at the WAV path other than the one written for the project as it
+// stands, without the editor having said so (no markChanged): PLAY renders before it plays.
+struct untrustedCase {
+    const char* what;
+    std::function<void(renderContext&, soundProject&, const std::string& wav)> spoil;
+};
+
+TEST_F(renderingTest, playRendersWhenTheFileIsNotTheOneItWroteForTheProjectAsItStands) {
+    const std::vector<untrustedCase> cases = {
+        {"another program wrote over it",
+         [](renderContext&, soundProject&, const std::string& wav) {
+             ASSERT_TRUE(wavFile::write(wav, std::vector<float>(100, 1000.0f).data(), 22050, 100));
+         }},
+        {"it was touched",
+         [](renderContext&, soundProject&, const std::string& wav) {
+             std::filesystem::last_write_time(wav,
+                                              std::filesystem::last_write_time(wav) - std::chrono::hours(1));
+         }},
+        {"it was removed",
+         [](renderContext&, soundProject&, const std::string& wav) { std::remove(wav.c_str()); }},
+        {"a value changed", [](renderContext&, soundProject& p,
+                               const std::string&) { p.tracks[0]->effects[0]->lengthMs = 1000; }},
+        {"the sample rate changed",
+         [](renderContext& c, soundProject&, const std::string&) { c.sampleRate = 11025; }},
+        {"another context wrote it",
+         [](renderContext& c, soundProject&, const std::string&) { c.lastWritten.reset(); }},
+    };
+    for (const auto& c : cases) {
+        soundProject tested;
+        tested.name = "звук";
+        addTrack(tested).effects.push_back(tone(500));
+        context.sampleRate = 22050;
+        ASSERT_TRUE(renderAndPlay(tested, context)) << c.what;
+        c.spoil(context, tested, wav);
+        ASSERT_FALSE(tested.wavStale) << c.what;
+
+        screen.events.clear();
+        ASSERT_TRUE(renderAndPlay(tested, context)) << c.what;
+        EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}))
+            << c.what;
+        const uint32_t samples = context.sampleRate * tested.tracks[0]->effects[0]->lengthMs / 1000;
+        EXPECT_EQ(std::filesystem::file_size(wav), 44u + 2 * samples) << c.what;
+        EXPECT_FALSE(tested.wavStale) << c.what;
+        // Rendered now, it is trusted again.
+        screen.events.clear();
+        ASSERT_TRUE(renderAndPlay(tested, context)) << c.what;
+        EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "play"})) << c.what;
+    }
+}
+
+// A project loaded from its file was rendered by no one in this run, whatever lies beside it: an
+// older sound of it, or the sound of another project of that name.
+TEST_F(renderingTest, aLoadedProjectRendersBeforeItPlaysWhateverWavFileIsThere) {
+    soundProject saved;
+    saved.name = "звук";
+    addTrack(saved).effects.push_back(tone(500));
+    const std::string file = path("звук.vlm");
+    ASSERT_TRUE(saveProject(saved, file));
+    // The sound of another state, complete as a rendering writes it.
+    ASSERT_TRUE(wavFile::write(wav, std::vector<float>(100, 1000.0f).data(), 22050, 100));
+
+    soundProject loaded;
+    ASSERT_TRUE(loadProject(loaded, file, projects));
+    ASSERT_TRUE(renderAndPlay(loaded, context));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"commit", "open", "text", "close", "play"}));
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 2 * 11025u);
 }
 
 TEST_F(renderingTest, changedProjectRendersAgainOnPlay) {
@@ -790,25 +865,66 @@ TEST_F(renderingTest, correctionsOfAnEarlierRenderingAreForgotten) {
     EXPECT_FALSE(project.modified);
 }
 
-TEST_F(renderingTest, unwritableWavFileIsReportedAndStillPlayed) {
-    context.wavPath = path("missing") + "/";
-    projects.wavPath = context.wavPath;
-    wav = projectWavPath(project, projects);
-    addTrack(project).effects.push_back(tone(200));
+// The file cannot be written: into a folder that is not there, over a folder, over a file the
+// user protected (refused even to root). The error is said once, nothing plays, and with it
+// nothing else is said, not even the correction of a value.
+struct unwritableCase {
+    const char* what;
+    std::function<std::string(const std::filesystem::path& scratch)> place; // makes the WAV folder
+    bool corrected;
+};
 
-    ASSERT_TRUE(renderAndPlay(project, context));
-    ASSERT_EQ(said.texts(), std::vector<std::string>{writeFailedText});
-    EXPECT_EQ(said.shown[0].icon, messageIcon::error);
-    EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool");
-    EXPECT_TRUE(project.wavStale);
-    EXPECT_EQ(screen.playedPath, path("missing/звук.wav"));
-    EXPECT_EQ(screen.events.back(), "play");
+TEST_F(renderingTest, aWavFileThatCannotBeWrittenIsReportedAndNothingPlays) {
+    namespace fs = std::filesystem;
+    const std::vector<unwritableCase> cases = {
+        {"missing folder", [](const fs::path& scratch) { return (scratch / "missing").string() + "/"; },
+         false},
+        {"a folder in its place",
+         [](const fs::path& scratch) {
+             fs::create_directories(scratch / "taken" / "звук.wav");
+             return (scratch / "taken").string() + "/";
+         },
+         false},
+        {"a protected file in its place",
+         [](const fs::path& scratch) {
+             fs::create_directories(scratch / "protected");
+             std::ofstream(scratch / "protected" / "звук.wav") << "RIFF";
+             fs::permissions(scratch / "protected" / "звук.wav", fs::perms::owner_read);
+             return (scratch / "protected").string() + "/";
+         },
+         false},
+        {"missing folder, a value corrected",
+         [](const fs::path& scratch) { return (scratch / "missing").string() + "/"; }, true},
+    };
+    for (const auto& c : cases) {
+        soundProject tested;
+        tested.name = "звук";
+        addTrack(tested).effects.push_back(tone(200, 1000, 100, c.corrected ? -100 : 0));
+        context.wavPath = c.place(folder);
+        const std::string target = context.wavPath + "звук.wav";
+        const std::vector<unsigned char> before =
+            std::filesystem::is_regular_file(target) ? readFile(target) : std::vector<unsigned char>{};
+        screen.events.clear();
+        said.shown.clear();
 
-    // Still stale, so the next PLAY tries again.
-    screen.events.clear();
-    ASSERT_TRUE(renderAndPlay(project, context));
-    EXPECT_EQ(screen.events[1], "open");
-    EXPECT_EQ(renderProject(project, wav, context), renderOutcome::writeFailed);
+        ASSERT_TRUE(renderAndPlay(tested, context)) << c.what << ": no general message follows";
+        ASSERT_EQ(said.texts(), std::vector<std::string>{writeFailedText}) << c.what;
+        EXPECT_EQ(said.shown[0].icon, messageIcon::error) << c.what;
+        EXPECT_EQ(said.shown[0].caption, "Velmo Sound Tool") << c.what;
+        EXPECT_FALSE(played()) << c.what;
+        EXPECT_TRUE(tested.wavStale) << c.what;
+        EXPECT_EQ(tested.modified, c.corrected) << c.what << ": a corrected value is still a change";
+        if (!before.empty()) {
+            EXPECT_EQ(readFile(target), before) << c.what;
+        }
+
+        // Still stale, so the next PLAY tries again.
+        screen.events.clear();
+        ASSERT_TRUE(renderAndPlay(tested, context)) << c.what;
+        EXPECT_EQ(screen.events.at(1), "open") << c.what;
+        EXPECT_FALSE(played()) << c.what;
+        EXPECT_EQ(renderProject(tested, target, context), renderOutcome::writeFailed) << c.what;
+    }
 }
 
 } // namespace

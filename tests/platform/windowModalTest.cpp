@@ -183,6 +183,64 @@ TEST_F(nestedLoopTest, theButtonsOfAYesNoBoxAnswerTaps) {
     EXPECT_EQ(backend.waits, 2);
 }
 
+// Runs of the buttons' face along a row: one per button where no label reaches.
+int buttonsAlong(const bitmap& b, int32_t y) {
+    int runs = 0;
+    bool inside = false;
+    for (int32_t x = 0; x < b.width(); ++x) {
+        bool face = b.pixel(x, y) == buttonFace;
+        runs += face && !inside;
+        inside = face;
+    }
+    return runs;
+}
+
+TEST_F(nestedLoopTest, aYesNoCancelBoxOffersCancelOnItsRightAndOnEscape) {
+    struct answerCase {
+        const char* what;
+        int key;       // 0: a tap
+        double across; // where the tap lands along the row of buttons, 0 to 1
+        boxAnswer expected;
+    };
+    const std::vector<answerCase> cases = {
+        {"Return", keyReturn, 0, boxAnswer::yes},         {"Escape", keyEscape, 0, boxAnswer::cancel},
+        {"the left button", 0, 0.05, boxAnswer::yes},     {"the middle button", 0, 0.5, boxAnswer::no},
+        {"the right button", 0, 0.95, boxAnswer::cancel},
+    };
+    for (const auto& c : cases) {
+        backend.steps.push_back([&, c](uint32_t) {
+            rect buttons = boundsOf(backend.shown, buttonFace);
+            ASSERT_FALSE(buttons.empty()) << c.what;
+            EXPECT_EQ(buttonsAlong(backend.shown, buttons.top + 1), 3) << c.what;
+            // "Отмена" is the longest label: its ink fills the right button more than "Да" the left.
+            int32_t third = buttons.width() / 3;
+            rect left{buttons.left, buttons.top, buttons.left + third, buttons.bottom};
+            rect right{buttons.right - third, buttons.top, buttons.right, buttons.bottom};
+            EXPECT_GT(countDark(backend.shown, right), countDark(backend.shown, left)) << c.what;
+            if (c.key != 0) {
+                core.queueInput({inputEvent::kind::key, 0, 0, c.key, {}});
+                return;
+            }
+            int32_t x = buttons.left + int32_t(c.across * buttons.width()),
+                    y = (buttons.top + buttons.bottom) / 2;
+            core.queueInput({inputEvent::kind::stylusDown, x, y, 0, {}});
+            core.queueInput({inputEvent::kind::stylusUp, x, y, 0, {}});
+        });
+        EXPECT_EQ(core.modalMessageBox("Изменения не были сохранены, сохранить?", "Новый звук",
+                                       boxIcon::warning, boxButtons::yesNoCancel, true),
+                  c.expected)
+            << c.what;
+    }
+    // A Yes/No box keeps its two.
+    backend.steps.push_back([&](uint32_t) {
+        rect buttons = boundsOf(backend.shown, buttonFace);
+        EXPECT_EQ(buttonsAlong(backend.shown, buttons.top + 1), 2);
+        core.queueInput({inputEvent::kind::key, 0, 0, keyEscape, {}});
+    });
+    EXPECT_EQ(core.modalMessageBox("Заменить?", "", boxIcon::warning, boxButtons::yesNo, false),
+              boxAnswer::no);
+}
+
 TEST_F(nestedLoopTest, timersAndPaintsGoOnUnderABox) {
     core.setTimer(3, 100);
     core.invalidate();
@@ -202,6 +260,11 @@ TEST_F(nestedLoopTest, closingTheWindowEndsABoxWithItsSafeAnswer) {
     EXPECT_FALSE(core.alive());
     EXPECT_EQ(events.log, (strings{"focusLost", "closeRequested", "destroyed"}));
     EXPECT_EQ(core.run(), 0);
+    // With a Cancel button the safe answer does nothing.
+    EXPECT_EQ(core.modalMessageBox("Сохранить?", "", boxIcon::warning, boxButtons::yesNoCancel, false),
+              boxAnswer::cancel);
+    EXPECT_EQ(core.modalMessageBox("Сохранить?", "", boxIcon::warning, boxButtons::yesNo, false),
+              boxAnswer::no);
 }
 
 TEST_F(nestedLoopTest, theMenuRunsItsOwnLoopAndItsCommandComesAfter) {

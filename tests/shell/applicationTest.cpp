@@ -4,12 +4,14 @@
 // intact, the text dialog, and the hosts through which the engine reaches the window.
 
 #include "../editor/editorTestSupport.h"
+#include "laterStart.h"
 
 #include "effects/effectRepeat.h"
 #include "effects/effectTable.h"
 #include "engine/wavFile.h"
 #include "shell/aboutDialog.h"
 #include "shell/guiHosts.h"
+#include "shell/singleInstance.h"
 #include "ui/askText.h"
 #include "ui/skin.h"
 
@@ -20,7 +22,6 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <utime.h>
 
 using namespace editorTesting;
 
@@ -97,14 +98,11 @@ protected:
         win->advanceTime(0);
     }
 
-    static void makeOld(const std::string& file) {
-        utimbuf old{978307200, 978307200}; // 2001-01-01
-        utime(file.c_str(), &old);
-    }
-    static time_t modificationTime(const std::string& file) {
+    // A file written anew over the old one is another file.
+    static std::uintmax_t inodeOf(const std::string& file) {
         struct stat s {};
         stat(file.c_str(), &s);
-        return s.st_mtime;
+        return s.st_ino;
     }
 };
 
@@ -338,10 +336,10 @@ TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(popup(), nullptr) << "the progress window closes";
 
-    // Unchanged, the project plays its file at once.
-    makeOld(wav);
+    // Unchanged, the project plays its file at once: the very file, not one written anew.
+    const std::uintmax_t inode = inodeOf(wav);
     win->pressLeftSoftKey();
-    EXPECT_EQ(modificationTime(wav), 978307200);
+    EXPECT_EQ(inodeOf(wav), inode);
     EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2);
 }
 
@@ -592,7 +590,7 @@ TEST_F(applicationTest, createNewAsksToSaveAModifiedProjectFirst) {
         EXPECT_EQ(question.text, "Изменения не были сохранены, сохранить?");
         EXPECT_EQ(question.caption, "Новый звук");
         EXPECT_EQ(question.icon, boxIcon::warning);
-        EXPECT_EQ(question.buttons, boxButtons::yesNo);
+        EXPECT_EQ(question.buttons, boxButtons::yesNoCancel);
         EXPECT_TRUE(question.foreground);
         EXPECT_EQ(exists(projectFile("Новый звук")), answer == boxAnswer::yes);
         std::filesystem::remove(projectFile("Новый звук"));
@@ -736,13 +734,274 @@ TEST_F(applicationTest, theSaveQuestionOfNewAndExitAsksBeforeReplacingAnotherFil
         } else {
             EXPECT_EQ(readFile(projectFile("Новый звук")), before) << c.command;
         }
-        if (c.command == commandExit) {
+        // Declined, the save is not done and neither is the command: the changes stay.
+        if (c.replace == boxAnswer::no) {
+            ASSERT_NE(app.project(), nullptr) << c.command;
+            EXPECT_EQ(generator().startMs, 1) << c.command;
+            EXPECT_TRUE(project().modified) << c.command;
+        } else if (c.command == commandExit) {
             EXPECT_EQ(app.project(), nullptr);
             reopenWindow();
         } else {
-            EXPECT_EQ(generator().startMs, 0) << "a new project all the same";
+            EXPECT_EQ(generator().startMs, 0) << "a new project";
         }
         std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
+// ---- the file a project came from
+
+TEST_F(applicationTest, saveWritesTheFileTheProjectCameFromWhereverItIs) {
+    std::filesystem::create_directories(folder / "outside");
+    const std::string runtime = path("runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    auto writeNewProjectAt = [this](const std::string& file) {
+        soundProject fresh;
+        newProject(fresh, projects);
+        EXPECT_TRUE(saveProject(fresh, file));
+    };
+    auto startMsIn = [this](const std::string& file) {
+        soundProject loaded;
+        EXPECT_TRUE(loadProject(loaded, file, projects)) << file;
+        return loaded.tracks.empty()
+                   ? -1
+                   : dynamic_cast<effectGenerate&>(*loaded.tracks[0]->effects.at(0)).startMs;
+    };
+    struct ownCase {
+        const char* what;
+        std::string file;
+        std::string name;
+        std::function<void(const std::string& file)> open;
+    };
+    const std::vector<ownCase> cases = {
+        {"named on the command line", path("outside/a.vlm"), "a",
+         [this](const std::string& file) { restart(file); }},
+        {"handed over by a later start", path("outside/a.vlm"), "a",
+         [this, &runtime](const std::string& file) {
+             singleInstance first("velmo-own-file", runtime);
+             ASSERT_FALSE(first.anotherIsRunning());
+             app.watchInstance(&first);
+             win->setTimer(instanceTimer, 300);
+             EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-own-file", runtime, file));
+             win->advanceTime(300);
+             app.watchInstance(nullptr);
+         }},
+        // The browser lists the extension in any case; the file keeps its own.
+        {"chosen in the browser", path("Звук.VLM"), "Звук",
+         [this](const std::string&) {
+             win->chooseMenuCommand(commandOpen);
+             win->advanceTime(0);
+             tap(clientWidth / 2, 36);
+         }},
+    };
+    for (const auto& c : cases) {
+        restart("");
+        writeNewProjectAt(c.file);
+        // Another project of the same name in the project folder.
+        const std::vector<unsigned char> other = writeOtherProject(c.name);
+        const std::string sameName = projectFile(c.name);
+        if (sameName == c.file)
+            std::filesystem::remove(sameName);
+        c.open(c.file);
+        ASSERT_NE(app.project(), nullptr) << c.what;
+        ASSERT_EQ(project().name, c.name) << c.what;
+
+        tapRow(startRow, plusX);
+        ASSERT_TRUE(project().modified) << c.what;
+        const size_t boxesBefore = boxes().size();
+        win->chooseMenuCommand(commandSave);
+        EXPECT_EQ(boxes().size(), boxesBefore) << c.what << ": " << boxTexts().back();
+        EXPECT_FALSE(project().modified) << c.what;
+        EXPECT_EQ(win->title(), c.name + " — Velmo Sound Tool") << c.what;
+        EXPECT_EQ(startMsIn(c.file), 1) << c.what;
+        if (sameName != c.file)
+            EXPECT_EQ(readFile(sameName), other) << c.what << ": the other project is left alone";
+        else
+            EXPECT_FALSE(exists(sameName)) << c.what << ": no second file beside it";
+
+        // "Сохранить как..." names a file in the project folder; from then on that one is saved.
+        saveAs([](askTextDialog& d) {
+            d.type("Копия");
+            d.confirm();
+        });
+        tapRow(startRow, plusX);
+        win->chooseMenuCommand(commandSave);
+        EXPECT_EQ(boxes().size(), boxesBefore) << c.what;
+        EXPECT_EQ(startMsIn(projectFile("Копия")), 2) << c.what;
+        EXPECT_EQ(startMsIn(c.file), 1) << c.what;
+
+        for (const std::string& file : {c.file, sameName, projectFile("Копия")})
+            std::filesystem::remove(file);
+    }
+}
+
+// After a save that failed or was declined, or a Cancel, the command does not go on: the project
+// stays open with its changes, "*" in the title, the window too.
+TEST_F(applicationTest, aCommandThatWouldGiveUpChangesStopsWhenTheyWereNotSaved) {
+    const std::string saveQuestion = "Изменения не были сохранены, сохранить?";
+    const std::string replaceQuestion = "Файл Новый звук.vlm уже существует. Заменить?";
+    const std::string saveFailed = "Ошибка при сохранении файла!";
+    const std::string protectedFile = projectFile("защищен");
+    struct stayCase {
+        const char* what;
+        bool ownFileProtected; // else a new project, with another project's file under its name
+        std::vector<boxAnswer> answers;
+        std::function<void()> command;
+        std::vector<std::string> texts;
+    };
+    auto exitCommand = [this] { win->chooseMenuCommand(commandExit); };
+    auto closeWindow = [this] { win->close(); };
+    auto openCommand = [this] { win->chooseMenuCommand(commandOpen); };
+    auto newCommand = [this] { win->chooseMenuCommand(commandNew); };
+    auto handedOver = [this] {
+        auto handed = std::make_unique<soundProject>();
+        ASSERT_TRUE(loadProject(*handed, path("outside/handed.vlm"), projects));
+        app.openProject(std::move(handed), path("outside/handed.vlm"));
+        app.rebuildIfAsked();
+    };
+    const std::vector<stayCase> cases = {
+        {"Выход, Отмена", false, {boxAnswer::cancel}, exitCommand, {saveQuestion}},
+        {"Выход, Да, the save fails", true, {boxAnswer::yes}, exitCommand, {saveQuestion, saveFailed}},
+        {"Выход, Да, Заменить? Нет",
+         false,
+         {boxAnswer::yes, boxAnswer::no},
+         exitCommand,
+         {saveQuestion, replaceQuestion}},
+        {"the window closed, Отмена", false, {boxAnswer::cancel}, closeWindow, {saveQuestion}},
+        {"the window closed, Да, the save fails",
+         true,
+         {boxAnswer::yes},
+         closeWindow,
+         {saveQuestion, saveFailed}},
+        {"Открыть файл..., Отмена", false, {boxAnswer::cancel}, openCommand, {saveQuestion}},
+        {"Открыть файл..., Да, Заменить? Нет",
+         false,
+         {boxAnswer::yes, boxAnswer::no},
+         openCommand,
+         {saveQuestion, replaceQuestion}},
+        {"Открыть файл..., Да, the save fails",
+         true,
+         {boxAnswer::yes},
+         openCommand,
+         {saveQuestion, saveFailed}},
+        {"Создать новый, Отмена", false, {boxAnswer::cancel}, newCommand, {saveQuestion}},
+        {"Создать новый, Да, the save fails", true, {boxAnswer::yes}, newCommand, {saveQuestion, saveFailed}},
+        {"a file handed over, Отмена", false, {boxAnswer::cancel}, handedOver, {saveQuestion}},
+        {"a file handed over, Да, the save fails",
+         true,
+         {boxAnswer::yes},
+         handedOver,
+         {saveQuestion, saveFailed}},
+    };
+    std::filesystem::create_directories(folder / "outside");
+    soundProject handed;
+    newProject(handed, projects);
+    ASSERT_TRUE(saveProject(handed, path("outside/handed.vlm")));
+    for (const auto& c : cases) {
+        std::string name = "Новый звук";
+        std::vector<unsigned char> before;
+        if (c.ownFileProtected) {
+            soundProject own;
+            newProject(own, projects);
+            ASSERT_TRUE(saveProject(own, protectedFile));
+            std::filesystem::permissions(protectedFile, std::filesystem::perms::owner_read);
+            restart(protectedFile);
+            name = "защищен";
+        } else {
+            restart("");
+        }
+        before = c.ownFileProtected ? readFile(protectedFile) : writeOtherProject("Новый звук");
+        tapRow(startRow, plusX);
+        const size_t boxesBefore = boxes().size();
+        for (boxAnswer answer : c.answers)
+            win->scriptAnswer(answer);
+        c.command();
+
+        std::vector<std::string> texts = boxTexts();
+        texts.erase(texts.begin(), texts.begin() + long(boxesBefore));
+        EXPECT_EQ(texts, c.texts) << c.what;
+        EXPECT_EQ(boxes().at(boxesBefore).buttons, boxButtons::yesNoCancel) << c.what;
+        ASSERT_NE(app.project(), nullptr) << c.what;
+        ASSERT_NE(editor(), nullptr) << c.what << ": the editor stays";
+        EXPECT_EQ(project().name, name) << c.what;
+        EXPECT_EQ(generator().startMs, 1) << c.what;
+        EXPECT_TRUE(project().modified) << c.what;
+        EXPECT_EQ(win->title(), name + "* — Velmo Sound Tool") << c.what;
+        EXPECT_EQ(readFile(c.ownFileProtected ? protectedFile : projectFile("Новый звук")), before) << c.what;
+        // The program goes on: the next change is one more step on the same project.
+        tapRow(startRow, plusX);
+        EXPECT_EQ(generator().startMs, 2) << c.what;
+
+        project().modified = false;
+        std::filesystem::remove(protectedFile);
+        std::filesystem::remove(projectFile("Новый звук"));
+    }
+}
+
+// PLAY plays only what it rendered for the project as it stands in this run, whatever WAV file
+// lies under the project's name.
+TEST_F(applicationTest, playRendersAProjectWhoseWavFileItDidNotWrite) {
+    std::filesystem::create_directories(folder / "outside");
+    // A complete sound of 100 samples, such as an earlier run or another project left.
+    auto foreignWav = [](const std::string& file) {
+        ASSERT_TRUE(wavFile::write(file, std::vector<float>(100, 5000.0f).data(), 22050, 100));
+    };
+    auto projectAt = [this](const std::string& file) {
+        soundProject saved;
+        newProject(saved, projects);
+        EXPECT_TRUE(saveProject(saved, file));
+    };
+    struct staleCase {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> play;
+        std::string wav; // the file rendered and played
+    };
+    auto pressPlay = [this] { win->pressLeftSoftKey(); };
+    const std::vector<staleCase> cases = {
+        {"opened, its WAV file from an earlier state",
+         [&] {
+             projectAt(path("zz.vlm"));
+             foreignWav(path("zz.wav"));
+             restart(path("zz.vlm"));
+         },
+         pressPlay, path("zz.wav")},
+        {"opened from outside, a zz.wav beside it and one of another zz.vlm in the project folder",
+         [&] {
+             projectAt(path("outside/zz.vlm"));
+             foreignWav(path("outside/zz.wav"));
+             foreignWav(path("zz.wav"));
+             restart(path("outside/zz.vlm"));
+         },
+         pressPlay, path("zz.wav")},
+        {"a new project, the WAV file of an earlier run's new project",
+         [&] {
+             foreignWav(path("Новый звук.wav"));
+             restart("");
+         },
+         pressPlay, path("Новый звук.wav")},
+        {"the browser's play square",
+         [&] {
+             projectAt(path("zz.vlm"));
+             foreignWav(path("zz.wav"));
+             restart("");
+             win->chooseMenuCommand(commandOpen);
+             win->advanceTime(0);
+         },
+         [this] { tap(clientWidth - 20, 36); }, path("zz.wav")},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        const int playsBefore = headlessPlayerRecord().playCount;
+        c.play();
+        win->advanceTime(0);
+        EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << c.what;
+        EXPECT_EQ(headlessPlayerRecord().lastPath, c.wav) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(c.wav), 44u + 2 * 66150u) << c.what << ": the project's 3 s";
+        EXPECT_TRUE(boxes().empty()) << c.what;
+        for (const char* file : {"zz.vlm", "zz.wav", "outside/zz.vlm", "outside/zz.wav", "Новый звук.wav"})
+            std::filesystem::remove(path(file));
     }
 }
 
@@ -1232,13 +1491,24 @@ TEST_F(applicationTest, messagesGoToTheWindowsBoxes) {
         messageButtons buttons;
         std::optional<boxAnswer> scripted;
         messageAnswer answer;
+        boxButtons shownButtons;
     };
     const std::vector<messageCase> cases = {
-        {messageIcon::error, boxIcon::error, messageButtons::ok, std::nullopt, messageAnswer::ok},
-        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, boxAnswer::yes, messageAnswer::yes},
+        {messageIcon::error, boxIcon::error, messageButtons::ok, std::nullopt, messageAnswer::ok,
+         boxButtons::ok},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, boxAnswer::yes, messageAnswer::yes,
+         boxButtons::yesNo},
         {messageIcon::information, boxIcon::information, messageButtons::yesNo, boxAnswer::no,
-         messageAnswer::no},
-        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, std::nullopt, messageAnswer::no},
+         messageAnswer::no, boxButtons::yesNo},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, std::nullopt, messageAnswer::no,
+         boxButtons::yesNo},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNoCancel, boxAnswer::cancel,
+         messageAnswer::cancel, boxButtons::yesNoCancel},
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNoCancel, boxAnswer::no,
+         messageAnswer::no, boxButtons::yesNoCancel},
+        // A Cancel that a Yes/No box cannot have is its No.
+        {messageIcon::warning, boxIcon::warning, messageButtons::yesNo, boxAnswer::cancel, messageAnswer::no,
+         boxButtons::yesNo},
     };
     for (const auto& c : cases) {
         if (c.scripted)
@@ -1248,8 +1518,7 @@ TEST_F(applicationTest, messagesGoToTheWindowsBoxes) {
         EXPECT_EQ(boxes().back().text, "Текст");
         EXPECT_EQ(boxes().back().caption, "Velmo Sound Tool");
         EXPECT_EQ(boxes().back().icon, c.shown);
-        EXPECT_EQ(boxes().back().buttons,
-                  c.buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok);
+        EXPECT_EQ(boxes().back().buttons, c.shownButtons);
         EXPECT_FALSE(boxes().back().foreground);
     }
     app.out.showMessageTitled("Вопрос", "Заголовок", messageIcon::warning, messageButtons::yesNo, true);

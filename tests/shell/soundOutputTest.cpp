@@ -3,6 +3,10 @@
 
 #include "../editor/editorTestSupport.h"
 
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+
 using namespace editorTesting;
 
 namespace {
@@ -46,9 +50,17 @@ TEST_F(soundOutputTest, aSoundThatIsHeardShowsNothing) {
 
 TEST_F(soundOutputTest, aFileThePlayerRefusesIsReportedWithItsPath) {
     play();
-    // The WAV file is damaged behind the program's back before the next PLAY.
+    // The WAV file is damaged in place behind the program's back before the next PLAY, its times
+    // put back, so that it still looks like the file the program wrote.
     const std::string wav = projectWavPath(project(), app.projects());
-    writeFile(project().name + ".wav", {'R', 'I', 'F', 'F'});
+    struct stat before {};
+    ASSERT_EQ(stat(wav.c_str(), &before), 0);
+    {
+        std::fstream damaged(wav, std::ios::in | std::ios::out | std::ios::binary);
+        damaged.write("RIFX", 4);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, wav.c_str(), times, 0), 0);
     play();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_NE(boxes()[0].text.find("the file is not a PCM WAV file"), std::string::npos) << boxes()[0].text;
