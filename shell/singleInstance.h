@@ -29,8 +29,8 @@ public:
 
     // What later starts of this user asked since the last call: to come forward, and the files
     // to open, in the order they came. Each is answered, which ends its wait. A caller whose
-    // message is not whole within a fifth of a second of the call is not heard, so that no caller
-    // holds up the window.
+    // message is not whole a fifth of a second into this call is not heard: no caller holds up
+    // the window for longer.
     struct request {
         bool front = false;
         std::vector<std::string> files;
