@@ -9,6 +9,7 @@
 #include "engine/safeFile.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
+#include "platform/utf8.h"
 #include "shell/exampleProjects.h"
 #include "shell/version.h"
 
@@ -58,12 +59,67 @@ struct renderOptions {
     bool yes = false;
 };
 
-int usageError(const char* format, const char* detail) {
-    std::fprintf(stderr, "velmo render: ");
-    std::fprintf(stderr, format, detail);
-    std::fprintf(stderr, "\n\n");
-    printUsage(true);
+// A usage error: what is wrong in one line, and where to read more; the help itself is long.
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "velmo render: %s\nTry 'velmo --help' for more.\n", what.c_str());
     return 2;
+}
+
+// A name as the messages print it: as it is, unless a control character, a byte that is no
+// character or a space at either end would not show, or would mislead; then in the shell's
+// quotes ('a'$'\n''b'), so that it can be pasted back into a command.
+std::string quotedName(const std::string& name) {
+    auto odd = [](char32_t c, size_t bytes) {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c == 0xfffd && bytes == 1);
+    };
+    bool plain = !name.empty() && name.front() != ' ' && name.back() != ' ';
+    for (size_t at = 0; plain && at < name.size();) {
+        const size_t from = at;
+        const char32_t c = nextCharacter(name, at);
+        plain = !odd(c, at - from);
+    }
+    if (plain)
+        return name;
+    // Runs of plain characters in '...', of odd bytes in $'...', a quote as \'.
+    enum class run { none, quoted, escaped } open = run::none;
+    std::string out;
+    auto enter = [&](run next) {
+        if (open == next)
+            return;
+        if (open != run::none)
+            out += '\'';
+        if (next == run::quoted)
+            out += '\'';
+        else if (next == run::escaped)
+            out += "$'";
+        open = next;
+    };
+    for (size_t at = 0; at < name.size();) {
+        const size_t from = at;
+        const char32_t c = nextCharacter(name, at);
+        if (odd(c, at - from)) {
+            enter(run::escaped);
+            for (size_t i = from; i < at; ++i) {
+                const unsigned char byte = static_cast<unsigned char>(name[i]);
+                if (byte == '\n' || byte == '\t' || byte == '\r') {
+                    out += '\\';
+                    out += byte == '\n' ? 'n' : byte == '\t' ? 't' : 'r';
+                } else {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+                    out += escape;
+                }
+            }
+        } else if (c == '\'') {
+            enter(run::none);
+            out += "\\'";
+        } else {
+            enter(run::quoted);
+            out.append(name, from, at - from);
+        }
+    }
+    enter(run::none);
+    return out.empty() ? "''" : out;
 }
 
 std::string folderOf(const std::string& path) {
@@ -240,6 +296,8 @@ void printUsage(bool toStderr) {
         "  --wav-dir FOLDER  folder of the WAV files of the \"WAV файл\" effect (by default the\n"
         "                    project's folder)\n"
         "  --yes             answer \"Да\" (yes) to questions (by default \"Нет\", no)\n"
+        "  --                the end of the options: what follows is the project's file name,\n"
+        "                    even one that begins with -\n"
         "  --version         print the program's version\n"
         "  --help            print this help\n"
         "\n"
@@ -264,6 +322,8 @@ void printUsage(bool toStderr) {
         "  --wav-dir ПАПКА   папка WAV файлов для эффекта \"WAV файл\" (по умолчанию папка\n"
         "                    проекта)\n"
         "  --yes             отвечать \"Да\" на вопросы (по умолчанию \"Нет\")\n"
+        "  --                конец параметров: дальше идет имя файла проекта, даже\n"
+        "                    начинающееся с -\n"
         "  --version         вывести версию программы\n"
         "  --help            вывести эту справку\n"
         "\n"
@@ -277,28 +337,40 @@ void printVersion() {
 
 int renderCommand(int argc, char** argv) {
     renderOptions options;
+    bool optionsEnded = false; // after "--" every argument is a file name
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            return i + 1 < argc ? argv[++i] : (usageError("%s requires a value", name), nullptr);
+        // An option's value; none when the line ends first.
+        auto value = [&]() -> std::optional<std::string> {
+            return i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt;
         };
-        if (arg == "-o" || arg == "--output") {
-            const char* v = value("-o");
-            if (!v)
-                return 2;
-            options.output = v;
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (arg.empty())
+                return usageError("the project file's name is empty");
+            if (options.project)
+                return usageError("more than one project given: " + quotedName(arg));
+            options.project = arg;
+        } else if (arg == "-o" || arg == "--output") {
+            options.output = value();
+            if (!options.output)
+                return usageError(arg + " requires a value");
+            if (options.output->empty())
+                return usageError("the output file's name is empty");
         } else if (arg == "--rate") {
-            const char* v = value("--rate");
+            const std::optional<std::string> v = value();
             if (!v)
-                return 2;
-            if (std::strcmp(v, "11025") != 0 && std::strcmp(v, "22050") != 0 && std::strcmp(v, "44100") != 0)
-                return usageError("unsupported rate %s (11025, 22050 or 44100)", v);
-            options.rate = static_cast<uint32_t>(std::stoul(v));
+                return usageError("--rate requires a value");
+            if (*v != "11025" && *v != "22050" && *v != "44100")
+                return usageError("unsupported rate " + quotedName(*v) + " (11025, 22050 or 44100)");
+            options.rate = static_cast<uint32_t>(std::stoul(*v));
         } else if (arg == "--wav-dir") {
-            const char* v = value("--wav-dir");
-            if (!v)
-                return 2;
-            options.wavDir = v;
+            options.wavDir = value();
+            if (!options.wavDir)
+                return usageError("--wav-dir requires a value");
+            if (options.wavDir->empty())
+                return usageError("the --wav-dir folder's name is empty");
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -307,18 +379,14 @@ int renderCommand(int argc, char** argv) {
         } else if (arg == "--version") {
             printVersion();
             return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option %s", arg.c_str());
-        } else if (options.project) {
-            return usageError("more than one project given: %s", arg.c_str());
         } else {
-            options.project = arg;
+            return usageError("unknown option " + quotedName(arg));
         }
     }
 
     if (options.output && namesAProjectFile(*options.output))
-        return usageError("the output %s is named as a project file (.vlm), not a sound",
-                          options.output->c_str());
+        return usageError("the output " + quotedName(*options.output) +
+                          " is named as a project file (.vlm), not a sound");
     const bool toStandardOutput = options.output == "-";
     // With it closed, the first file opened would take its number and the sound would go there.
     if (toStandardOutput && fcntl(STDOUT_FILENO, F_GETFD) == -1) {
@@ -360,7 +428,7 @@ int renderCommand(int argc, char** argv) {
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
     std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
     if (!toStandardOutput && !projectPath.empty() && sameFile(output, projectPath))
-        return usageError("the output %s is the project file itself", output.c_str());
+        return usageError("the output " + quotedName(output) + " is the project file itself");
 
     // Standard output may be a pipe: the sound is made whole in a file of our own first.
     scratchFolder scratch;
@@ -395,6 +463,6 @@ int renderCommand(int argc, char** argv) {
         }
         return 0;
     }
-    std::printf("%s\n", output.c_str());
+    std::printf("%s\n", quotedName(output).c_str());
     return 0;
 }

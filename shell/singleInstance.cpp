@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,36 +79,40 @@ bool parseRequest(const std::string& message, std::string& file) {
     return true;
 }
 
-// What a caller sent up to its end, no more than a message can hold; a caller that sends more or
-// does not finish soon is not heard (the program's window must not wait on it).
-bool readMessage(int connected, std::string& message) {
-    message.clear();
+// How a caller's message stands after reading what has come so far.
+enum class reading { unfinished, complete, refused };
+
+// Reads what the caller has sent without waiting: complete once its end came, refused when it
+// sends more than a message can hold or the call broke.
+reading readWhatCame(int connected, std::string& message) {
     char buffer[1024];
-    for (int waits = 0; waits < 20;) {
+    for (;;) {
         ssize_t got = recv(connected, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got == 0)
-            return true;
+            return reading::complete;
         if (got > 0) {
             message.append(buffer, size_t(got));
             if (message.size() > longestRequest)
-                return false;
+                return reading::refused;
             continue;
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        pollfd wait{connected, POLLIN, 0};
-        if (poll(&wait, 1, 10) <= 0)
-            ++waits;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? reading::unfinished : reading::refused;
     }
-    return false;
 }
 
 // The running program's answer once it has taken a request.
 constexpr char takenAnswer = 'A';
 
 using clock = std::chrono::steady_clock;
+
+// How long one round of calls may keep the window waiting for messages still on their way; how
+// many calls it takes, and how many of them may still be sending at once (each holds a
+// descriptor). The rest wait in the queue for the next round.
+constexpr std::chrono::milliseconds roundWait(200);
+constexpr int callsPerRound = 8192;
+constexpr size_t unfinishedAtOnce = 64;
 
 // The time left until the deadline, none once it has passed.
 std::chrono::milliseconds leftUntil(clock::time_point deadline) {
@@ -299,17 +304,65 @@ singleInstance::request singleInstance::takeRequests() {
     request taken;
     if (socket < 0)
         return taken;
-    for (int client; (client = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-        std::string message, file;
-        // Another user's process has no say over this user's window. A caller that gave up
-        // waiting (the answer finds it gone) has opened a window of its own.
-        if (peerIsThisUser(client) && readMessage(client, message) && parseRequest(message, file) &&
-            send(client, &takenAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+    // A whole message is answered at once: a caller that gave up waiting (the answer finds it
+    // gone) has opened a window of its own.
+    auto answer = [&taken](int connected, reading state, const std::string& message) {
+        std::string file;
+        if (state == reading::complete && parseRequest(message, file) &&
+            send(connected, &takenAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
             taken.front = true;
             if (!file.empty())
                 taken.files.push_back(file);
         }
-        close(client);
+        close(connected);
+    };
+    // The window waits on nobody's message for long: a later start sends its own whole at once,
+    // so whoever is still sending at the deadline is not heard.
+    const auto deadline = clock::now() + roundWait;
+    struct call {
+        int connected;
+        std::string message;
+    };
+    std::vector<call> unfinished;
+    for (int calls = 0; calls < callsPerRound && unfinished.size() < unfinishedAtOnce; ++calls) {
+        int client = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            break;
+        // Another user's process has no say over this user's window.
+        if (!peerIsThisUser(client)) {
+            close(client);
+            continue;
+        }
+        std::string message;
+        const reading state = readWhatCame(client, message);
+        if (state == reading::unfinished)
+            unfinished.push_back({client, std::move(message)});
+        else
+            answer(client, state, message);
     }
+    // The callers still sending wait together, so that a slow one holds up nobody behind it.
+    std::vector<pollfd> waiting;
+    while (!unfinished.empty()) {
+        waiting.clear();
+        for (const call& c : unfinished)
+            waiting.push_back({c.connected, POLLIN, 0});
+        int polled = poll(waiting.data(), nfds_t(waiting.size()), int(leftUntil(deadline).count()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            call& c = unfinished[i];
+            const reading state =
+                waiting[i].revents ? readWhatCame(c.connected, c.message) : reading::unfinished;
+            if (state != reading::unfinished) {
+                answer(c.connected, state, c.message);
+                c.connected = -1;
+            }
+        }
+        std::erase_if(unfinished, [](const call& c) { return c.connected < 0; });
+    }
+    for (const call& c : unfinished)
+        close(c.connected);
     return taken;
 }

@@ -28,7 +28,9 @@ public:
     bool anotherIsRunning() const { return other; }
 
     // What later starts of this user asked since the last call: to come forward, and the files
-    // to open, in the order they came. Each is answered, which ends its wait.
+    // to open, in the order they came. Each is answered, which ends its wait. A caller whose
+    // message is not whole a fifth of a second into this call is not heard: no caller holds up
+    // the window for longer.
     struct request {
         bool front = false;
         std::vector<std::string> files;

@@ -266,9 +266,13 @@ TEST_F(renderCommandTest, outputOptionChoosesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(path("tone.wav")));
 }
 
+// What every usage error ends with, in place of the whole help.
+const std::string tryHelp = "Try 'velmo --help' for more.\n";
+
 struct usageCase {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> args; // PROJECT stands for a project file that renders
+    std::string message;           // the one line after "velmo render: "
 };
 
 void PrintTo(const usageCase& c, std::ostream* os) {
@@ -279,29 +283,53 @@ void PrintTo(const usageCase& c, std::ostream* os) {
 
 class renderUsageTest : public renderCommandTest, public ::testing::WithParamInterface<usageCase> {};
 
-TEST_P(renderUsageTest, usageErrorExitsTwoWithoutRendering) {
+// A usage error says in one line what is wrong and where to read more; the whole help would bury it.
+TEST_P(renderUsageTest, usageErrorSaysWhatIsWrongAndExitsTwoWithoutRendering) {
     std::string project = saveToneProject("tone");
     std::vector<std::string> args = {"render"};
     for (const std::string& a : GetParam().args)
         args.push_back(a == "PROJECT" ? project : a);
+    std::string message = GetParam().message;
+    if (size_t at = message.find("PROJECT"); at != std::string::npos)
+        message.replace(at, 7, project);
     runResult r = run(args);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("velmo render"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "velmo render: " + message + "\n" + tryHelp);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(noWavFileIn(folder.string()));
 }
 
-INSTANTIATE_TEST_SUITE_P(errors, renderUsageTest,
-                         ::testing::Values(usageCase{"unsupportedRate", {"PROJECT", "--rate", "8000"}},
-                                           usageCase{"rateNotANumber", {"PROJECT", "--rate", "fast"}},
-                                           usageCase{"rateWithoutValue", {"PROJECT", "--rate"}},
-                                           usageCase{"outputWithoutValue", {"PROJECT", "-o"}},
-                                           usageCase{"wavDirWithoutValue", {"PROJECT", "--wav-dir"}},
-                                           usageCase{"unknownOption", {"PROJECT", "--loud"}},
-                                           usageCase{"twoProjects", {"PROJECT", "PROJECT"}},
-                                           // Counted before anything is loaded: neither file exists.
-                                           usageCase{"twoMissingProjects", {"a.vlm", "b.vlm"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    errors, renderUsageTest,
+    ::testing::Values(
+        usageCase{"unsupportedRate",
+                  {"PROJECT", "--rate", "8000"},
+                  "unsupported rate 8000 (11025, 22050 or 44100)"},
+        usageCase{
+            "rateNotANumber", {"PROJECT", "--rate", "fast"}, "unsupported rate fast (11025, 22050 or 44100)"},
+        usageCase{"rateWithoutValue", {"PROJECT", "--rate"}, "--rate requires a value"},
+        usageCase{"outputWithoutValue", {"PROJECT", "-o"}, "-o requires a value"},
+        usageCase{"longOutputWithoutValue", {"PROJECT", "--output"}, "--output requires a value"},
+        usageCase{"wavDirWithoutValue", {"PROJECT", "--wav-dir"}, "--wav-dir requires a value"},
+        usageCase{"unknownOption", {"PROJECT", "--loud"}, "unknown option --loud"},
+        usageCase{"twoProjects", {"PROJECT", "PROJECT"}, "more than one project given: PROJECT"},
+        // Counted before anything is loaded: neither file exists.
+        usageCase{"twoMissingProjects", {"a.vlm", "b.vlm"}, "more than one project given: b.vlm"},
+        // Empty names are no file anybody meant.
+        usageCase{"emptyOutput", {"PROJECT", "-o", ""}, "the output file's name is empty"},
+        usageCase{"emptyWavFolder", {"PROJECT", "--wav-dir", ""}, "the --wav-dir folder's name is empty"},
+        usageCase{"emptyProject", {""}, "the project file's name is empty"},
+        // After "--" an option is a file name.
+        usageCase{
+            "optionAfterTheEndOfOptions", {"--", "PROJECT", "--yes"}, "more than one project given: --yes"},
+        // Names that would not show as they are come quoted as the shell would take them back.
+        usageCase{"unknownOptionWithANewline", {"PROJECT", "--lo\nud"}, "unknown option '--lo'$'\\n''ud'"},
+        usageCase{
+            "secondProjectWithALeadingSpace", {"PROJECT", " b.vlm"}, "more than one project given: ' b.vlm'"},
+        usageCase{"outputWithAnEscapeNamedAsAProject",
+                  {"-o", "x\x1b.vlm"},
+                  "the output 'x'$'\\x1b''.vlm' is named as a project file (.vlm), not a sound"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct selfOutputCase {
     const char* name;
@@ -328,7 +356,7 @@ TEST_P(renderSelfOutputTest, outputThatWouldReplaceAProjectIsRefused) {
 
     runResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find(std::string("velmo render: ") + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, std::string("velmo render: ") + c.message + "\n" + tryHelp);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(path("run/") + c.projectFile), before);
     EXPECT_TRUE(std::filesystem::is_symlink(path("run/link.wav")));
@@ -336,43 +364,100 @@ TEST_P(renderSelfOutputTest, outputThatWouldReplaceAProjectIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(path("run/tone.wav")));
 }
 
-INSTANTIATE_TEST_SUITE_P(outputs, renderSelfOutputTest,
-                         ::testing::Values(selfOutputCase{"outputIsTheProject",
-                                                          "same.vlm",
-                                                          {"render", "same.vlm", "-o", "same.vlm"},
-                                                          "the output same.vlm is named as a project file"},
-                                           selfOutputCase{"outputNamedAsAProject",
-                                                          "same.vlm",
-                                                          {"render", "same.vlm", "-o", "OTHER.VLM"},
-                                                          "the output OTHER.VLM is named as a project file"},
-                                           selfOutputCase{"newSoundNamedAsAProject",
-                                                          "same.vlm",
-                                                          {"render", "-o", "x.Vlm"},
-                                                          "the output x.Vlm is named as a project file"},
-                                           selfOutputCase{"projectNamedWavRenderedBesideItself",
-                                                          "bell.wav",
-                                                          {"render", "bell.wav"},
-                                                          "the output ./bell.wav is the project file itself"},
-                                           selfOutputCase{
-                                               "otherSpellingOfTheProject",
-                                               "bell.wav",
-                                               {"render", "bell.wav", "-o", "sub/../bell.wav"},
-                                               "the output sub/../bell.wav is the project file itself"},
-                                           selfOutputCase{"linkToTheProject",
-                                                          "same.vlm",
-                                                          {"render", "same.vlm", "-o", "link.wav"},
-                                                          "the output link.wav is the project file itself"},
-                                           selfOutputCase{"hardLinkToTheProject",
-                                                          "same.vlm",
-                                                          {"render", "./same.vlm", "--output", "hard.wav"},
-                                                          "the output hard.wav is the project file itself"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    outputs, renderSelfOutputTest,
+    ::testing::Values(selfOutputCase{"outputIsTheProject",
+                                     "same.vlm",
+                                     {"render", "same.vlm", "-o", "same.vlm"},
+                                     "the output same.vlm is named as a project file (.vlm), not a sound"},
+                      selfOutputCase{"outputNamedAsAProject",
+                                     "same.vlm",
+                                     {"render", "same.vlm", "-o", "OTHER.VLM"},
+                                     "the output OTHER.VLM is named as a project file (.vlm), not a sound"},
+                      selfOutputCase{"newSoundNamedAsAProject",
+                                     "same.vlm",
+                                     {"render", "-o", "x.Vlm"},
+                                     "the output x.Vlm is named as a project file (.vlm), not a sound"},
+                      selfOutputCase{"projectNamedWavRenderedBesideItself",
+                                     "bell.wav",
+                                     {"render", "bell.wav"},
+                                     "the output ./bell.wav is the project file itself"},
+                      selfOutputCase{"otherSpellingOfTheProject",
+                                     "bell.wav",
+                                     {"render", "bell.wav", "-o", "sub/../bell.wav"},
+                                     "the output sub/../bell.wav is the project file itself"},
+                      selfOutputCase{"linkToTheProject",
+                                     "same.vlm",
+                                     {"render", "same.vlm", "-o", "link.wav"},
+                                     "the output link.wav is the project file itself"},
+                      selfOutputCase{"hardLinkToTheProject",
+                                     "same.vlm",
+                                     {"render", "./same.vlm", "--output", "hard.wav"},
+                                     "the output hard.wav is the project file itself"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(renderCommandTest, outputBesideTheProjectUnderAnotherNameIsWritten) {
     std::filesystem::rename(saveToneProject("tone"), path("run/bell.wav"));
     runResult r = run({"render", "bell.wav", "-o", "bell.sound.wav"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(path("run/bell.sound.wav")), 44u + 11025 * 2);
+}
+
+// A file whose name begins with a dash is a project after "--", whatever it looks like.
+TEST_F(renderCommandTest, everythingAfterTheEndOfOptionsIsAFileName) {
+    struct endCase {
+        std::string projectFile; // in the working folder
+        std::vector<std::string> args;
+        std::string sound;
+    };
+    const std::vector<endCase> cases = {
+        {"-dash.vlm", {"render", "--", "-dash.vlm"}, "-dash.wav"},
+        {"--yes", {"render", "--", "--yes"}, "--yes.wav"},
+        {"--", {"render", "--", "--"}, "--.wav"},
+        {"--rate.vlm", {"render", "--rate", "22050", "--", "--rate.vlm"}, "--rate.wav"},
+    };
+    const std::string tone = saveToneProject("tone");
+    for (const endCase& c : cases) {
+        SCOPED_TRACE(c.projectFile);
+        std::filesystem::copy_file(tone, path("run/") + c.projectFile);
+        runResult r = run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "./" + c.sound + "\n");
+        EXPECT_EQ(std::filesystem::file_size(path("run/") + c.sound), 44u + 11025 * 2);
+    }
+}
+
+// The path the sound went to is printed as the shell would take it back when a control character,
+// a byte that is no character or a space at an end would not show; an ordinary name as it is.
+TEST_F(renderCommandTest, anOddOutputNameIsPrintedQuoted) {
+    struct nameCase {
+        std::vector<std::string> args;
+        std::string sound; // in the working folder
+        std::string printed;
+    };
+    const std::vector<nameCase> cases = {
+        {{"-o", "a\nb.wav"}, "a\nb.wav", "'a'$'\\n''b.wav'"},
+        {{"-o", " lead.wav"}, " lead.wav", "' lead.wav'"},
+        {{"-o", "trail.wav "}, "trail.wav ", "'trail.wav '"},
+        {{"-o", "tab\there.wav"}, "tab\there.wav", "'tab'$'\\t''here.wav'"},
+        {{"-o", "it's\r\x1b.wav"}, "it's\r\x1b.wav", "'it'\\''s'$'\\r\\x1b''.wav'"},
+        {{"-o", "bad\xff.wav"}, "bad\xff.wav", "'bad'$'\\xff''.wav'"},
+        {{"-o", "c1\xc2\x85.wav"}, "c1\xc2\x85.wav", "'c1'$'\\xc2\\x85''.wav'"},
+        {{"-o", "Звук и шум.wav"}, "Звук и шум.wav", "Звук и шум.wav"},
+        {{"-o", "it's.wav"}, "it's.wav", "it's.wav"},
+        {{"odd\nname.vlm"}, "odd\nname.wav", "'./odd'$'\\n''name.wav'"},
+    };
+    std::filesystem::copy_file(saveToneProject("tone"), path("run/odd\nname.vlm"));
+    for (const nameCase& c : cases) {
+        SCOPED_TRACE(c.printed);
+        std::vector<std::string> args = {"render"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        runResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed + "\n");
+        EXPECT_TRUE(std::filesystem::exists(path("run/") + c.sound));
+    }
 }
 
 TEST_F(renderCommandTest, helpPrintsUsageAndSucceeds) {
@@ -409,8 +494,9 @@ TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
         EXPECT_NE(english.find("sample rate"), std::string::npos) << english;
         EXPECT_NE(russian.find("частота дискретизации"), std::string::npos) << russian;
         // Every option and every exit code in both.
-        for (const char* item : {"velmo render", "-o ", "-o - ", "--rate", "--wav-dir", "--yes", "--version",
-                                 "--help", "--screen", "--zoom", "--mic", "stderr", "0 - ", "1 - ", "2 - "}) {
+        for (const char* item :
+             {"velmo render", "-o ", "-o - ", "--rate", "--wav-dir", "--yes", "--version", "--help", "  --  ",
+              "--screen", "--zoom", "--mic", "stderr", "0 - ", "1 - ", "2 - "}) {
             EXPECT_NE(english.find(item), std::string::npos) << item;
             EXPECT_NE(russian.find(item), std::string::npos) << item;
         }

@@ -348,6 +348,43 @@ TEST(singleInstance, aMalformedCallIsNotHeardAndTheNextOneIs) {
     close(open);
 }
 
+// A caller that sends its message a byte at a time is not heard, and holds up neither the window
+// nor the caller behind it, who is heard in the same round.
+TEST(singleInstance, aCallerThatSendsSlowlyIsNotHeardAndTheOneBehindItIs) {
+    using namespace std::string_literals;
+    const std::string name = freshName();
+    singleInstance first(name);
+    ASSERT_FALSE(first.anotherIsRunning());
+    // A well-formed request at a byte every 4 ms takes seconds.
+    const std::string slowMessage = "FO/tmp/"s + std::string(2000, 's') + ".vlm" + '\0';
+    int slow = -1, prompt = -1;
+    ASSERT_TRUE(callUnder(name, slowMessage.substr(0, 1), &slow));
+    ASSERT_TRUE(callUnder(name, "FO/tmp/prompt.vlm\0"s, &prompt));
+    ASSERT_EQ(shutdown(prompt, SHUT_WR), 0);
+    std::atomic<size_t> sent{1};
+    std::thread dribbler([&] {
+        // Until the message is out or the program hangs up.
+        while (sent < slowMessage.size() && send(slow, &slowMessage[sent], 1, MSG_NOSIGNAL) == 1) {
+            ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        shutdown(slow, SHUT_WR);
+    });
+    const singleInstance::request heard = first.takeRequests();
+    dribbler.join();
+    EXPECT_TRUE(heard.front);
+    EXPECT_EQ(heard.files, strings{"/tmp/prompt.vlm"});
+    EXPECT_LT(sent, slowMessage.size()) << "the program waited for the slow message to its end";
+    char answer = 0;
+    EXPECT_EQ(recv(prompt, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, 'A');
+    answer = 0;
+    EXPECT_NE(recv(slow, &answer, 1, 0), 1) << "the slow caller was answered " << answer;
+    close(slow);
+    close(prompt);
+    EXPECT_FALSE(first.takeRequests().front);
+}
+
 TEST_F(singleInstanceFolder, inAPrivateFolderTheSocketIsAFileOfItsOwnStart) {
     const std::string name = freshName(), file = path(name);
     {
