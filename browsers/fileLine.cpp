@@ -4,8 +4,12 @@
 #include "ui/skin.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
+
+// Between the date and what the file holds in a second row.
+constexpr std::string_view infoSeparator = "   ";
 
 // "05.03.2009  07:04:09", day first, in local time.
 std::string dateText(std::time_t modified) {
@@ -19,21 +23,45 @@ std::string dateText(std::time_t modified) {
     return text;
 }
 
+// The second row in the area. When it does not fit whole (a scroll bar takes its room), what the
+// file holds stays whole at the area's right end and the date takes what is left: with a single
+// space before the time, then without the time, then not at all.
+void drawInfo(deviceContext& dc, const std::string& info, const rect& area) {
+    const unsigned format = textTop | textSingleLine;
+    const size_t cut = info.rfind(infoSeparator);
+    if (cut == std::string::npos || dc.textExtent(info).width <= area.width()) {
+        dc.drawText(info, area, format | textLeft);
+        return;
+    }
+    const std::string date = info.substr(0, cut), held = info.substr(cut + infoSeparator.size());
+    dc.drawText(held, area, format | textRight);
+    const int32_t room = area.width() - dc.textExtent(held).width - dc.textExtent(" ").width;
+    const size_t timeAt = date.find("  ");
+    const std::string shorter[] = {
+        date, timeAt == std::string::npos ? date : date.substr(0, timeAt) + " " + date.substr(timeAt + 2),
+        date.substr(0, timeAt)};
+    for (const std::string& shown : shorter) {
+        if (dc.textExtent(shown).width <= room) {
+            dc.drawText(shown, {area.left, area.top, area.left + room, area.bottom}, format | textLeft);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::string projectFileInfo(std::time_t modified, uint32_t trackCount, uint32_t effectCount) {
     char counts[64];
-    std::snprintf(counts, sizeof counts, "   %lu дор, %lu эф", static_cast<unsigned long>(trackCount),
+    std::snprintf(counts, sizeof counts, "%lu дор, %lu эф", static_cast<unsigned long>(trackCount),
                   static_cast<unsigned long>(effectCount));
-    return dateText(modified) + counts;
+    return dateText(modified) + std::string(infoSeparator) + counts;
 }
 
 std::string wavFileInfo(std::time_t modified, uint32_t sampleRate, uint32_t durationMs) {
     char sound[64];
-    std::snprintf(sound, sizeof sound, "   %lu.%03u сек, %lu Гц",
-                  static_cast<unsigned long>(durationMs / 1000), unsigned(durationMs % 1000),
-                  static_cast<unsigned long>(sampleRate));
-    return dateText(modified) + sound;
+    std::snprintf(sound, sizeof sound, "%lu.%03u сек, %lu Гц", static_cast<unsigned long>(durationMs / 1000),
+                  unsigned(durationMs % 1000), static_cast<unsigned long>(sampleRate));
+    return dateText(modified) + std::string(infoSeparator) + sound;
 }
 
 fileBrowser::fileBrowser(uiContext& ui, std::string listed) : screenWithLinesAndScrolling(ui) {
@@ -68,7 +96,7 @@ void fileLine::draw(deviceContext& target, int32_t lineY) {
     dc.drawText(text, {10, 1, u - r, r / 2}, textLeft | textTop | textSingleLine);
     dc.selectFont(owner->normalFont);
     dc.setTextColour(fileInfoColour);
-    dc.drawText(info, {10, r / 2, u - r, r + 1}, textLeft | textTop | textSingleLine);
+    drawInfo(dc, info, {10, r / 2, u - r, r + 1});
     dc.setTextColour(black);
 
     // The button's picture without its outer row and column.

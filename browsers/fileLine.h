@@ -49,6 +49,7 @@ public:
 };
 
 // The second rows: "05.03.2009  07:04:09   2 дор, 5 эф" and "05.03.2009  07:04:09   2.500 сек,
-// 22050 Гц", the date in local time.
+// 22050 Гц", the date in local time. A row too wide for its line keeps its part after the date
+// whole, at the right end of the text part, and shortens the date.
 std::string projectFileInfo(std::time_t modified, uint32_t trackCount, uint32_t effectCount);
 std::string wavFileInfo(std::time_t modified, uint32_t sampleRate, uint32_t durationMs);

@@ -55,6 +55,8 @@ void screenWavOpen::tap(uint16_t x, uint16_t y) {
 void screenWavOpen::key(int key) {
     if (key == keyEscape)
         context.closeChildScreen();
+    else
+        fileBrowser::key(key); // the list's scrolling keys
 }
 
 void screenWavOpen::take(fileLine& line) {

@@ -2,7 +2,7 @@
 // The WAV browser: the WAV files of a folder, each with its date, duration and sample rate,
 // shown over the editor as a child screen. A tap on a name makes that file the one the WAV-file
 // effect plays and goes back to the editor; a tap on the play square plays the file. Escape, or
-// a tap on a list with nothing to choose, goes back unchanged.
+// a tap on a list with nothing to choose, goes back unchanged; the list's keys scroll.
 
 #include "browsers/fileLine.h"
 

@@ -87,6 +87,9 @@ std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& context, s
             if (effect->typeCode < effectTypeCount)
                 build.effectLines(*effect);
     }
+    // A failed load or a file that was no project leaves no tracks: the list offers one.
+    if (project.tracks.empty())
+        build.add<addTrackLine>();
     return editor;
 }
 

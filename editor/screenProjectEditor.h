@@ -20,7 +20,8 @@ public:
     editorContext& editor;
 };
 
-// A new editor of the project, scrolled to the top; the caller installs it.
+// A new editor of the project, scrolled to the top; the caller installs it. A project without
+// tracks gets the one line that adds a track.
 std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& editor, soundProject& project);
 
 enum class direction { up, down };

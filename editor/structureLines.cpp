@@ -14,6 +14,8 @@ namespace {
 // The track menu's items before its effect items.
 constexpr uint32_t firstEffectItem = 2;
 
+constexpr const char* onlyTrackText = "Нельзя удалить единственную дорожку проекта.";
+
 } // namespace
 
 const std::string& trackMenuItems() {
@@ -94,8 +96,11 @@ void headerLine::menuItemChosen(uint32_t index) {
         return;
     }
     if (index == 1) {
-        if (project.tracks.size() < 2)
+        // Without a track nothing could be added to the project again.
+        if (project.tracks.size() < 2) {
+            editor.out.showMessage(onlyTrackText, messageIcon::warning);
             return;
+        }
         // A track's effects are the user's work: ask before they go.
         if (!track->effects.empty() &&
             editor.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
@@ -120,6 +125,29 @@ void headerLine::menuItemChosen(uint32_t index) {
     addEffect(editor, project, trackIndex, std::move(effect));
     if (type == typeWavFile)
         editor.chooseWavFile(static_cast<effectWavFile&>(*added));
+}
+
+addTrackLine::addTrackLine(screenWithLinesAndScrolling* owner) : scrLine(owner, "Добавить дорожку") {}
+
+void addTrackLine::draw(deviceContext& target, int32_t lineY) {
+    const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
+    deviceContext& dc = beginBuffer(target, w, l);
+    owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
+    dc.selectFont(owner->boldFont);
+    dc.drawText(text, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
+    y = static_cast<int16_t>(lineY);
+    flushBuffer(0, lineY);
+}
+
+void addTrackLine::tap(int32_t) {
+    editorContext& editor = editorOf(*this);
+    soundProject* project = editor.project();
+    if (!project || !project->tracks.empty())
+        return;
+    const projectContext& places = editor.projects();
+    auto track = std::make_unique<soundTrack>(places.numbers);
+    track->effects.push_back(places.createEffect(typeGenerate, 0));
+    addTrack(editor, *project, std::move(track));
 }
 
 effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)

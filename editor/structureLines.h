@@ -1,7 +1,8 @@
 #pragma once
 // The lines that carry the project's structure: a header line heads each track (expand box, the
 // track menu that creates and deletes tracks and adds effects), an effect line heads each effect
-// (its name, a disabled mark, the menu that deletes, switches and moves it).
+// (its name, a disabled mark, the menu that deletes, switches and moves it). A project without
+// tracks shows one line that adds a track.
 
 #include "ui/screenWithLinesAndScrolling.h"
 
@@ -20,6 +21,16 @@ public:
 
     soundTrack* track;
     int trackIndex;
+};
+
+// The one line of a project without tracks, drawn like a track's header: a tap gives the
+// project the new project's track, a generator on "Дорожка 001" (or the next number).
+class addTrackLine : public scrLine {
+public:
+    explicit addTrackLine(screenWithLinesAndScrolling* owner);
+
+    void draw(deviceContext& dc, int32_t y) override;
+    void tap(int32_t x) override;
 };
 
 class effectLine : public scrLine, public menuOwner {

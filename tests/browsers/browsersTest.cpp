@@ -9,6 +9,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 using namespace browserTesting;
@@ -358,6 +359,99 @@ TEST_F(wavBrowserTest, aBrowserWithFilesDrawsThemAndNotTheEmptyText) {
         paint(*browser);
         // Only the one line's two rows; below it the stripes alone.
         EXPECT_EQ(drawnOverBackground(picture).bottom, int32_t(browser->rowHeight));
+    }
+}
+
+// ---- a list longer than the screen
+
+// Eight files: one more than the seven whole lines that fit, on either screen size.
+constexpr int listedFiles = 8;
+
+TEST_F(wavBrowserTest, theListKeysScrollTheWavBrowserAsTheyScrollTheProjectBrowser) {
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d", i);
+        writeWav(std::string(name) + ".wav", 22050, 100);
+        writeProject(std::string(name) + ".vlm", 1, 1);
+    }
+    // Seven lines fit a page: page down moves by seven while more than a page remains, End shows
+    // the last full page.
+    struct keyCase {
+        int key;
+        uint32_t topLine;
+    };
+    const keyCase cases[] = {
+        {keyUp, 0},   {keyDown, 1},      {keyDown, 2},  {keyPageDown, 9}, {keyPageUp, 2}, {keyUp, 1},
+        {keyEnd, 13}, {keyPageDown, 13}, {keyDown, 14}, {keyHome, 0},     {keyPageUp, 0}, {keyPageDown, 7},
+    };
+    std::vector<std::unique_ptr<fileBrowser>> browsers;
+    browsers.push_back(std::make_unique<screenProjectOpen>(ui, folder.string()));
+    browsers.push_back(open());
+    for (auto& browser : browsers) {
+        ASSERT_EQ(browser->lines.size(), 20u);
+        paint(*browser);
+        ASSERT_NE(browser->scrollBarWidth, 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            browser->key(cases[i].key);
+            paint(*browser);
+            EXPECT_EQ(browser->topLine, cases[i].topLine) << "key " << i;
+        }
+    }
+    EXPECT_EQ(ui.childCloses, 0) << "no scrolling key leaves the browser";
+}
+
+// The second row with the scroll bar showing: what the file holds is drawn whole at the right end
+// of the text part (left of the play square), the date from the left edge in what remains.
+TEST_F(wavBrowserTest, theSecondRowKeepsTheRateWholeBesideTheScrollBar) {
+    timeZone utc("UTC");
+    for (int i = 0; i < listedFiles; ++i) {
+        const std::string name = std::to_string(i) + ".wav";
+        writeWav(name, 22050, 2500);
+        setModified(name, utcTime(2009, 3, 5, 7, 4, 9));
+    }
+    for (const auto& size : {uiTesting::smallDisplay, uiTesting::largeDisplay}) {
+        SCOPED_TRACE(size.width);
+        useDisplay(size);
+        auto browser = open();
+        picture = bitmap();
+        paint(*browser);
+        ASSERT_NE(browser->scrollBarWidth, 0);
+        const int32_t u = browser->usableWidth(), r = browser->rowHeight;
+
+        // The first line's bar alone, and that bar with only "2.500 сек, 22050 Гц" drawn where it
+        // belongs.
+        // A line draws on a fresh buffer: black pen, white brush, transparent text.
+        auto fresh = [](deviceContext& dc) {
+            dc.selectPen(blackPen());
+            dc.selectBrush(whiteBrush());
+            dc.setBackgroundMode(backgroundMode::transparent);
+        };
+        bitmap bar(u, r, uiTesting::untouched), held(u, r, uiTesting::untouched);
+        for (bitmap* each : {&bar, &held}) {
+            deviceContext dc(*each);
+            fresh(dc);
+            browser->activeSkin->drawLineBar(dc, u, r, lineBar::whole);
+        }
+        deviceContext dc(held);
+        fresh(dc);
+        dc.selectFont(browser->normalFont);
+        dc.setTextColour(fileInfoColour);
+        const std::string rate = "2.500 сек, 22050 Гц";
+        dc.drawText(rate, {10, r / 2, u - r, r + 1}, textRight | textTop | textSingleLine);
+        const int32_t rateLeft = u - r - dc.textExtent(rate).width;
+
+        int32_t differing = 0, inked = 0, dateInk = 0;
+        for (int32_t y = r / 2; y < r; ++y) {
+            for (int32_t x = rateLeft; x < u - r; ++x) {
+                differing += picture.pixel(x, y) != held.pixel(x, y);
+                inked += held.pixel(x, y) != bar.pixel(x, y);
+            }
+            for (int32_t x = 10; x < rateLeft / 2; ++x)
+                dateInk += picture.pixel(x, y) != bar.pixel(x, y);
+        }
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(differing, 0) << "the duration and the rate are not drawn whole at the right end";
+        EXPECT_GT(dateInk, 0) << "no date at the left";
     }
 }
 

@@ -10,6 +10,8 @@
 #include "effects/effectRepeat.h"
 #include "effects/effectWavFile.h"
 
+#include <algorithm>
+
 using namespace editorTesting;
 
 namespace {
@@ -120,17 +122,65 @@ TEST_F(editorLinesTest, createTrackAppendsATrackAndMarksTheProject) {
     EXPECT_EQ(popup(), nullptr);
 }
 
-TEST_F(editorLinesTest, theOnlyTrackCannotBeDeleted) {
+TEST_F(editorLinesTest, theOnlyTrackCannotBeDeletedAndTheUserIsToldWhy) {
     const std::string wav = pretendRendered();
     markEditor();
     tapRow(headerRow, menuX);
     choosePopupItem(1);
     EXPECT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
     EXPECT_FALSE(rebuilt());
-    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Нельзя удалить единственную дорожку проекта."});
+    EXPECT_EQ(boxes()[0].icon, boxIcon::warning);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
     EXPECT_EQ(popup(), nullptr);
+}
+
+// A start on a file that is no project ("velmo rendr x.vlm" taken as a file name) leaves a
+// project without tracks, whose editor offers the one line that adds a track.
+class emptyProjectTest : public editorLinesTest {
+protected:
+    void SetUp() override {
+        startCommandLine = "rendr x.vlm";
+        editorLinesTest::SetUp();
+    }
+};
+
+TEST_F(emptyProjectTest, aTapOnTheOnlyLineGivesTheProjectTheNewProjectsTrack) {
+    ASSERT_TRUE(project().tracks.empty());
+    ASSERT_EQ(editor()->lines.size(), 1u);
+    EXPECT_EQ(editor()->lines[0]->text, "Добавить дорожку");
+    const size_t loadBoxes = boxes().size();
+
+    // Held down as long as a held arrow repeats: still one track, not folded by repeated taps on
+    // its header, and no menu.
+    win->injectStylusDown(labelX, rowY(0));
+    win->advanceTime(1000);
+    win->injectStylusUp(labelX, rowY(0));
+    win->advanceTime(0);
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+    EXPECT_EQ(generator().lengthMs, effectGenerate(0).lengthMs) << "the generator of a new project";
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_TRUE(track(0).expanded);
+    ASSERT_EQ(editor()->lines.size(), 7u);
+    EXPECT_EQ(editor()->lines[0]->text, "Дорожка 001");
+    EXPECT_EQ(editor()->lines[1]->text, "Генератор");
+    EXPECT_TRUE(project().modified);
+    EXPECT_EQ(boxes().size(), loadBoxes);
+}
+
+TEST_F(emptyProjectTest, theLineIsDrawnLikeATrackHeader) {
+    const bitmap line = drawn(*editor()->lines.at(0));
+    // The bold label from a seventh of the width, nothing in the expand box's place.
+    int32_t leftmostInk = clientWidth;
+    for (int32_t y = 0; y < row; ++y)
+        for (int32_t x = 0; x < clientWidth; ++x)
+            if (line.pixel(x, y) == black)
+                leftmostInk = std::min(leftmostInk, x);
+    EXPECT_GE(leftmostInk, clientWidth / 7);
+    EXPECT_LT(leftmostInk, clientWidth / 7 + 8);
 }
 
 TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {

@@ -271,8 +271,28 @@ TEST_F(structureTest, headersNameTheTrackNumberWithThreeDigits) {
     EXPECT_EQ(built->rowHeight, row);
 }
 
-TEST_F(structureTest, anEmptyProjectGivesAnEmptyEditor) {
-    EXPECT_TRUE(makeProjectEditor(context, project())->lines.empty());
+TEST_F(structureTest, anEmptyProjectGetsTheOneLineThatAddsATrack) {
+    showEditor();
+    ASSERT_EQ(editor()->lines.size(), 1u);
+    scrLine& add = *editor()->lines[0];
+    ASSERT_NE(dynamic_cast<addTrackLine*>(&add), nullptr);
+    const std::string wav = rendered();
+    add.tap(10);
+    ASSERT_EQ(project().tracks.size(), 1u);
+    EXPECT_EQ(project().tracks[0]->number, 1);
+    EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
+    EXPECT_TRUE(project().modified);
+    EXPECT_TRUE(project().wavStale);
+    EXPECT_TRUE(exists(wav));
+    // A second tap before the new editor is shown adds nothing more.
+    add.tap(10);
+    EXPECT_EQ(project().tracks.size(), 1u);
+    ASSERT_TRUE(rebuilt());
+    ASSERT_EQ(editor()->lines.size(), 6u + 1u);
+    EXPECT_EQ(editor()->lines[0]->text, "Дорожка 001");
+    for (auto& line : editor()->lines)
+        EXPECT_EQ(dynamic_cast<addTrackLine*>(line.get()), nullptr)
+            << "a project with a track has no such line";
 }
 
 TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {

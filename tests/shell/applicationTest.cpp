@@ -1479,7 +1479,8 @@ TEST_F(applicationTest, aCommandLineFileThatCannotBeReadLeavesAnEditorAllTheSame
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].icon, boxIcon::error);
     ASSERT_NE(editor(), nullptr);
-    EXPECT_TRUE(editor()->lines.empty());
+    ASSERT_EQ(editor()->lines.size(), 1u); // the line that adds a track
+    EXPECT_EQ(editor()->lines[0]->text, "Добавить дорожку");
 }
 
 // ---- the message host
