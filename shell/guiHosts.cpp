@@ -15,6 +15,8 @@ messageAnswer windowMessages::show(const std::string& text, const std::string& c
     boxIcon shownIcon = icon == messageIcon::error     ? boxIcon::error
                         : icon == messageIcon::warning ? boxIcon::warning
                                                        : boxIcon::information;
+    // Whatever work is going on waits for the answer: the box takes the pointer as usual.
+    pointerShown arrow(*owner, pointerShape::arrow);
     boxAnswer answer =
         owner->messageBox(text, caption, shownIcon,
                           buttons == messageButtons::yesNo ? boxButtons::yesNo : boxButtons::ok, foreground);
@@ -38,10 +40,18 @@ void screenRenderHost::openProgress() {
         s->closePopup();
         s->openPopup(std::make_unique<progressWindow>(*s));
     }
+    // Busy, yet a tap still cancels.
+    busyPointer.reset();
+    if (app.mainWindow && openProgressWindow(app))
+        busyPointer.emplace(*app.mainWindow, pointerShape::busyArrow);
 }
 
 bool screenRenderHost::popupOpen() const {
-    return openProgressWindow(app) != nullptr;
+    const bool open = openProgressWindow(app) != nullptr;
+    // A tap closed it: nothing cancels any more.
+    if (!open)
+        busyPointer.reset();
+    return open;
 }
 
 void screenRenderHost::setProgressText(const std::string& text) {
@@ -52,6 +62,7 @@ void screenRenderHost::setProgressText(const std::string& text) {
 void screenRenderHost::closeProgress() {
     if (openProgressWindow(app))
         app.currentScreen()->closePopup();
+    busyPointer.reset();
 }
 
 void screenRenderHost::repaint() {

@@ -4,9 +4,11 @@
 
 #include "engine/messages.h"
 #include "engine/renderHost.h"
+#include "platform/window.h"
+
+#include <optional>
 
 class application;
-class window;
 
 // Boxes on the window once there is one; before it, and after it is gone, the text goes to stderr
 // and questions are answered No.
@@ -39,4 +41,6 @@ public:
 private:
     application& app;
     bool soundProblemShown = false; // once a run is enough to know
+    // The pointer while the progress window is open; it goes with the window, however it closes.
+    mutable std::optional<pointerShown> busyPointer;
 };
