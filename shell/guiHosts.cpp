@@ -41,16 +41,17 @@ void screenRenderHost::openProgress() {
         s->openPopup(std::make_unique<progressWindow>(*s));
     }
     // Busy, yet a tap still cancels.
-    busyPointer.reset();
-    if (app.mainWindow && openProgressWindow(app))
-        busyPointer.emplace(*app.mainWindow, pointerShape::busyArrow);
+    if (app.mainWindow && openProgressWindow(app) && !pointerBefore) {
+        pointerBefore = app.mainWindow->currentPointerShape();
+        app.mainWindow->setPointerShape(pointerShape::busyArrow);
+    }
 }
 
 bool screenRenderHost::popupOpen() const {
     const bool open = openProgressWindow(app) != nullptr;
     // A tap closed it: nothing cancels any more.
     if (!open)
-        busyPointer.reset();
+        restorePointer();
     return open;
 }
 
@@ -62,7 +63,13 @@ void screenRenderHost::setProgressText(const std::string& text) {
 void screenRenderHost::closeProgress() {
     if (openProgressWindow(app))
         app.currentScreen()->closePopup();
-    busyPointer.reset();
+    restorePointer();
+}
+
+void screenRenderHost::restorePointer() const {
+    if (pointerBefore && app.mainWindow)
+        app.mainWindow->setPointerShape(*pointerBefore);
+    pointerBefore.reset();
 }
 
 void screenRenderHost::repaint() {

@@ -41,6 +41,8 @@ public:
 private:
     application& app;
     bool soundProblemShown = false; // once a run is enough to know
-    // The pointer while the progress window is open; it goes with the window, however it closes.
-    mutable std::optional<pointerShown> busyPointer;
+    // The progress window shows the busy pointer; the one before comes back when it goes, however
+    // it closes (a cancelling tap closes it unseen: popupOpen is where that shows).
+    void restorePointer() const;
+    mutable std::optional<pointerShape> pointerBefore;
 };
