@@ -79,6 +79,10 @@ struct softKeyBar {
     menu rightMenu; // opens upwards from the right key
 };
 
+// The mouse pointer over the window: the arrow, or the desktop's busy pointer while the window
+// takes no input (busy) or takes only a tap that cancels the work (busyArrow).
+enum class pointerShape { arrow, busy, busyArrow };
+
 enum class boxIcon { error, warning, information };
 enum class boxButtons { ok, yesNo, yesNoCancel };
 enum class boxAnswer { ok, yes, no, cancel };
@@ -184,6 +188,9 @@ public:
     virtual void openSoftKeyMenu() = 0;
     // A message box or a dialog is open, its loop running beneath the current event.
     virtual bool modalOpen() const = 0;
+    // The pointer shown over the window until set again.
+    virtual void setPointerShape(pointerShape shape) = 0;
+    virtual pointerShape currentPointerShape() const = 0;
 
     // The window's context outside a paint: what is drawn into it shows at once on
     // endDirectDrawing.
@@ -198,6 +205,21 @@ public:
     virtual std::unique_ptr<editBox> createEditBox(const rect& bounds, std::shared_ptr<font> f,
                                                    const std::string& text) = 0;
     virtual int runModal(modalDialog& dialog) = 0;
+};
+
+// Shows a pointer for as long as it lives, then the one shown before.
+class pointerShown {
+public:
+    pointerShown(window& w, pointerShape shape) : w(w), before(w.currentPointerShape()) {
+        w.setPointerShape(shape);
+    }
+    ~pointerShown() { w.setPointerShape(before); }
+    pointerShown(const pointerShown&) = delete;
+    pointerShown& operator=(const pointerShown&) = delete;
+
+private:
+    window& w;
+    pointerShape before;
 };
 
 // The headless backend's extra controls: what tests use to act as the user and to look.
@@ -232,7 +254,8 @@ public:
         boxIcon icon;
         boxButtons buttons;
         bool foreground;
-        int paintsBefore; // the window's paints before the box: 0 is a box over a blank window
+        int paintsBefore;     // the window's paints before the box: 0 is a box over a blank window
+        pointerShape pointer; // the pointer over the box
     };
     virtual const std::vector<shownBox>& shownBoxes() const = 0;
     virtual void scriptAnswer(boxAnswer answer) = 0;

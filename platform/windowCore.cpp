@@ -277,6 +277,13 @@ void windowCore::setTitle(const std::string& title) {
     backend.titleChanged(desktopTitle);
 }
 
+void windowCore::setPointerShape(pointerShape shape) {
+    if (shape == pointer)
+        return;
+    pointer = shape;
+    backend.pointerChanged(pointer);
+}
+
 void windowCore::setSoftKeyBar(const softKeyBar& newBar) {
     bar = newBar;
     ++barGeneration;

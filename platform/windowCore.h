@@ -33,6 +33,8 @@ public:
     virtual void wake() = 0;
     // The desktop window's title changed.
     virtual void titleChanged(const std::string&) {}
+    // The pointer over the window is to take this shape.
+    virtual void pointerChanged(pointerShape) {}
 };
 
 // Input in screen coordinates, as queued by the backends.
@@ -126,6 +128,8 @@ public:
     void chooseMenuCommand(int command);
     int openMenuCount() const;
     bool modalOpen() const { return activeBox() || activeDialog(); }
+    void setPointerShape(pointerShape shape);
+    pointerShape currentPointerShape() const { return pointer; }
     void bringToFront() { backend.raise(); }
 
     const bitmap& picture() const { return screenBitmap; }
@@ -199,6 +203,7 @@ private:
     int quitCode = 0;
     int paints = 0;
     bool presentPending = false;
+    pointerShape pointer = pointerShape::arrow;
     std::atomic<bool> paintPending{false};
 
     bitmap screenBitmap;
@@ -248,6 +253,8 @@ public:
     const std::string& title() const override { return core.title(); }
     void openSoftKeyMenu() override { core.openSoftKeyMenu(); }
     bool modalOpen() const override { return core.modalOpen(); }
+    void setPointerShape(pointerShape shape) override { core.setPointerShape(shape); }
+    pointerShape currentPointerShape() const override { return core.currentPointerShape(); }
     deviceContext& beginDirectDrawing() override { return core.beginDirectDrawing(); }
     void endDirectDrawing() override { core.endDirectDrawing(); }
     void setSoftKeyBar(const softKeyBar& bar) override { core.setSoftKeyBar(bar); }

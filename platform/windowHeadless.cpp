@@ -22,7 +22,8 @@ public:
                          boxButtons buttons, bool foreground) override {
         if (foreground)
             raise();
-        shown.push_back({text, caption, icon, buttons, foreground, core.paintCount()});
+        shown.push_back(
+            {text, caption, icon, buttons, foreground, core.paintCount(), core.currentPointerShape()});
         if (buttons == boxButtons::ok)
             return boxAnswer::ok;
         if (answers.empty())

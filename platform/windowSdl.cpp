@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -41,6 +42,9 @@ public:
           title(config.title) {}
 
     ~sdlWindow() override {
+        for (SDL_Cursor* cursor : {waitCursor, waitArrowCursor})
+            if (cursor)
+                SDL_FreeCursor(cursor);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -293,6 +297,23 @@ private:
             withUtf8Characters([&] { SDL_SetWindowTitle(sdl, text.c_str()); });
     }
 
+    // The desktop's own pointers, each made the first time it is needed; the arrow is SDL's own.
+    void pointerChanged(pointerShape shape) override {
+        if (!sdl)
+            return;
+        if (shape == pointerShape::arrow) {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+            return;
+        }
+        SDL_Cursor*& cursor = shape == pointerShape::busy ? waitCursor : waitArrowCursor;
+        if (!cursor)
+            cursor = SDL_CreateSystemCursor(shape == pointerShape::busy ? SDL_SYSTEM_CURSOR_WAIT
+                                                                        : SDL_SYSTEM_CURSOR_WAITARROW);
+        // Without the desktop's pointer the one shown stays: the busy look is only a courtesy.
+        if (cursor)
+            SDL_SetCursor(cursor);
+    }
+
     // Any thread: a paint request ends the wait; one wake-up event at a time is enough.
     void wake() override {
         if (wakeEvent == 0 || wakeEvent == uint32_t(-1) || wakePending.exchange(true))
@@ -314,6 +335,8 @@ private:
     bool stylusDown = false;
     sdlKeyTranslator keys;
     float wheelRest = 0;
+    SDL_Cursor* waitCursor = nullptr;
+    SDL_Cursor* waitArrowCursor = nullptr;
 };
 
 } // namespace

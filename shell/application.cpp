@@ -146,6 +146,7 @@ void application::openProject(std::unique_ptr<soundProject> project, const std::
 }
 
 void application::playProject(soundProject& project) {
+    pointerShown busy(*w, pointerShape::busy);
     if (!renderAndPlay(project, renderingContext()))
         out.showMessage("Ошибка при расчете звука!", messageIcon::error);
     if (exitWhenRendered) {
@@ -505,6 +506,7 @@ void application::registerFileTypeWith(const std::function<bool()>& registrar) {
 
 void application::cleanUp() {
     cleaning = true;
+    pointerShown busy(*w, pointerShape::busy);
     const cleanUpResult result =
         cleanTemporaryFiles(projects(), currentProject.get(), [this] { w->pumpMessages(); });
     cleaning = false;
@@ -546,7 +548,8 @@ void application::command(int id) {
         return;
     }
     switch (id) {
-    case commandPlay:
+    case commandPlay: {
+        pointerShown busy(*w, pointerShape::busy);
         if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
             out.showMessage("Ошибка при расчете звука!", messageIcon::error);
         if (exitWhenRendered) {
@@ -554,6 +557,7 @@ void application::command(int id) {
             w->close();
         }
         break;
+    }
     case commandExit:
         // On the analyser "Выход" goes back to the screen it was opened from.
         if (!spectrumSide->command(id))
@@ -601,7 +605,8 @@ void application::command(int id) {
             replaceEditor();
         break;
     case commandHelp:
-        openWithDesktopWatched(programFolder() + "/help.htm", "Ошибка открытия справки");
+        openWithDesktopWatched(programFolder() + "/help.htm",
+                               "Ошибка открытия справки\n" + programFolder() + "/help.htm");
         break;
     case commandAbout: {
         aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {

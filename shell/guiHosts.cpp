@@ -18,6 +18,8 @@ messageAnswer windowMessages::show(const std::string& text, const std::string& c
     boxButtons shownButtons = buttons == messageButtons::yesNo         ? boxButtons::yesNo
                               : buttons == messageButtons::yesNoCancel ? boxButtons::yesNoCancel
                                                                        : boxButtons::ok;
+    // Whatever work is going on waits for the answer: the box takes the pointer as usual.
+    pointerShown arrow(*owner, pointerShape::arrow);
     boxAnswer answer = owner->messageBox(text, caption, shownIcon, shownButtons, foreground);
     if (buttons == messageButtons::ok)
         return messageAnswer::ok;
@@ -43,10 +45,19 @@ void screenRenderHost::openProgress() {
         s->closePopup();
         s->openPopup(std::make_unique<progressWindow>(*s));
     }
+    // Busy, yet a tap still cancels.
+    if (app.mainWindow && openProgressWindow(app) && !pointerBefore) {
+        pointerBefore = app.mainWindow->currentPointerShape();
+        app.mainWindow->setPointerShape(pointerShape::busyArrow);
+    }
 }
 
 bool screenRenderHost::popupOpen() const {
-    return openProgressWindow(app) != nullptr;
+    const bool open = openProgressWindow(app) != nullptr;
+    // A tap closed it: nothing cancels any more.
+    if (!open)
+        restorePointer();
+    return open;
 }
 
 void screenRenderHost::setProgressText(const std::string& text) {
@@ -57,6 +68,13 @@ void screenRenderHost::setProgressText(const std::string& text) {
 void screenRenderHost::closeProgress() {
     if (openProgressWindow(app))
         app.currentScreen()->closePopup();
+    restorePointer();
+}
+
+void screenRenderHost::restorePointer() const {
+    if (pointerBefore && app.mainWindow)
+        app.mainWindow->setPointerShape(*pointerBefore);
+    pointerBefore.reset();
 }
 
 void screenRenderHost::repaint() {

@@ -4,9 +4,11 @@
 
 #include "engine/messages.h"
 #include "engine/renderHost.h"
+#include "platform/window.h"
+
+#include <optional>
 
 class application;
-class window;
 
 // Boxes on the window once there is one; before it, and after it is gone, the text goes to stderr
 // and questions are answered No.
@@ -39,4 +41,8 @@ public:
 private:
     application& app;
     bool soundProblemShown = false; // once a run is enough to know
+    // The progress window shows the busy pointer; the one before comes back when it goes, however
+    // it closes (a cancelling tap closes it unseen: popupOpen is where that shows).
+    void restorePointer() const;
+    mutable std::optional<pointerShape> pointerBefore;
 };

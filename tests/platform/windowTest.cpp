@@ -513,6 +513,24 @@ TEST_F(windowTest, messageBoxesAreRecordedAndAnsweredFromTheScript) {
     EXPECT_EQ(headlessRaiseCount(*win), 1);
 }
 
+TEST_F(windowTest, aShownPointerLastsAsLongAsItsGuardAndTheOneBeforeComesBack) {
+    open();
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
+    {
+        pointerShown busy(*win, pointerShape::busy);
+        EXPECT_EQ(win->currentPointerShape(), pointerShape::busy);
+        {
+            pointerShown cancelling(*win, pointerShape::busyArrow);
+            EXPECT_EQ(win->currentPointerShape(), pointerShape::busyArrow);
+            win->messageBox("Текст", "Velmo Sound Tool", boxIcon::information, boxButtons::ok, false);
+        }
+        EXPECT_EQ(win->currentPointerShape(), pointerShape::busy);
+    }
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
+    ASSERT_EQ(win->shownBoxes().size(), 1u);
+    EXPECT_EQ(win->shownBoxes()[0].pointer, pointerShape::busyArrow) << "a box records the pointer over it";
+}
+
 // ---- edit boxes
 
 class editBoxTest : public windowTest {

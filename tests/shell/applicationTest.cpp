@@ -1356,7 +1356,9 @@ TEST_P(helpFailureTest, aHelpThatCannotBeShownSaysWhy) {
     errno = EPERM;
     win->chooseMenuCommand(commandHelp);
     win->advanceTime(300);
-    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Ошибка открытия справки\n\n" + GetParam().reason});
+    // The path on a line of its own, for opening the page by hand.
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Ошибка открытия справки\n" + programFolder() +
+                                                   "/help.htm\n\n" + GetParam().reason});
     EXPECT_EQ(boxes()[0].icon, boxIcon::error);
     // Said once.
     win->advanceTime(1000);
@@ -1584,6 +1586,61 @@ TEST_F(applicationTest, askTextReturnsWhatWasConfirmed) {
                   c.answer)
             << c.what;
     }
+}
+
+// ---- the pointer while the program works
+
+// A screen that notes the window's pointer at every paint: what the user sees while long work
+// pumps the messages.
+class pointerProbeScreen : public recordingScreen {
+public:
+    pointerProbeScreen(application& app, const window& w) : recordingScreen(app), w(w) {}
+    void paint(deviceContext& dc, int32_t width, int32_t height) override {
+        recordingScreen::paint(dc, width, height);
+        seen.push_back(w.currentPointerShape());
+    }
+
+    const window& w;
+    std::vector<pointerShape> seen;
+};
+
+TEST_F(applicationTest, theCleanUpShowsTheBusyPointerUntilItsReport) {
+    writeFile("Звук.vlm", {1});
+    writeFile("Звук.wav", std::vector<unsigned char>(2048, 1));
+    auto owned = std::make_unique<pointerProbeScreen>(app, *win);
+    pointerProbeScreen& probe = *owned;
+    app.showScreen(std::move(owned));
+    win->advanceTime(0);
+    probe.seen.clear();
+    app.repaint(); // painted by the clean-up's own message pumping
+    app.command(commandCleanUp);
+    EXPECT_EQ(probe.seen, std::vector<pointerShape>{pointerShape::busy});
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Временные файлы удалены, освобождено 2 КБ."});
+    EXPECT_EQ(boxes()[0].pointer, pointerShape::arrow) << "the report waits for a tap";
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
+}
+
+TEST_F(applicationTest, aRenderingShowsTheBusyPointerThatStillTakesACancellingTap) {
+    auto owned = std::make_unique<pointerProbeScreen>(app, *win);
+    pointerProbeScreen& probe = *owned;
+    app.showScreen(std::move(owned));
+    win->advanceTime(0);
+    probe.seen.clear();
+    app.command(commandPlay);
+    ASSERT_FALSE(probe.seen.empty()) << "the progress text is painted";
+    for (pointerShape seen : probe.seen)
+        EXPECT_EQ(seen, pointerShape::busyArrow);
+    EXPECT_TRUE(exists(path("Новый звук.wav")));
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(applicationTest, aCancelledRenderingGivesTheArrowBackForItsMessageAndAfter) {
+    queueTap(10, 10); // closes the progress window at its first text
+    app.command(commandPlay);
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{"Расчет звука отменен."});
+    EXPECT_EQ(boxes()[0].pointer, pointerShape::arrow);
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
 }
 
 } // namespace
