@@ -76,11 +76,12 @@ TEST_F(browsingTest, openFileShowsTheProjectFolderAndAsksAboutTheChangedProjectO
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
 
     // PLAY and saving have nothing to act on.
+    const int playsBefore = headlessPlayerRecord().playCount;
     win->pressLeftSoftKey();
     win->chooseMenuCommand(commandSave);
     win->advanceTime(0);
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(headlessPlayerRecord().playCount, 0);
+    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
 }
 
 TEST_F(browsingTest, aNameTappedInTheBrowserBecomesTheOpenProjectAndSavesWithoutAQuestion) {
