@@ -173,6 +173,8 @@ void application::rebuildIfAsked() {
             ownFile = resolvedPath(path);
             resetHistory();
             showScreen(makeProjectEditor(*this, *currentProject));
+            // Opened after a box (the version question) the project may come in no input's turn.
+            updateTitle();
             repaint();
             return;
         }
@@ -191,7 +193,13 @@ void application::rebuildIfAsked() {
         const soundEffect* shown = shownAfterRebuild;
         shownAfterRebuild = nullptr;
         if (currentProject) {
+            // The list stays where the user had scrolled it unless a line is to be shown.
+            uint32_t top = 0;
+            if (auto* old = dynamic_cast<screenProjectEditor*>(currentScreen()))
+                top = old->topLine;
             auto editor = makeProjectEditor(*this, *currentProject);
+            if (!editor->lines.empty())
+                editor->topLine = std::min<uint32_t>(top, uint32_t(editor->lines.size() - 1));
             if (shown)
                 editor->showEffectLine(shown);
             showScreen(std::move(editor));
@@ -419,6 +427,8 @@ bool application::writeProjectFile(soundProject& project, const std::string& tar
         return false;
     }
     ownFile = resolvedPath(target);
+    if (&project == currentProject.get())
+        savedBytes = projectBytes(project);
     return true;
 }
 
