@@ -193,13 +193,7 @@ void application::rebuildIfAsked() {
         const soundEffect* shown = shownAfterRebuild;
         shownAfterRebuild = nullptr;
         if (currentProject) {
-            // The list stays where the user had scrolled it unless a line is to be shown.
-            uint32_t top = 0;
-            if (auto* old = dynamic_cast<screenProjectEditor*>(currentScreen()))
-                top = old->topLine;
             auto editor = makeProjectEditor(*this, *currentProject);
-            if (!editor->lines.empty())
-                editor->topLine = std::min<uint32_t>(top, uint32_t(editor->lines.size() - 1));
             if (shown)
                 editor->showEffectLine(shown);
             showScreen(std::move(editor));
