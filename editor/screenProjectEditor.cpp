@@ -130,6 +130,6 @@ bool moveEffect(editorContext& editor, soundProject& project, const soundEffect*
     if (!chain || (up && j == 0) || (!up && j + 1 >= chain->size()))
         return false;
     std::swap((*chain)[j], (*chain)[up ? j - 1 : j + 1]);
-    commonTail(editor, project);
+    commonTail(editor, project, effect);
     return true;
 }

@@ -36,6 +36,7 @@ bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
     // The output starts with room for as many samples as the input and doubles when full; each
     // block it takes is checked first, the old one counted while the sound moves over.
     sampleBuffer output;
+    bool tooLong = false;
     try {
         if (!context.fits(bytesOf(count)))
             throw std::bad_alloc();
@@ -53,7 +54,8 @@ bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
             if (output.size() == output.capacity()) {
                 uint64_t capacity = output.capacity();
                 uint64_t larger = std::min<uint64_t>(std::max<uint64_t>(2 * capacity, 1), maxSampleCount);
-                if (capacity >= maxSampleCount || !context.fits(bytesOf(larger) + bytesOf(capacity)))
+                tooLong = capacity >= maxSampleCount;
+                if (tooLong || !context.fits(bytesOf(larger) + bytesOf(capacity)))
                     throw std::bad_alloc();
                 output.reserve(size_t(larger));
             }
@@ -62,7 +64,7 @@ bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
                 break;
         }
     } catch (const std::bad_alloc&) {
-        return context.reportOutOfMemory();
+        return tooLong ? context.reportTooLong() : context.reportOutOfMemory();
     }
     buffer.swap(output);
     sampleBuffer().swap(output); // the input goes before the output is trimmed

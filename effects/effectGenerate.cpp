@@ -161,7 +161,11 @@ std::unique_ptr<soundStream> effectGenerate::makeStream(std::unique_ptr<soundStr
     correctFrequency(rate, context);
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (endSample > maxSampleCount || !context.fits((endSample / phaseStride + 1) * sizeof(double))) {
+    if (endSample > maxSampleCount) {
+        context.reportTooLong();
+        return nullptr;
+    }
+    if (!context.fits((endSample / phaseStride + 1) * sizeof(double))) {
         context.reportOutOfMemory();
         return nullptr;
     }

@@ -43,7 +43,7 @@ bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
     const uint64_t wanted = msToSamples(static_cast<uint32_t>(lengthMs), rate);
     const uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     if (wanted > maxSampleCount || startSample + wanted > maxSampleCount) {
-        context.reportOutOfMemory();
+        context.reportTooLong();
         return failToStart(context);
     }
     // Two bytes a sample; within maxSampleCount the size fits the capture's 32 bits.

@@ -124,8 +124,9 @@ private:
 bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
     repeatPlan plan;
     sampleBuffer result;
-    if (!planRepeat(*this, buffer.size(), context.sampleRate, plan) ||
-        !context.allocate(result, plan.newCount))
+    if (!planRepeat(*this, buffer.size(), context.sampleRate, plan))
+        return context.reportTooLong();
+    if (!context.allocate(result, plan.newCount))
         return context.reportOutOfMemory();
 
     const float* old = buffer.data();
@@ -148,7 +149,7 @@ std::unique_ptr<soundStream> effectRepeat::makeStream(std::unique_ptr<soundStrea
                                                       renderContext& context) {
     repeatPlan plan;
     if (!planRepeat(*this, input->length(), context.sampleRate, plan) || plan.newCount > maxSampleCount) {
-        context.reportOutOfMemory();
+        context.reportTooLong();
         return nullptr;
     }
     return std::make_unique<repeatedStream>(std::move(input), plan);

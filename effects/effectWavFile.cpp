@@ -52,7 +52,9 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
     // memory is checked here first so that the user learns why. It takes 16 samples more than
     // the stretch, each of two bytes.
     uint64_t wanted = msToSamples(static_cast<uint32_t>(lengthMs), rate);
-    if (wanted > maxSampleCount || !context.fits((wanted + 16) * sizeof(int16_t)))
+    if (wanted > maxSampleCount)
+        return context.reportTooLong();
+    if (!context.fits((wanted + 16) * sizeof(int16_t)))
         return context.reportOutOfMemory();
     std::vector<int16_t> loaded;
     uint32_t loadedCount = 0;
@@ -119,7 +121,7 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
     uint32_t rate = context.sampleRate;
     // As in process(): a stretch longer than any sound is refused before the file is read.
     if (msToSamples(static_cast<uint32_t>(lengthMs), rate) > maxSampleCount) {
-        context.reportOutOfMemory();
+        context.reportTooLong();
         return nullptr;
     }
     auto stretch = std::make_unique<wavStretch>();
@@ -129,7 +131,7 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);
     if (endSample > maxSampleCount) {
-        context.reportOutOfMemory();
+        context.reportTooLong();
         return nullptr;
     }
     return std::make_unique<wavFileStream>(std::move(input), std::move(stretch), startSample, endSample);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +51,35 @@ bool writeProject(std::FILE* file, const soundProject& project) {
     return true;
 }
 
-// The project's tracks from a stream at the file's start; reports what is wrong.
-bool readProject(std::FILE* file, soundProject& project, const projectContext& context) {
+const char* const openError = "Ошибка открытия файла проекта!";
+
+// The second line of the open error: the file and why, so that the user can mend it.
+std::string openErrorText(const std::string& path, const std::string& reason) {
+    return std::string(openError) + "\n" + path + ": " + reason;
+}
+
+// Why a project file could not be opened for reading, in the system's words where it has them.
+std::string openFailureReason(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return "это не обычный файл";
+    if (uint64_t(info.st_size) > largestProjectFile)
+        return std::strerror(EFBIG);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    return "файл изменился во время открытия";
+}
+
+// The project's tracks from a stream at the file's start; reports what is wrong. The path, when
+// known, names the file in the messages.
+bool readProject(std::FILE* file, soundProject& project, const projectContext& context,
+                 const std::string& path = {}) {
     auto formatError = [&context] {
         context.out.showMessage("Ошибка формата файла!", messageIcon::error);
         return false;
@@ -89,7 +117,11 @@ bool readProject(std::FILE* file, soundProject& project, const projectContext& c
             if (!effect)
                 return formatError();
             if (!effect->load(file)) {
-                context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+                const std::string reason = std::ferror(file)
+                                               ? std::strerror(EIO)
+                                               : "неверный формат файла (он обрезан или испорчен)";
+                context.out.showMessage(path.empty() ? std::string(openError) : openErrorText(path, reason),
+                                        messageIcon::error);
                 return false;
             }
             effect->enabled = (tag & 0x80) != 0;
@@ -152,10 +184,10 @@ bool loadProject(soundProject& project, const std::string& nameOrPath, const pro
 
     fileCloser file{openRegularFile(path, largestProjectFile)};
     if (!file.file) {
-        context.out.showMessage("Ошибка открытия файла проекта!", messageIcon::error);
+        context.out.showMessage(openErrorText(path, openFailureReason(path)), messageIcon::error);
         return false;
     }
-    if (!readProject(file.file, project, context))
+    if (!readProject(file.file, project, context, path))
         return false;
     // Whatever lies beside the file may be the sound of an older state of it, or of another
     // project of that name: PLAY renders what it has not written itself.

@@ -61,15 +61,26 @@ std::string outOfMemoryText(uint64_t available) {
 }
 
 bool renderContext::reportOutOfMemory() {
+    if (refusedAsTooLong) {
+        refusedAsTooLong = false;
+        return reportTooLong();
+    }
     showMessage(outOfMemoryText(freeMemory()), messageIcon::error);
     return false;
 }
 
-bool renderContext::grow(sampleBuffer& buffer, uint64_t count) const {
+bool renderContext::reportTooLong() {
+    showMessage(tooLongText, messageIcon::error);
+    return false;
+}
+
+bool renderContext::grow(sampleBuffer& buffer, uint64_t count) {
+    refusedAsTooLong = count > maxSampleCount;
     return growBuffer(buffer, count, memory);
 }
 
-bool renderContext::allocate(sampleBuffer& buffer, uint64_t count) const {
+bool renderContext::allocate(sampleBuffer& buffer, uint64_t count) {
+    refusedAsTooLong = count > maxSampleCount;
     return allocateBuffer(buffer, count, memory);
 }
 

@@ -21,6 +21,8 @@ class captureService;
 uint64_t systemFreeMemory();
 // The out-of-memory message with the free physical memory in it.
 std::string outOfMemoryText(uint64_t freeBytes);
+// A sound longer than a 16-bit WAV file's 32-bit sizes can hold, whatever the memory.
+inline constexpr const char* tooLongText = "Звук слишком длинный для WAV файла (больше 4 ГБ).";
 
 // What the noise effects share across renderings.
 struct noiseState {
@@ -60,11 +62,15 @@ public:
     void clampNonNegative(int32_t& first, int32_t& second);
     // Shows "computing ... track ... effect" in the progress window while a rendering runs.
     void reportProgress(const char* displayName);
-    // Shows the out-of-memory message with the free physical memory; always returns false.
+    // Shows the out-of-memory message with the free physical memory, or the too-long message when
+    // the last refused grow or allocate asked for more samples than a WAV file holds; always
+    // returns false.
     bool reportOutOfMemory();
+    // Shows that the sound is too long for a WAV file; always returns false.
+    bool reportTooLong();
     // growBuffer, allocateBuffer, shrinkBuffer and fitsInMemory against this context's free memory.
-    [[nodiscard]] bool grow(sampleBuffer& buffer, uint64_t count) const;
-    [[nodiscard]] bool allocate(sampleBuffer& buffer, uint64_t count) const;
+    [[nodiscard]] bool grow(sampleBuffer& buffer, uint64_t count);
+    [[nodiscard]] bool allocate(sampleBuffer& buffer, uint64_t count);
     void shrink(sampleBuffer& buffer) const;
     [[nodiscard]] bool fits(uint64_t bytes) const;
     uint64_t freeMemory() const { return memory(); }
@@ -97,6 +103,8 @@ public:
     // The sound now handed to the player was started looping.
     bool loopPlayback = false;
     noiseState noise;
+    // The last grow or allocate was refused for its length, not for the memory.
+    bool refusedAsTooLong = false;
     // The last sound this context wrote; none before the first.
     std::optional<writtenSound> lastWritten;
 };

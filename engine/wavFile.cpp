@@ -2,6 +2,7 @@
 
 #include "engine/messages.h"
 #include "engine/parallelJobs.h"
+#include "engine/renderContext.h"
 #include "engine/safeFile.h"
 #include "platform/wavFormat.h"
 
@@ -288,8 +289,10 @@ std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_
         std::min<uint64_t>((uint64_t(format.sampleRate) * startMs) / 1000, format.sampleCount);
     place.wanted = (uint64_t(targetRate) * lengthMs) / 1000;
     // The count is handed back in 32 bits and no sound is longer than a WAV file holds.
-    if (place.wanted > maxSampleCount)
+    if (place.wanted > maxSampleCount) {
+        out.showMessage(tooLongText, messageIcon::error);
         return nullptr;
+    }
     std::FILE* opened = file.file;
     file.file = nullptr;
     return opened;
@@ -317,13 +320,17 @@ bool wavFile::load(const std::string& fileName, uint32_t targetRate, std::vector
         return false;
 
     std::vector<int16_t> output;
-    if ((wanted + 16) * sizeof(int16_t) > freeMemory())
+    // Refused with the reason: whoever asked for the stretch only says that it failed.
+    if ((wanted + 16) * sizeof(int16_t) > freeMemory()) {
+        out.showMessage(outOfMemoryText(freeMemory()), messageIcon::error);
         return false;
+    }
     try {
         output.reserve(size_t(wanted) + 16);
         adviseHugePages(output.data(), output.capacity() * sizeof(int16_t));
         output.assign(size_t(wanted) + 16, 0);
     } catch (const std::bad_alloc&) {
+        out.showMessage(outOfMemoryText(freeMemory()), messageIcon::error);
         return false;
     }
 

@@ -36,6 +36,12 @@ struct openMenu {
     bool leftwards = true; // submenus cascade the way their parent went, away from the right key
 };
 
+// A message box's text as the lines it is drawn in: broken at line feeds, wrapped at spaces to
+// the width, a word wider than a line broken between two characters. When that makes more than
+// mostLines lines, each path too wide for a line loses its middle to "…" and keeps its file name;
+// the lines are at most mostLines even then.
+std::vector<std::string> wrapBoxText(const std::string& text, font& f, int32_t width, size_t mostLines);
+
 struct openBox {
     std::string text, caption;
     boxIcon icon = boxIcon::information;

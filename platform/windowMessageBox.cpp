@@ -7,6 +7,46 @@
 
 namespace {
 
+// The length of the UTF-8 sequence a byte starts; a stray continuation byte stands alone.
+size_t sequenceLength(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// The byte offsets at which the text's characters start, and its size last.
+std::vector<size_t> characterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size();) {
+        starts.push_back(i);
+        size_t n = sequenceLength(static_cast<unsigned char>(text[i]));
+        size_t next = std::min(text.size(), i + n);
+        // A cut sequence ends at the next lead byte.
+        size_t j = i + 1;
+        while (j < next && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80)
+            ++j;
+        i = j;
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// Breaks a word wider than the width between characters; the last piece is returned to go on the
+// line with what follows.
+std::string breakWord(const std::string& word, font& f, int32_t width, std::vector<std::string>& lines) {
+    const std::vector<size_t> starts = characterStarts(word);
+    size_t from = 0; // index into starts
+    while (from + 1 < starts.size()) {
+        size_t to = from + 1; // at least one character a line, however narrow
+        while (to + 1 < starts.size() && f.lineWidth(std::string_view(word).substr(
+                                             starts[from], starts[to + 1] - starts[from])) <= width)
+            ++to;
+        if (to + 1 == starts.size())
+            return word.substr(starts[from]);
+        lines.push_back(word.substr(starts[from], starts[to] - starts[from]));
+        from = to;
+    }
+    return {};
+}
+
 // Splits the text at line feeds and wraps each line at spaces to the width.
 std::vector<std::string> wrapText(const std::string& text, font& f, int32_t width) {
     std::vector<std::string> lines;
@@ -25,11 +65,14 @@ std::vector<std::string> wrapText(const std::string& text, font& f, int32_t widt
                 space = paragraph.size();
             std::string word = paragraph.substr(i, space - i);
             std::string tried = line.empty() ? word : line + " " + word;
-            if (line.empty() || f.lineWidth(tried) <= width) {
+            if (f.lineWidth(tried) <= width) {
                 line = tried;
             } else {
-                lines.push_back(line);
-                line = word;
+                if (!line.empty()) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line = f.lineWidth(word) <= width ? word : breakWord(word, f, width, lines);
             }
             i = space + 1;
         }
@@ -41,7 +84,54 @@ std::vector<std::string> wrapText(const std::string& text, font& f, int32_t widt
     return lines;
 }
 
+// The path with as much of its middle replaced by "…" as makes it fit the width, its file name
+// kept whole; the path itself when it fits or has no folder to lose.
+std::string shortenedPath(const std::string& path, font& f, int32_t width) {
+    const size_t slash = path.rfind('/');
+    if (f.lineWidth(path) <= width || slash == std::string::npos || slash == 0)
+        return path;
+    const std::string tail = path.substr(slash);
+    const std::vector<size_t> starts = characterStarts(path.substr(0, slash));
+    // The most of the folder's start that still fits in front of "…" and the file name.
+    size_t keep = starts.size() - 1;
+    while (keep > 0 && f.lineWidth(path.substr(0, starts[keep]) + "…" + tail) > width)
+        --keep;
+    return path.substr(0, starts[keep]) + "…" + tail;
+}
+
+// Each line's path, from its first word with a '/' to the line's end (a file name may hold
+// spaces), shortened to a line's width.
+std::string withShortPaths(const std::string& text, font& f, int32_t width) {
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t slash = line.find('/');
+        if (slash != std::string::npos) {
+            size_t from = line.rfind(' ', slash);
+            from = from == std::string::npos ? 0 : from + 1;
+            line = line.substr(0, from) + shortenedPath(line.substr(from), f, width);
+        }
+        out += line;
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<std::string> wrapBoxText(const std::string& text, font& f, int32_t width, size_t mostLines) {
+    std::vector<std::string> lines = wrapText(text, f, width);
+    if (lines.size() > mostLines)
+        lines = wrapText(withShortPaths(text, f, width), f, width);
+    if (lines.size() > mostLines)
+        lines.resize(std::max<size_t>(mostLines, 1));
+    return lines;
+}
 
 void windowCore::layoutBox(openBox& box) {
     int32_t margin = px(10), pad = px(8), captionHeight = px(24), iconSize = px(32);
@@ -49,8 +139,11 @@ void windowCore::layoutBox(openBox& box) {
     int32_t sw = screenWidth(), sh = screenHeight();
     int32_t w = std::max(sw - 2 * margin, 4 * pad + iconSize);
     int32_t textWidth = w - 3 * pad - iconSize;
-    box.lines = wrapText(box.text, *boxFont, textWidth);
     box.lineHeight = std::max(1, boxFont->cellHeight());
+    // The box grows with its text up to the screen's height; no more lines than that fit.
+    const int32_t around = captionHeight + pad + pad + buttonHeight + pad + 2;
+    const size_t mostLines = size_t(std::max(1, (sh - around) / box.lineHeight));
+    box.lines = wrapBoxText(box.text, *boxFont, textWidth, mostLines);
     int32_t textHeight = int32_t(box.lines.size()) * box.lineHeight;
     int32_t content = std::max(iconSize, textHeight);
     int32_t h = captionHeight + pad + content + pad + buttonHeight + pad + 2;

@@ -174,6 +174,8 @@ void application::rebuildIfAsked() {
             ownFile = resolvedPath(path);
             resetHistory();
             showScreen(makeProjectEditor(*this, *currentProject));
+            // Opened after a box (the version question) the project may come in no input's turn.
+            updateTitle();
             repaint();
             return;
         }
@@ -420,6 +422,8 @@ bool application::writeProjectFile(soundProject& project, const std::string& tar
         return false;
     }
     ownFile = resolvedPath(target);
+    if (&project == currentProject.get())
+        savedBytes = projectBytes(project);
     return true;
 }
 

@@ -194,6 +194,8 @@ private:
     bool askingToClose = false; // the save question of a window close stands
     bool stylusHeld = false;    // a held press, a held arrow or a stroke, is one step when it ends
     projectHistory steps;
+    // The open project as it was last opened, made or saved: undone back to it, it is unchanged.
+    std::vector<unsigned char> savedBytes;
     std::vector<std::string> filesAsked;
     struct watchedOpening {
         std::shared_ptr<desktopOpening> opening;

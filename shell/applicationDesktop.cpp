@@ -107,6 +107,7 @@ void application::resetHistory() {
         steps.reset(stateOf(*currentProject, numbers));
     else
         steps.reset({});
+    savedBytes = currentProject ? projectBytes(*currentProject) : std::vector<unsigned char>{};
 }
 
 void application::checkpoint() {
@@ -186,8 +187,10 @@ void application::restoreState(const projectState& state) {
     showScreen(nullptr);
     currentProject = std::move(restored);
     numbers.trackCounter = state.trackCounter;
-    // Like any edit: the sound rendered before is no longer this project's.
+    // Like any edit: the sound rendered before is no longer this project's. Back where it was
+    // opened or saved, though, there is nothing to save.
     markChanged(*currentProject, projects());
+    currentProject->modified = state.bytes != savedBytes;
     auto editor = makeProjectEditor(*this, *currentProject);
     if (!editor->lines.empty())
         editor->topLine = std::min<uint16_t>(top, uint16_t(editor->lines.size() - 1));

@@ -133,7 +133,8 @@ TEST_F(projectBrowserTest, aFileReplacedByAFifoAfterListingIsNotWaitedOn) {
     std::filesystem::remove(path("tune.vlm"));
     makeFifo("tune.vlm");
     tapLine(*browser, 0, textX());
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка открытия файла проекта!"});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка открытия файла проекта!\n" +
+                                                         path("tune.vlm") + ": это не обычный файл"});
     EXPECT_TRUE(ui.opened.empty());
 }
 

@@ -458,7 +458,7 @@ TEST_F(structureTest, everyOperationMarksTheProjectKeepsItsWavFileAndAsksForANew
     struct operation {
         const char* name;
         std::function<void(soundProject&)> run;
-        // Where the new editor starts: the added effect's line, else the top.
+        // Where the new editor starts: the added or moved effect's line, else the top.
         uint16_t topLine;
     };
     const std::vector<operation> operations = {
@@ -470,7 +470,7 @@ TEST_F(structureTest, everyOperationMarksTheProjectKeepsItsWavFileAndAsksForANew
          [this](soundProject& p) { deleteEffect(context, p, p.tracks[0]->effects[1].get()); }, 0},
         {"move effect",
          [this](soundProject& p) { moveEffect(context, p, p.tracks[0]->effects[1].get(), direction::up); },
-         0},
+         1},
     };
     for (const auto& op : operations) {
         project().tracks.clear();

@@ -56,6 +56,13 @@ void expectOutOfMemoryShown(const recordingMessages& messages) {
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
 }
 
+// Whatever the memory: the length is what a WAV file cannot hold.
+void expectTooLongShown(const recordingMessages& messages) {
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Звук слишком длинный для WAV файла (больше 4 ГБ).");
+    EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
+}
+
 class longSoundTest : public engineTest {
 protected:
     // count samples of fileValue at rate as the WAV file name in the WAV folder.
@@ -336,8 +343,9 @@ struct tooLongCase {
     memoryProbe memory;
 };
 
-// A sound longer than a WAV file holds fails whatever the memory; a long one that fits a file
-// fails when the memory cannot hold it. Either way the sound stays as it was.
+// A sound longer than a WAV file holds fails whatever the memory, saying so; a long one that fits
+// a file fails with the memory message when the memory cannot hold it. Either way the sound stays
+// as it was.
 TEST_F(longSoundTest, soundsThatCannotBeHeldFailWithTheMemoryMessage) {
     writeWav("clip", 100, 44100);
     auto generator = [](int32_t lengthMs) {
@@ -374,7 +382,10 @@ TEST_F(longSoundTest, soundsThatCannotBeHeldFailWithTheMemoryMessage) {
         EXPECT_FALSE(effect->run(sound, render));
 
         EXPECT_EQ(sound, (sampleBuffer{1.0f, 2.0f}));
-        expectOutOfMemoryShown(messages);
+        if (c.memory == unlimitedMemory)
+            expectTooLongShown(messages);
+        else
+            expectOutOfMemoryShown(messages);
     }
 }
 

@@ -230,8 +230,8 @@ struct beyondCase {
 };
 
 // (count - 1) * period * rate beyond 2^32 is a sound of its real length: one that needs more
-// memory than there is, or is longer than a WAV file holds, fails with the memory message instead
-// of wrapping to a short one.
+// memory than there is fails with the memory message, one longer than a WAV file holds says so,
+// instead of wrapping to a short one.
 TEST_F(repeatTest, copiesAndPeriodsBeyondTheWrapFailWhenTheSoundCannotBeHeld) {
     constexpr int32_t most = std::numeric_limits<int32_t>::max();
     const std::vector<beyondCase> cases = {
@@ -253,7 +253,11 @@ TEST_F(repeatTest, copiesAndPeriodsBeyondTheWrapFailWhenTheSoundCannotBeHeld) {
 
         EXPECT_EQ(buffer, pattern(1000));
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u) << messages.shown[0].text;
+        if (c.memory == unlimitedMemory)
+            EXPECT_EQ(messages.shown[0].text, "Звук слишком длинный для WAV файла (больше 4 ГБ).");
+        else
+            EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u)
+                << messages.shown[0].text;
     }
 }
 

@@ -17,7 +17,9 @@
 #include "testSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -581,12 +583,59 @@ TEST_F(projectFileTest, killedSavesLeaveACompleteProjectAndTheSweepTheirTemporar
 
 // ---- loading ----
 
+const char* const openError = "Ошибка открытия файла проекта!";
+const char* const corruptReason = "неверный формат файла (он обрезан или испорчен)";
+
 TEST_F(projectFileTest, missingFileCannotBeOpened) {
     soundProject project;
     EXPECT_FALSE(loadProject(project, "nothing", projects));
-    expectOnlyMessage("Ошибка открытия файла проекта!");
+    expectOnlyMessage(std::string(openError) + "\n" + path("nothing.vlm") + ": " + std::strerror(ENOENT));
     EXPECT_EQ(project.name, "nothing");
     EXPECT_TRUE(project.tracks.empty());
+}
+
+struct openFailure {
+    const char* label;
+    std::function<void(const std::string& p)> make; // puts the unopenable thing at the path
+    std::string reason;
+    bool needsUser = false; // a permission the superuser passes by
+};
+
+TEST_F(projectFileTest, openErrorNamesTheFileAndTheCause) {
+    byteVector good = byteWriter().header(1, 1).u8(3).u32(1).raw(defaultGeneratorRecord()).bytes;
+    auto bytes = [](const byteVector& b) {
+        return [b](const std::string& p) {
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+            std::fclose(f);
+        };
+    };
+    const std::vector<openFailure> cases = {
+        {"missing", [](const std::string&) {}, std::strerror(ENOENT)},
+        {"noPermission",
+         [&](const std::string& p) {
+             bytes(good)(p);
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         },
+         std::strerror(EACCES), true},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, std::strerror(EISDIR)},
+        {"corrupt", bytes(byteVector(good.begin(), good.end() - 100)), corruptReason},
+    };
+    for (const openFailure& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsUser && geteuid() == 0)
+            continue;
+        messages.shown.clear();
+        const std::string name = std::string("cause-") + c.label;
+        c.make(path(name + ".vlm"));
+        soundProject project;
+        EXPECT_FALSE(loadProject(project, name, projects));
+        expectOnlyMessage(std::string(openError) + "\n" + path(name + ".vlm") + ": " + c.reason);
+        // The first line stays as it always was, for whoever looks for it.
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text.substr(0, messages.shown[0].text.find('\n')), openError);
+    }
 }
 
 struct versionCase {
@@ -651,7 +700,6 @@ void PrintTo(const refusedProject& c, std::ostream* os) {
 }
 
 const char* const formatError = "Ошибка формата файла!";
-const char* const openError = "Ошибка открытия файла проекта!";
 
 // A WAV-file record whose name length is given, followed by some bytes.
 byteVector wavFileRecord(uint32_t units, size_t bytesAfter) {
@@ -727,7 +775,10 @@ TEST_P(refusedProjectTest, failsWithItsMessage) {
     writeFile("bad.vlm", GetParam().bytes);
     soundProject project;
     EXPECT_FALSE(loadProject(project, "bad", projects));
-    expectOnlyMessage(GetParam().message);
+    std::string expected = GetParam().message;
+    if (expected == openError)
+        expected += "\n" + path("bad.vlm") + ": " + corruptReason;
+    expectOnlyMessage(expected);
     EXPECT_EQ(project.name, "bad");
     std::vector<uint8_t> numbers;
     for (auto& track : project.tracks)
@@ -783,7 +834,11 @@ TEST_P(specialProjectTest, isReadOnlyWhenARegularFileOfProjectSize) {
             return 3;
         if (loaded)
             return project.tracks.size() == 1 && messages.shown.empty() ? 1 : 4;
-        return messages.texts() == std::vector<std::string>{openError} ? 0 : 2;
+        const std::string named = std::string(openError) + "\n" + path("odd.vlm") + ": ";
+        return messages.shown.size() == 1 && messages.shown[0].text.rfind(named, 0) == 0 &&
+                       messages.shown[0].text.size() > named.size()
+                   ? 0
+                   : 2;
     });
     EXPECT_EQ(outcome, GetParam().loads ? 1 : 0);
 }
@@ -1159,7 +1214,7 @@ TEST_F(projectFileTest, aLoadedWavNameSavesSoThatTheProjectOpensAgain) {
         soundProject project;
         ASSERT_EQ(loadProject(project, "named", projects), c.loads);
         if (!c.loads) {
-            expectOnlyMessage("Ошибка открытия файла проекта!");
+            expectOnlyMessage(std::string(openError) + "\n" + path("named.vlm") + ": " + corruptReason);
             continue;
         }
         ASSERT_TRUE(saveProject(project, projects));

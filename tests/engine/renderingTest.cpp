@@ -516,6 +516,20 @@ TEST_F(renderingTest, failedRenderingClosesTheProgressAndPlaysNothing) {
          },
          200000,
          {outOfMemoryText("0,195")}},
+        // 2147483647 ms at 22050 Hz: far more samples than a WAV file's sizes can count, so the
+        // memory is not what is short, made a stretch at a time or whole.
+        {"streamed sound longer than a WAV file",
+         [this](soundProject& p) { addTrack(p).effects.push_back(tone(INT32_MAX)); },
+         0,
+         {tooLongText}},
+        {"sound in memory longer than a WAV file",
+         [this](soundProject& p) {
+             soundTrack& t = addTrack(p);
+             t.effects.push_back(tone(INT32_MAX));
+             t.effects.push_back(createEffect(typeReverse, 0));
+         },
+         0,
+         {tooLongText}},
         {"streamed source fails",
          [this](soundProject& p) { addTrack(p).effects.push_back(createEffect(typeWavFile, 0)); },
          0,

@@ -771,7 +771,8 @@ TEST_F(wavFileTest, loadOfMissingFileFailsSilently) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(wavFileTest, loadWithoutMemoryFailsSilently) {
+// The one who asked for the stretch says only that it failed: the reason is told here.
+TEST_F(wavFileTest, loadWithoutMemoryOrBeyondAWavFileSaysWhy) {
     wavLayout w;
     w.payload = pcm16(mixedSamples(100));
     std::string p = writeFile("in.wav", wavBytes(w));
@@ -781,7 +782,13 @@ TEST_F(wavFileTest, loadWithoutMemoryFailsSilently) {
     uint32_t count = 0;
     // 1000 ms at 22050 Hz needs far more than 1000 bytes.
     EXPECT_FALSE(wavFile::load(p, 22050, samples, count, 0, 1000, messages, thousandBytes));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{outOfMemoryText(1000)});
+
+    // 2147483647 ms at 44100 Hz: more samples than any WAV file holds, however much memory.
+    messages.shown.clear();
+    memoryProbe plenty = []() -> uint64_t { return UINT64_MAX; };
+    EXPECT_FALSE(wavFile::load(p, 44100, samples, count, 0, INT32_MAX, messages, plenty));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{tooLongText});
 }
 
 } // namespace

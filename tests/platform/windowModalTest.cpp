@@ -1,7 +1,9 @@
 // The nested event loops of the real window (message boxes, the soft-key menu, dialogs), run on
 // the shared window core with a backend whose waits play a script instead of sleeping.
 
+#include "platform/font.h"
 #include "platform/windowCore.h"
+#include "platform/windowInternal.h"
 #include "windowTestEvents.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +310,86 @@ TEST_F(nestedLoopTest, aDialogLoopsUntilItFinishesOrTheWindowCloses) {
     EXPECT_EQ(core.modalDialogLoop(second), 0);
     EXPECT_TRUE(second.finished);
     EXPECT_FALSE(core.alive());
+}
+
+// ---- long texts
+
+// Whether every line starts and ends on whole UTF-8 characters.
+bool wholeCharacters(const std::string& line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        auto lead = static_cast<unsigned char>(line[i]);
+        size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : lead >= 0x80 ? 0 : 1;
+        if (n == 0 || i + n > line.size())
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(boxTextTest, aWordWiderThanALineIsBrokenBetweenCharacters) {
+    auto f = createFont({"Tahoma", 13, 400, fontEdges::smooth});
+    const std::string path = "/home/пользователь/.local/share/velmo/prj/Новый звук из папки проектов.vlm";
+    struct wrapCase {
+        const char* what;
+        std::string text;
+        std::string joined; // the lines put together
+    };
+    const std::vector<wrapCase> cases = {
+        {"a path alone", "/home/пользователь/.local/share/velmo/prj/Новый_звук_из_папки.vlm",
+         "/home/пользователь/.local/share/velmo/prj/Новый_звук_из_папки.vlm"},
+        {"a path after words", "Файл сохранен: /tmp/spectr_очень_длинное_имя_файла_анализа.csv",
+         "Файл сохранен:/tmp/spectr_очень_длинное_имя_файла_анализа.csv"},
+        {"one letter a line", "ЖЖЖ", "ЖЖЖ"},
+    };
+    for (const wrapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t width = std::string(c.what) == "one letter a line" ? 1 : 120;
+        std::vector<std::string> lines = wrapBoxText(c.text, *f, width, 100);
+        EXPECT_GT(lines.size(), 2u);
+        std::string joined;
+        for (const std::string& line : lines) {
+            joined += line;
+            EXPECT_TRUE(wholeCharacters(line)) << line;
+            EXPECT_FALSE(line.empty());
+            if (width > 1) {
+                EXPECT_LE(f->lineWidth(line), width) << line;
+            }
+        }
+        EXPECT_EQ(joined, c.joined);
+    }
+
+    // Too many lines even so: the path loses its middle, never its file name.
+    std::vector<std::string> few = wrapBoxText("Ошибка!\n" + path, *f, 200, 2);
+    ASSERT_LE(few.size(), 2u);
+    std::string shown;
+    for (const std::string& line : few)
+        shown += line + "\n";
+    EXPECT_NE(shown.find("…"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Новый звук из папки проектов.vlm"), std::string::npos) << shown;
+    EXPECT_EQ(few.front(), "Ошибка!");
+    EXPECT_EQ(few.at(1).rfind("/h", 0), 0u) << few.at(1) << ": the path's start stays";
+    EXPECT_LE(f->lineWidth(few.at(1)), 200);
+}
+
+// A long text's box grows to the screen's height and no further: its button stays on the screen.
+TEST_F(nestedLoopTest, aBoxOfALongTextStaysOnTheScreen) {
+    std::string many = "Начало";
+    for (int i = 0; i < 60; ++i)
+        many += "\nстрока " + std::to_string(i);
+    std::string longPath = "Сохранено в /home/пользователь/.local/share/velmo/prj/Новый_звук.vlm";
+    for (const std::string& text : {many, longPath}) {
+        bool checked = false;
+        backend.steps.push_back([&](uint32_t) {
+            checked = true;
+            rect button = boundsOf(backend.shown, buttonFace);
+            ASSERT_FALSE(button.empty()) << text;
+            EXPECT_LE(button.bottom, backend.shown.height());
+            core.queueInput({inputEvent::kind::key, 0, 0, keyReturn, {}});
+        });
+        core.modalMessageBox(text, "Velmo Sound Tool", boxIcon::information, boxButtons::ok, false);
+        EXPECT_TRUE(checked);
+    }
 }
 
 } // namespace

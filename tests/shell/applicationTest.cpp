@@ -1643,4 +1643,86 @@ TEST_F(applicationTest, aCancelledRenderingGivesTheArrowBackForItsMessageAndAfte
     EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
 }
 
+// ---- where a moved effect stays, and the title of a project opened after a question
+
+TEST_F(applicationTest, aMovedEffectStaysInViewWhereTheListWasScrolled) {
+    reshape([this](soundProject& p) {
+        for (int i = 0; i < 5; ++i)
+            p.tracks[0]->effects.push_back(createEffect(typeGenerate, 100 * (i + 2)));
+    });
+    const soundEffect* moved = track(0).effects.at(4).get();
+    const size_t shownRows = clientHeight / row;
+    auto lineOf = [this](const soundEffect* effect) {
+        for (size_t i = 0; i < editor()->lines.size(); ++i)
+            if (editor()->lines[i]->isEffectLine && editor()->lines[i]->lineEffect() == effect)
+                return i;
+        return size_t(-1);
+    };
+    for (int choice : {2, 3}) { // "Сместить вверх", "Сместить вниз"
+        SCOPED_TRACE(choice);
+        editor()->showEffectLine(moved);
+        app.repaint();
+        win->advanceTime(0);
+        ASSERT_GE(editor()->topLine, shownRows) << "the effect is far below the first page";
+        tapRow(0, menuX);
+        choosePopupItem(choice);
+        ASSERT_NE(editor(), nullptr);
+        const size_t at = lineOf(moved);
+        ASSERT_NE(at, size_t(-1));
+        EXPECT_GE(at, editor()->topLine);
+        EXPECT_LT(at, editor()->topLine + shownRows);
+    }
+    EXPECT_EQ(track(0).effects.at(4).get(), moved) << "moved up and back down";
+}
+
+TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) {
+    const std::string runtime = path("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    struct opening {
+        const char* what;
+        std::function<void(const std::string& file)> open;
+    };
+    const std::vector<opening> cases = {
+        {"chosen in the browser",
+         [this](const std::string&) {
+             win->chooseMenuCommand(commandOpen);
+             win->advanceTime(0);
+             tap(clientWidth / 2, 36);
+         }},
+        // On the desktop the question's box takes the release of the press that chose the file.
+        {"chosen in the browser, the release taken by the box",
+         [this](const std::string&) {
+             win->chooseMenuCommand(commandOpen);
+             win->advanceTime(0);
+             win->injectStylusDown(clientWidth / 2, 36);
+             win->advanceTime(0);
+         }},
+        {"handed over by a later start",
+         [this, &runtime](const std::string& file) {
+             singleInstance first("velmo-version-title", runtime);
+             ASSERT_FALSE(first.anotherIsRunning());
+             app.watchInstance(&first);
+             win->setTimer(instanceTimer, 300);
+             EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-version-title", runtime, file));
+             win->advanceTime(300);
+             app.watchInstance(nullptr);
+         }},
+    };
+    for (const opening& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart("");
+        writeOtherProject("later");
+        auto bytes = readFile(projectFile("later"));
+        bytes[sizeof projectMagic] = 2; // the version byte
+        writeFile("later.vlm", bytes);
+        win->scriptAnswer(boxAnswer::yes);
+        c.open(projectFile("later"));
+        ASSERT_NE(app.project(), nullptr);
+        ASSERT_EQ(project().name, "later");
+        EXPECT_EQ(boxTexts().back(), "Не совпадает версия формата файла, открыть все равно?");
+        EXPECT_EQ(win->title(), "later — Velmo Sound Tool");
+    }
+}
+
 } // namespace

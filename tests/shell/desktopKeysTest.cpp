@@ -184,7 +184,7 @@ TEST_F(desktopKeysTest, everyKindOfChangeIsUndoneAndRedoneAsOneStep) {
         press(ctrl('Z'));
         ASSERT_NE(editor(), nullptr) << c.name;
         EXPECT_EQ(bytes(), before) << c.name;
-        EXPECT_TRUE(project().modified) << c.name;
+        EXPECT_FALSE(project().modified) << c.name << ": back as it was made";
         EXPECT_FALSE(exists(wav)) << c.name << ": the sound rendered is no longer this project's";
         EXPECT_EQ(editor()->lines.at(0)->text, tracksBefore) << c.name;
 
@@ -344,6 +344,35 @@ TEST_F(desktopKeysTest, theTitleNamesTheProjectAndMarksUnsavedChanges) {
     press(ctrl('O'));
     EXPECT_EQ(app.title(), "Velmo Sound Tool") << "no project while the list is shown";
     EXPECT_EQ(win->title(), "Velmo Sound Tool");
+}
+
+TEST_F(desktopKeysTest, undoingBackToTheSavedStateLeavesNothingToSave) {
+    tapRow(frequencyRow, plusX);
+    press(ctrl('S'));
+    ASSERT_FALSE(project().modified);
+    tapRow(frequencyRow, plusX);
+    tapRow(frequencyRow, plusX);
+    ASSERT_EQ(app.title(), "Новый звук* — Velmo Sound Tool");
+
+    press(ctrl('Z'));
+    EXPECT_TRUE(project().modified) << "one step short of the saved state";
+    press(ctrl('Z'));
+    EXPECT_EQ(generator().frequencyHz, 1001);
+    EXPECT_FALSE(project().modified);
+    EXPECT_EQ(win->title(), "Новый звук — Velmo Sound Tool");
+    // Past the saved state and redone back to it.
+    press(ctrl('Z'));
+    EXPECT_EQ(generator().frequencyHz, 1000);
+    EXPECT_TRUE(project().modified);
+    EXPECT_EQ(win->title(), "Новый звук* — Velmo Sound Tool");
+    press(ctrl('Y'));
+    EXPECT_FALSE(project().modified);
+    EXPECT_EQ(win->title(), "Новый звук — Velmo Sound Tool");
+
+    const size_t boxesBefore = win->shownBoxes().size();
+    win->chooseMenuCommand(commandNew);
+    win->advanceTime(0);
+    EXPECT_EQ(win->shownBoxes().size(), boxesBefore) << "no save question";
 }
 
 } // namespace

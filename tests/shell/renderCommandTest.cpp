@@ -690,6 +690,7 @@ struct loadFailure {
     const char* name;
     std::vector<unsigned char> bytes; // empty: no file at all
     const char* message;
+    std::string reason = {}; // the second line's cause after the file's path, if there is one
 };
 
 void PrintTo(const loadFailure& c, std::ostream* os) {
@@ -704,7 +705,10 @@ TEST_P(renderLoadFailureTest, projectThatCannotBeLoadedExitsOne) {
         writeFile("bad.vlm", GetParam().bytes);
     runResult r = run({"render", project});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, std::string(GetParam().message) + "\n");
+    std::string expected = GetParam().message;
+    if (!GetParam().reason.empty())
+        expected += "\n" + project + ": " + GetParam().reason;
+    EXPECT_EQ(r.err, expected + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(noWavFileIn(folder.string()));
 }
@@ -718,16 +722,18 @@ std::vector<unsigned char> magicFollowedBy(std::vector<unsigned char> rest) {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(files, renderLoadFailureTest,
-                         ::testing::Values(loadFailure{"notAProject", std::vector<unsigned char>(64, 'x'),
-                                                       "Ошибка формата файла!"},
-                                           // Version 1, one track of one effect with type code 9.
-                                           loadFailure{"unknownEffect",
-                                                       magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0,
-                                                                        0, 0x89}),
-                                                       "Ошибка формата файла!"},
-                                           loadFailure{"missing", {}, "Ошибка открытия файла проекта!"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    files, renderLoadFailureTest,
+    ::testing::Values(
+        loadFailure{"notAProject", std::vector<unsigned char>(64, 'x'), "Ошибка формата файла!"},
+        // Version 1, one track of one effect with type code 9.
+        loadFailure{"unknownEffect", magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0x89}),
+                    "Ошибка формата файла!"},
+        // Version 1, one track of one generator whose record is cut.
+        loadFailure{"truncated", magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0x80, 1, 2}),
+                    "Ошибка открытия файла проекта!", "неверный формат файла (он обрезан или испорчен)"},
+        loadFailure{"missing", {}, "Ошибка открытия файла проекта!", std::strerror(ENOENT)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(renderCommandTest, amplifierFirstFailsWithBothMessages) {
     std::string project = saveProjectFile("amp", [](auto& effects) {

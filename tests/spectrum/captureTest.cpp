@@ -228,8 +228,7 @@ TEST_F(recordingTest, startAndLengthOfMinutesAreKeptAndAWindowTooLongIsRefused) 
         if (c.refused) {
             EXPECT_FALSE(record.run(sound, render));
             ASSERT_EQ(messages.shown.size(), 2u);
-            EXPECT_EQ(messages.shown[0].text.rfind("Недостаточно памяти!\n", 0), 0u)
-                << messages.shown[0].text;
+            EXPECT_EQ(messages.shown[0].text, "Звук слишком длинный для WAV файла (больше 4 ГБ).");
             EXPECT_EQ(messages.shown[1].text, "error starting recorder");
             EXPECT_EQ(device.started, std::vector<instantCapture::start>{}) << "recorded for nothing";
             EXPECT_EQ(sound, sampleBuffer(3, 1.0f));
