@@ -72,9 +72,12 @@ std::vector<std::string> recordingMessages::texts() const {
 engineTest::engineTest() : projects{{}, {}, messages, numbers, createEffect}, render(host, messages) {}
 
 void engineTest::SetUp() {
-    char pattern[] = "/tmp/velmoTest.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    // A fixture that makes its files before the rest of its set-up keeps the folder it made them in.
+    if (folder.empty()) {
+        char pattern[] = "/tmp/velmoTest.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
     settings.prjPath = folder.string() + "/";
     settings.wavPath = settings.prjPath;
     projects.prjPath = settings.prjPath;

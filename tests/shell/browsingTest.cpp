@@ -245,7 +245,8 @@ TEST_F(browsingTest, cleanUpOfTheOpenProjectsSoundMakesTheNextPlayRenderAgain) {
 
 class startFileTest : public browsingTest {
 protected:
-    void SetUp() override {}
+    // Only the scratch folder: the program starts in each test, with its own command line.
+    void SetUp() override { engineTest::SetUp(); }
     void startWith(const std::string& commandLine) {
         startCommandLine = commandLine;
         browsingTest::SetUp();
