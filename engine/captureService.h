@@ -23,6 +23,8 @@ public:
     virtual void stopCapture() = 0;
     // Whether a capture is open (the analyser's, for instance).
     virtual bool captureOpen() const = 0;
+    // The last buffer size asked for could not be had: the buffers keep their old size.
+    virtual bool bufferSizeRefused() const { return false; }
     // The waits of the capture's users; tests shorten them.
     virtual void sleepMs(uint32_t milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -8,7 +8,19 @@
 #include <cstring>
 #include <new>
 
-audioCapture::audioCapture(std::unique_ptr<captureSource> source) : source(std::move(source)) {}
+bool audioCapture::allocateBuffer(std::vector<int16_t>& buffer, size_t count) {
+    // Made aside, so that a failure leaves the old buffer whole.
+    try {
+        std::vector<int16_t> fresh(count, 0);
+        buffer.swap(fresh);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+audioCapture::audioCapture(std::unique_ptr<captureSource> source, bufferAllocator allocate)
+    : source(std::move(source)), allocate(std::move(allocate)) {}
 
 audioCapture::~audioCapture() {
     stopCapture();
@@ -25,12 +37,11 @@ bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t 
         error = "Неподдерживаемый формат записи звука";
         return false;
     }
-    try {
-        buffer.assign(bytes / 2, 0);
-    } catch (const std::bad_alloc&) {
+    if (!allocate(buffer, bytes / 2)) {
         error = "Недостаточно памяти для записи звука";
         return false;
     }
+    sizeRefused.store(false, std::memory_order_release);
     callback = std::move(consumer);
     requestedBytes.store(bytes, std::memory_order_relaxed);
     filled = 0;
@@ -49,6 +60,7 @@ bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t 
 
 void audioCapture::setCaptureBufferSize(uint32_t bytes) {
     requestedBytes.store(std::max<uint32_t>(bytes, 2), std::memory_order_relaxed);
+    sizeRefused.store(false, std::memory_order_release);
 }
 
 void audioCapture::stopCapture() {
@@ -102,13 +114,9 @@ void audioCapture::captureLoop() {
         if (ending || !keepGoing)
             continue; // idles until stopCapture
         const uint32_t wanted = requestedBytes.load(std::memory_order_relaxed);
-        if (wanted / 2 != buffer.size()) {
-            try {
-                buffer.assign(wanted / 2, 0);
-            } catch (const std::bad_alloc&) {
-                continue; // nothing queued: the consumer sees no further buffer
-            }
-        }
+        // A size the memory cannot hold leaves the old buffer going, and the consumer is told.
+        if (wanted / 2 != buffer.size() && !allocate(buffer, wanted / 2))
+            sizeRefused.store(true, std::memory_order_release);
         filled = 0;
         queued = true;
     }

@@ -48,7 +48,12 @@ public:
     // The recorded samples and the byte count; returns true to go on capturing.
     using dataCallback = std::function<bool(const int16_t* samples, uint32_t bytes)>;
 
-    explicit audioCapture(std::unique_ptr<captureSource> source);
+    // Gives buffer count samples, leaving it as it was and answering false when the memory
+    // cannot hold them (tests put a smaller memory in).
+    using bufferAllocator = std::function<bool(std::vector<int16_t>& buffer, size_t count)>;
+    static bool allocateBuffer(std::vector<int16_t>& buffer, size_t count);
+
+    explicit audioCapture(std::unique_ptr<captureSource> source, bufferAllocator allocate = allocateBuffer);
     ~audioCapture();
     audioCapture(const audioCapture&) = delete;
     audioCapture& operator=(const audioCapture&) = delete;
@@ -59,6 +64,8 @@ public:
                       std::string& error);
     // The size of the next buffer queued; the one queued now keeps its size.
     void setCaptureBufferSize(uint32_t bytes);
+    // The last size asked for could not be had: the capture goes on with the buffer it has.
+    bool bufferSizeRefused() const { return sizeRefused.load(std::memory_order_acquire); }
     // Stops the source, waits for a callback that is running to return, and frees the buffer.
     // Must not be called from the data callback.
     void stopCapture();
@@ -69,6 +76,7 @@ private:
     void captureLoop();
 
     std::unique_ptr<captureSource> source;
+    bufferAllocator allocate;
     dataCallback callback;
     std::mutex guard; // the buffer while queued, the flags below
     std::condition_variable wakeUp;
@@ -78,6 +86,7 @@ private:
     bool full = false;   // waiting for the capture thread
     bool ending = false;
     std::atomic<uint32_t> requestedBytes{0};
+    std::atomic<bool> sizeRefused{false};
     std::thread worker;
     bool opened = false;
 };

@@ -41,6 +41,7 @@ public:
     void setCaptureBufferSize(uint32_t bytes) override { capture->setCaptureBufferSize(bytes); }
     void stopCapture() override { capture->stopCapture(); }
     bool captureOpen() const override { return capture->captureOpen(); }
+    bool bufferSizeRefused() const override { return capture->bufferSizeRefused(); }
     // Takes its sound from another source from the next capture on; false while one is open.
     bool useSource(std::unique_ptr<captureSource> source);
     // What the user was told when the last start failed; empty after a start that worked.

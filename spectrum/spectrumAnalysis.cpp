@@ -113,10 +113,18 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
         capture.sleepMs(200);
         return state() != analyserState::stopping;
     }
-    const int32_t n = fftSize();
+    int32_t n = fftSize();
     if (bytes != 2 * uint32_t(n)) {
-        skipped.fetch_add(1, std::memory_order_release);
-        return true;
+        // The capture could not have a buffer of the size chosen and goes on with the one it has:
+        // so does the analysis, and the next paint says why.
+        const int32_t had = int32_t(bytes / 2);
+        if (!capture.bufferSizeRefused() || !fallBackTo(n, had)) {
+            skipped.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+        outOfMemory.store(true);
+        repaint();
+        n = had;
     }
     // Computed aside and swapped in: the paint may read the old one meanwhile.
     auto next = std::make_unique<spectrum>();
@@ -152,13 +160,16 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
     return state() != analyserState::stopping;
 }
 
-void spectrumAnalysis::fallBackTo(int32_t failed, int32_t working) {
+bool spectrumAnalysis::fallBackTo(int32_t failed, int32_t working) {
+    if (working < 1024 || working > 65536 || (working & (working - 1)) != 0)
+        return false;
     // Unless the user has chosen yet another size meanwhile, which then gets its own chance.
     std::lock_guard<std::mutex> lock(sizeGuard);
     if (fftSize() != failed)
-        return;
+        return false;
     capture.setCaptureBufferSize(2 * uint32_t(working));
     size.store(working, std::memory_order_release);
+    return true;
 }
 
 bool spectrumAnalysis::readSpectrum(const std::function<void(const spectrum&)>& reader) const {

@@ -86,8 +86,9 @@ public:
     memoryProbe freeMemory;
 
 private:
-    // After a spectrum of the failed size could not be had: the next buffers have the working size.
-    void fallBackTo(int32_t failed, int32_t working);
+    // After a spectrum or a capture buffer of the failed size could not be had: the next buffers
+    // have the working size. False when the user chose another size meanwhile, or working is none.
+    bool fallBackTo(int32_t failed, int32_t working);
 
     captureService& capture;
     std::function<void()> repaint;

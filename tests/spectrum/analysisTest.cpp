@@ -213,6 +213,29 @@ TEST_F(handFedAnalysis, aNewSizeWhoseSpectrumCannotBeHadGoesBackToTheLastThatWor
     EXPECT_TRUE(analysis.stoppedForMemory());
 }
 
+// The capture could not have the new size's buffer and goes on with the old one: the analysis goes
+// back to that size and says so, where it would otherwise skip every buffer from then on.
+TEST_F(handFedAnalysis, aCaptureBufferTheMemoryRefusedBringsBackTheOldSize) {
+    ASSERT_TRUE(feed(toneSamples(1000, 44100, 4096)));
+    ASSERT_TRUE(analysis.selectFftSize(65536));
+    EXPECT_TRUE(feed(toneSamples(1000, 44100, 4096))); // queued before the choice: skipped
+    EXPECT_EQ(analysis.skippedCount(), 1u);
+    capture.refused = true;
+    EXPECT_TRUE(feed(toneSamples(3000, 44100, 4096)));
+    EXPECT_EQ(analysis.fftSize(), 4096);
+    EXPECT_EQ(capture.requested, (std::vector<uint32_t>{8192, 131072, 8192}));
+    EXPECT_TRUE(analysis.takeOutOfMemory());
+    EXPECT_FALSE(analysis.stoppedForMemory());
+    EXPECT_EQ(analysis.analysedCount(), 2u);
+    EXPECT_NEAR(strongestEntry(storedSpectrum(analysis)), 3000.0 * 4096 / 44100, 1.0);
+    // Without a refusal a buffer of another size is only skipped.
+    capture.refused = false;
+    ASSERT_TRUE(analysis.selectFftSize(8192));
+    EXPECT_TRUE(feed(toneSamples(1000, 44100, 4096)));
+    EXPECT_EQ(analysis.fftSize(), 8192);
+    EXPECT_FALSE(analysis.takeOutOfMemory());
+}
+
 TEST_F(handFedAnalysis, sizesOutsideThePowersOfTwoFrom1kTo64kAreIgnored) {
     for (int32_t size : {0, 512, 1000, 3000, 131072, -4096})
         analysis.selectFftSize(size);

@@ -69,6 +69,40 @@ TEST(audioCaptureTest, aNewBufferSizeComesWithTheBufferAfterTheQueuedOne) {
     EXPECT_EQ(taken.buffers[2].size(), 300u);
 }
 
+// A memory of room for 1000 samples: a larger buffer is refused, the old one goes on, and the
+// consumer is told until it asks for another size.
+TEST(audioCaptureTest, aBufferSizeTheMemoryCannotHoldLeavesTheOldBufferGoing) {
+    audioCapture capture(captureSource::createSignal(counting, 20.0),
+                         [](std::vector<int16_t>& buffer, size_t count) {
+                             return count <= 1000 && audioCapture::allocateBuffer(buffer, count);
+                         });
+    takenBuffers taken;
+    std::vector<bool> refusedSeen;
+    std::string error;
+    ASSERT_TRUE(capture.startCapture(
+        44100, 16, 2000,
+        [&](const int16_t* samples, uint32_t bytes) {
+            std::lock_guard<std::mutex> lock(taken.guard);
+            refusedSeen.push_back(capture.bufferSizeRefused());
+            if (taken.buffers.empty())
+                capture.setCaptureBufferSize(4000);
+            if (taken.buffers.size() == 2)
+                capture.setCaptureBufferSize(600);
+            taken.buffers.emplace_back(samples, samples + bytes / 2);
+            return taken.buffers.size() < 4;
+        },
+        error))
+        << error;
+    ASSERT_TRUE(eventually([&] { return taken.size() >= 4; }));
+    capture.stopCapture();
+    std::lock_guard<std::mutex> lock(taken.guard);
+    ASSERT_EQ(taken.buffers.size(), 4u);
+    EXPECT_EQ(taken.buffers[1].size(), 1000u) << "the old buffer went on";
+    EXPECT_EQ(taken.buffers[2].size(), 1000u);
+    EXPECT_EQ(taken.buffers[3].size(), 300u) << "a size the memory holds is taken again";
+    EXPECT_EQ(refusedSeen, (std::vector<bool>{false, true, true, false}));
+}
+
 TEST(audioCaptureTest, refusesWhatItCannotCaptureWithTheReason) {
     struct refusal {
         std::unique_ptr<captureSource> source;

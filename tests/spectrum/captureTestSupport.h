@@ -32,6 +32,7 @@ public:
     void setCaptureBufferSize(uint32_t bytes) override { capture.setCaptureBufferSize(bytes); }
     void stopCapture() override { capture.stopCapture(); }
     bool captureOpen() const override { return capture.captureOpen(); }
+    bool bufferSizeRefused() const override { return capture.bufferSizeRefused(); }
     void sleepMs(uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds / speed));
     }
@@ -52,9 +53,11 @@ public:
     void setCaptureBufferSize(uint32_t bytes) override { requested.push_back(bytes); }
     void stopCapture() override { open = false; }
     bool captureOpen() const override { return open; }
+    bool bufferSizeRefused() const override { return refused; }
     void sleepMs(uint32_t) override {}
 
     bool open = false;
+    bool refused = false;            // as the capture says when the memory refused the last size
     std::vector<uint32_t> requested; // buffer sizes, the first one's and every change
 };
 
