@@ -258,6 +258,8 @@ public:
         pointerShape pointer; // the pointer over the box
     };
     virtual const std::vector<shownBox>& shownBoxes() const = 0;
+    // Every shape the pointer took, in order: work that never paints shows its pointer here.
+    virtual const std::vector<pointerShape>& pointerChanges() const = 0;
     virtual void scriptAnswer(boxAnswer answer) = 0;
     // Modal dialogs: called with each dialog when it starts; the script acts on it (through
     // injected input or its own members) and must finish it.

@@ -33,6 +33,8 @@ public:
         return answer;
     }
 
+    void pointerChanged(pointerShape shape) override { pointers.push_back(shape); }
+
     int runModal(modalDialog& dialog) override {
         bool endedByScript = false;
         int result = core.scriptedDialog(dialog, script, endedByScript);
@@ -87,6 +89,7 @@ public:
     const bitmap& screenPicture() const override { return core.picture(); }
     int paintCount() const override { return core.paintCount(); }
     const std::vector<shownBox>& shownBoxes() const override { return shown; }
+    const std::vector<pointerShape>& pointerChanges() const override { return pointers; }
     void scriptAnswer(boxAnswer answer) override { answers.push_back(answer); }
     void scriptDialogs(std::function<void(modalDialog&)> s) override { script = std::move(s); }
     editBox* focusedEditBox() override { return core.focusedEditBox(); }
@@ -110,6 +113,7 @@ private:
 
     uint64_t clock = 0;
     std::vector<shownBox> shown;
+    std::vector<pointerShape> pointers;
     std::deque<boxAnswer> answers;
     std::function<void(modalDialog&)> script;
 };

@@ -254,7 +254,11 @@ void application::loadStartProject(const std::string& commandLine) {
     repaint();
     w->pumpMessages();
     auto loaded = std::make_unique<soundProject>();
-    const bool ok = loadProject(*loaded, path, projects());
+    bool ok = false;
+    {
+        pointerShown busy(*w, pointerShape::busy);
+        ok = loadProject(*loaded, path, projects());
+    }
     showScreen(nullptr);
     currentProject = std::move(loaded);
     if (ok) {
@@ -417,6 +421,7 @@ bool application::mayReplace(const std::string& target, const std::string& ownFi
 }
 
 bool application::writeProjectFile(soundProject& project, const std::string& target, std::string& ownFile) {
+    pointerShown busy(*w, pointerShape::busy);
     if (!saveProject(project, target)) {
         out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
         return false;

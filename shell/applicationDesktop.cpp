@@ -144,6 +144,7 @@ void application::openFilesAsked() {
     for (const std::string& file : files) {
         commitOpenEdit();
         auto loaded = std::make_unique<soundProject>();
+        pointerShown busy(*w, pointerShape::busy);
         // The loader says what is wrong with a file that cannot be opened.
         if (!loadProject(*loaded, file, projects()))
             continue;

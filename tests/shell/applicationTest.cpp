@@ -1725,4 +1725,38 @@ TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) 
     }
 }
 
+// Saving and opening paint nothing while they work: the pointer they showed is in the window's
+// record of its shapes.
+TEST_F(applicationTest, savingAndOpeningAFileShowTheBusyPointerWhileTheyWork) {
+    const std::string runtime = path("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    auto shapesDuring = [this](const std::function<void()>& work) {
+        const size_t before = win->pointerChanges().size();
+        work();
+        return std::vector<pointerShape>(win->pointerChanges().begin() + std::ptrdiff_t(before),
+                                         win->pointerChanges().end());
+    };
+    const std::vector<pointerShape> busyThenArrow{pointerShape::busy, pointerShape::arrow};
+
+    EXPECT_EQ(shapesDuring([this] { app.command(commandSave); }), busyThenArrow);
+    EXPECT_TRUE(exists(projectFile("Новый звук")));
+
+    writeOtherProject("later");
+    EXPECT_EQ(shapesDuring([&] {
+                  singleInstance first("velmo-busy-opening", runtime);
+                  ASSERT_FALSE(first.anotherIsRunning());
+                  app.watchInstance(&first);
+                  win->setTimer(instanceTimer, 300);
+                  EXPECT_TRUE(
+                      startLaterWhileRunning(*win, "velmo-busy-opening", runtime, projectFile("later")));
+                  win->advanceTime(300);
+                  app.watchInstance(nullptr);
+              }),
+              busyThenArrow);
+    ASSERT_NE(app.project(), nullptr);
+    EXPECT_EQ(project().name, "later");
+    EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
+}
+
 } // namespace
