@@ -1,6 +1,6 @@
 #include "browsers/folderListing.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 

@@ -2,15 +2,13 @@
 // Files the user keeps: read only when they are regular files of a sane size, and replaced only by
 // a complete new file, so that neither a kill nor a full disk ever loses the old one.
 
+#include "base/regularFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/types.h>
-
-// Opens a regular file of at most maxBytes for reading; nullptr for anything else (a FIFO or a
-// device is neither waited on nor read). size, when given, receives the file's size.
-std::FILE* openRegularFile(const std::string& path, uint64_t maxBytes, uint64_t* size = nullptr);
 
 // The file a write to path lands in: a symbolic link (or a chain of them) is followed to its
 // target, which need not exist yet.

@@ -1,6 +1,6 @@
 #include "engine/unicode.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;

@@ -1,10 +1,10 @@
 #include "engine/wavFile.h"
 
+#include "base/wavFormat.h"
 #include "engine/messages.h"
 #include "engine/parallelJobs.h"
 #include "engine/renderContext.h"
 #include "engine/safeFile.h"
-#include "platform/wavFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Any bytes as a WAV file for the sound player: its header rule (chunks in any order, each inside
 // the file) must stay inside the bytes, and an accepted header must describe samples the file holds.
 
-#include "platform/wavFormat.h"
+#include "base/wavFormat.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,10 @@
 // The sources of captured sound: the microphone through SDL, and sources that play a WAV file or
 // a made-up signal on a thread of their own at their own pace, as a device would.
 
+#include "base/regularFile.h"
+#include "base/wavFormat.h"
 #include "platform/audioCapture.h"
 #include "platform/quietStderr.h"
-#include "platform/wavFormat.h"
 
 #include <SDL.h>
 
@@ -162,7 +163,7 @@ protected:
 
 private:
     bool load() {
-        std::FILE* file = openWavForReading(path);
+        std::FILE* file = openRegularFile(path);
         if (!file)
             return false;
         wavFormat layout;

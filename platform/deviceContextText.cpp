@@ -1,8 +1,8 @@
 // Text drawing of the device context: lines laid out in a rectangle as the pocket computer's
 // DrawText does it (alignment, single line, clipping), glyph coverage blended in the text colour.
 
+#include "base/utf8.h"
 #include "platform/deviceContext.h"
-#include "platform/utf8.h"
 
 #include <algorithm>
 #include <vector>

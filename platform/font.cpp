@@ -2,7 +2,7 @@
 // font, fonts shared between equal requests; a built-in box font when no face can be loaded at all.
 
 #include "platform/font.h"
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

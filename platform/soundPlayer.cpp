@@ -4,8 +4,9 @@
 // checks the file and records what it was asked. openWithDesktop starts xdg-open without a shell.
 
 #include "platform/soundPlayer.h"
+#include "base/regularFile.h"
+#include "base/wavFormat.h"
 #include "platform/quietStderr.h"
-#include "platform/wavFormat.h"
 
 #include <SDL.h>
 
@@ -61,7 +62,7 @@ struct loadedWav {
 };
 
 std::optional<loadedWav> loadWav(const std::string& path) {
-    fileCloser file{openWavForReading(path)};
+    fileCloser file{openRegularFile(path)};
     std::optional<wavFormat> layout = probeWav(file.file);
     if (!layout)
         return std::nullopt;
@@ -254,7 +255,7 @@ class headlessSoundPlayer : public soundPlayer {
 public:
     bool play(const std::string& wavPath, bool loop) override {
         headlessPlayerState& state = headlessState();
-        fileCloser file{openWavForReading(wavPath)};
+        fileCloser file{openRegularFile(wavPath)};
         bool accepted = probeWav(file.file).has_value();
         state.lastPath = wavPath;
         state.lastLoop = loop;

@@ -1,6 +1,6 @@
 #include "platform/textField.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #include "platform/window.h"
 
 #include <climits>

@@ -1,5 +1,6 @@
 #include "shell/renderCommand.h"
 
+#include "base/utf8.h"
 #include "effects/effectTable.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
@@ -9,7 +10,6 @@
 #include "engine/safeFile.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
-#include "platform/utf8.h"
 #include "shell/exampleProjects.h"
 #include "shell/version.h"
 

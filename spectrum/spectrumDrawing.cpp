@@ -1,6 +1,6 @@
 #include "spectrum/spectrumDrawing.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cmath>

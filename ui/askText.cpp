@@ -1,6 +1,6 @@
 #include "ui/askText.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 constexpr colour selectionColour = rgb(0, 84, 166);

@@ -1,7 +1,7 @@
 // The one rule for reading UTF-8, and that every reader of the program follows it: the decoder,
 // the UTF-16 of the file formats, the edit boxes and the text dialog.
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #include "engine/unicode.h"
 #include "platform/window.h"
 #include "ui/askText.h"

@@ -2,10 +2,10 @@
 // drags, the length limit) and scrolls so that the caret, and with it a long name's end, shows.
 
 #include "ui/askText.h"
+#include "base/utf8.h"
 #include "platform/bitmap.h"
 #include "platform/deviceContext.h"
 #include "platform/font.h"
-#include "platform/utf8.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>

@@ -41,7 +41,3 @@ bool parseWavHeader(std::span<const unsigned char> file, wavHeaderRule rule, wav
 // The same from a stream, read from its start; it is left after the last byte read, which for
 // an accepted canonical header is its end at offset 44.
 bool readWavHeader(std::FILE* file, wavHeaderRule rule, wavFormat& format);
-
-// Opens a WAV file for reading when it is a regular file; nullptr for anything else. A FIFO or a
-// device put in a file's place is never waited on: it is opened without blocking and refused.
-std::FILE* openWavForReading(const std::string& path);

@@ -1,11 +1,12 @@
 // The WAV header parser under both of its rules: the canonical header the engine takes and the
 // chunked files the sound player takes.
 
-#include "platform/wavFormat.h"
+#include "base/wavFormat.h"
+#include "base/regularFile.h"
 #include "engine/childProcess.h"
 #include "platform/audioCapture.h"
+#include "platform/wavBytes.h"
 #include "testSupport.h"
-#include "wavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST_F(wavOpeningTest, onlyARegularFileOpensAndNothingWaits) {
         const std::string p = make(kind);
         std::optional<int> opened = runInChild(
             [&] {
-                std::FILE* file = openWavForReading(p);
+                std::FILE* file = openRegularFile(p);
                 wavFormat format;
                 bool read =
                     file && readWavHeader(file, wavHeaderRule::chunked, format) && format.rate == 8000;

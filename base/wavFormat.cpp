@@ -1,11 +1,9 @@
-#include "platform/wavFormat.h"
+#include "base/wavFormat.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,22 +93,4 @@ bool readWavHeader(std::FILE* file, wavHeaderRule rule, wavFormat& format) {
     struct stat info;
     uint64_t size = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? uint64_t(info.st_size) : 0;
     return parseWavHeader(read, size, rule, format);
-}
-
-std::FILE* openWavForReading(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // The flag only kept the open from waiting; the reads go on as with any stream.
-    struct stat info;
-    int flags = -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = fcntl(fd, F_GETFL)) < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file)
-        close(fd);
-    return file;
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Opening a file that outside input names: only a regular file is read, and a FIFO or a device
+// put in its place is neither waited on nor read.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens a regular file of at most maxBytes for reading; nullptr for anything else. size, when
+// given, receives the file's size.
+std::FILE* openRegularFile(const std::string& path, uint64_t maxBytes = UINT64_MAX, uint64_t* size = nullptr);
