@@ -1,5 +1,7 @@
 #include "effects/complexFft.h"
 
+#include "effects/floatVector.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -62,17 +64,7 @@ void advance(float& wr, float& wi, twiddle step) {
 }
 
 // Two complex points at a time: (re0, im0, re1, im1).
-typedef float pair4 __attribute__((vector_size(16)));
-
-pair4 load4(const float* p) {
-    pair4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void store4(float* p, pair4 v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using pair4 = float4;
 
 // A stage of butterflies, eight floats (four complex points) at a time where the processor has
 // 256-bit vectors: every element goes through the same operations in the same order as four at a

@@ -2,6 +2,7 @@
 
 #include "effects/complexFft.h"
 #include "effects/effectTable.h"
+#include "effects/floatVector.h"
 #include "engine/binaryIo.h"
 #include "engine/parallelJobs.h"
 #include "engine/renderContext.h"
@@ -67,18 +68,6 @@ void scalePair(value& pr, value& pi, value& qr, value& qi, value a, value br, va
     pi = fi + gr;
     qr = fr + gi;
     qi = gr - fi;
-}
-
-typedef float float4 __attribute__((vector_size(16)));
-
-float4 load4(const float* p) {
-    float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void store4(float* p, float4 v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // Scales the packed spectrum of one block as its real spectrum, bin by bin.
