@@ -53,6 +53,20 @@ protected:
         win->advanceTime(0);
     }
 
+    // A later start hands file over to this program, which takes it at its next instance timer.
+    void handOverFromLaterStart(const std::string& file) {
+        const std::string runtime = path("runtime");
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        singleInstance first("velmo-handed-over", runtime);
+        ASSERT_FALSE(first.anotherIsRunning());
+        app.watchInstance(&first);
+        win->setTimer(instanceTimer, 300);
+        EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-handed-over", runtime, file));
+        win->advanceTime(300);
+        app.watchInstance(nullptr);
+    }
+
     // A "Сохранить как..." that answers the dialog with what the script does.
     void saveAs(const std::function<void(askTextDialog&)>& script) {
         win->scriptDialogs([script](modalDialog& dialog) {
@@ -753,9 +767,6 @@ TEST_F(applicationTest, theSaveQuestionOfNewAndExitAsksBeforeReplacingAnotherFil
 
 TEST_F(applicationTest, saveWritesTheFileTheProjectCameFromWhereverItIs) {
     std::filesystem::create_directories(folder / "outside");
-    const std::string runtime = path("runtime");
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     auto writeNewProjectAt = [this](const std::string& file) {
         soundProject fresh;
         newProject(fresh, projects);
@@ -778,15 +789,7 @@ TEST_F(applicationTest, saveWritesTheFileTheProjectCameFromWhereverItIs) {
         {"named on the command line", path("outside/a.vlm"), "a",
          [this](const std::string& file) { restart(file); }},
         {"handed over by a later start", path("outside/a.vlm"), "a",
-         [this, &runtime](const std::string& file) {
-             singleInstance first("velmo-own-file", runtime);
-             ASSERT_FALSE(first.anotherIsRunning());
-             app.watchInstance(&first);
-             win->setTimer(instanceTimer, 300);
-             EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-own-file", runtime, file));
-             win->advanceTime(300);
-             app.watchInstance(nullptr);
-         }},
+         [this](const std::string& file) { handOverFromLaterStart(file); }},
         // The browser lists the extension in any case; the file keeps its own.
         {"chosen in the browser", path("Звук.VLM"), "Звук",
          [this](const std::string&) {
@@ -1676,9 +1679,6 @@ TEST_F(applicationTest, aMovedEffectStaysInViewWhereTheListWasScrolled) {
 }
 
 TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) {
-    const std::string runtime = path("runtime");
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     struct opening {
         const char* what;
         std::function<void(const std::string& file)> open;
@@ -1698,16 +1698,7 @@ TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) 
              win->injectStylusDown(clientWidth / 2, 36);
              win->advanceTime(0);
          }},
-        {"handed over by a later start",
-         [this, &runtime](const std::string& file) {
-             singleInstance first("velmo-version-title", runtime);
-             ASSERT_FALSE(first.anotherIsRunning());
-             app.watchInstance(&first);
-             win->setTimer(instanceTimer, 300);
-             EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-version-title", runtime, file));
-             win->advanceTime(300);
-             app.watchInstance(nullptr);
-         }},
+        {"handed over by a later start", [this](const std::string& file) { handOverFromLaterStart(file); }},
     };
     for (const opening& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1728,9 +1719,6 @@ TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) 
 // Saving and opening paint nothing while they work: the pointer they showed is in the window's
 // record of its shapes.
 TEST_F(applicationTest, savingAndOpeningAFileShowTheBusyPointerWhileTheyWork) {
-    const std::string runtime = path("runtime");
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     auto shapesDuring = [this](const std::function<void()>& work) {
         const size_t before = win->pointerChanges().size();
         work();
@@ -1743,17 +1731,7 @@ TEST_F(applicationTest, savingAndOpeningAFileShowTheBusyPointerWhileTheyWork) {
     EXPECT_TRUE(exists(projectFile("Новый звук")));
 
     writeOtherProject("later");
-    EXPECT_EQ(shapesDuring([&] {
-                  singleInstance first("velmo-busy-opening", runtime);
-                  ASSERT_FALSE(first.anotherIsRunning());
-                  app.watchInstance(&first);
-                  win->setTimer(instanceTimer, 300);
-                  EXPECT_TRUE(
-                      startLaterWhileRunning(*win, "velmo-busy-opening", runtime, projectFile("later")));
-                  win->advanceTime(300);
-                  app.watchInstance(nullptr);
-              }),
-              busyThenArrow);
+    EXPECT_EQ(shapesDuring([this] { handOverFromLaterStart(projectFile("later")); }), busyThenArrow);
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().name, "later");
     EXPECT_EQ(win->currentPointerShape(), pointerShape::arrow);
