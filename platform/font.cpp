@@ -19,6 +19,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -461,4 +462,44 @@ std::string fontFilePath(const std::string& family, int32_t weight) {
     std::lock_guard lock(fontMutex());
     auto face = resolveFace(family, weight);
     return face ? face->path : std::string();
+}
+
+std::vector<std::string> wrapToWidth(std::string_view text, font& f, int32_t width) {
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r')
+            paragraph.remove_suffix(1);
+        std::string line;
+        for (size_t i = 0; i <= paragraph.size();) {
+            const size_t space = std::min(paragraph.find(' ', i), paragraph.size());
+            const std::string_view word = paragraph.substr(i, space - i);
+            i = space + 1;
+            std::string tried = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (f.lineWidth(tried) <= width) {
+                line = std::move(tried);
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(std::exchange(line, {}));
+            // A word wider than a line goes on character by character.
+            for (size_t at = 0; at < word.size();) {
+                const size_t from = at;
+                nextCharacter(word, at);
+                const std::string_view piece = word.substr(from, at - from);
+                if (!line.empty() && f.lineWidth(line + std::string(piece)) > width)
+                    lines.push_back(std::exchange(line, {}));
+                line += piece;
+            }
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Smooth edges are antialiased (ClearType quality); crisp ones are black and white.
 enum class fontEdges { smooth, crisp };
@@ -46,6 +47,11 @@ public:
 // The font asked for; fonts are shared, so equal requests give the same object. Never null: when
 // no face can be loaded at all, a built-in fallback draws boxes.
 std::shared_ptr<font> createFont(const fontRequest& wanted);
+
+// The text in lines of at most width pixels: broken at line feeds, wrapped at spaces, and a word
+// wider than a line broken between characters (never inside one, at least one a line). An empty
+// text has no line; an empty paragraph is an empty line.
+std::vector<std::string> wrapToWidth(std::string_view text, font& f, int32_t width);
 
 // The path of the face file chosen for a family and weight (for the record and for tests).
 std::string fontFilePath(const std::string& family, int32_t weight);

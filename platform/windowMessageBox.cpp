@@ -3,86 +3,11 @@
 
 #include "platform/windowInternal.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 
 namespace {
-
-// The length of the UTF-8 sequence a byte starts; a stray continuation byte stands alone.
-size_t sequenceLength(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// The byte offsets at which the text's characters start, and its size last.
-std::vector<size_t> characterStarts(const std::string& text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size();) {
-        starts.push_back(i);
-        size_t n = sequenceLength(static_cast<unsigned char>(text[i]));
-        size_t next = std::min(text.size(), i + n);
-        // A cut sequence ends at the next lead byte.
-        size_t j = i + 1;
-        while (j < next && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80)
-            ++j;
-        i = j;
-    }
-    starts.push_back(text.size());
-    return starts;
-}
-
-// Breaks a word wider than the width between characters; the last piece is returned to go on the
-// line with what follows.
-std::string breakWord(const std::string& word, font& f, int32_t width, std::vector<std::string>& lines) {
-    const std::vector<size_t> starts = characterStarts(word);
-    size_t from = 0; // index into starts
-    while (from + 1 < starts.size()) {
-        size_t to = from + 1; // at least one character a line, however narrow
-        while (to + 1 < starts.size() && f.lineWidth(std::string_view(word).substr(
-                                             starts[from], starts[to + 1] - starts[from])) <= width)
-            ++to;
-        if (to + 1 == starts.size())
-            return word.substr(starts[from]);
-        lines.push_back(word.substr(starts[from], starts[to] - starts[from]));
-        from = to;
-    }
-    return {};
-}
-
-// Splits the text at line feeds and wraps each line at spaces to the width.
-std::vector<std::string> wrapText(const std::string& text, font& f, int32_t width) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('\n', start);
-        std::string paragraph =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r')
-            paragraph.pop_back();
-        std::string line;
-        size_t i = 0;
-        while (i <= paragraph.size()) {
-            size_t space = paragraph.find(' ', i);
-            if (space == std::string::npos)
-                space = paragraph.size();
-            std::string word = paragraph.substr(i, space - i);
-            std::string tried = line.empty() ? word : line + " " + word;
-            if (f.lineWidth(tried) <= width) {
-                line = tried;
-            } else {
-                if (!line.empty()) {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                line = f.lineWidth(word) <= width ? word : breakWord(word, f, width, lines);
-            }
-            i = space + 1;
-        }
-        lines.push_back(line);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 // The path with as much of its middle replaced by "…" as makes it fit the width, its file name
 // kept whole; the path itself when it fits or has no folder to lose.
@@ -91,7 +16,12 @@ std::string shortenedPath(const std::string& path, font& f, int32_t width) {
     if (f.lineWidth(path) <= width || slash == std::string::npos || slash == 0)
         return path;
     const std::string tail = path.substr(slash);
-    const std::vector<size_t> starts = characterStarts(path.substr(0, slash));
+    // Where the folder's characters start, and its end.
+    const std::string_view folder(path.data(), slash);
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < slash; nextCharacter(folder, at))
+        starts.push_back(at);
+    starts.push_back(slash);
     // The most of the folder's start that still fits in front of "…" and the file name.
     size_t keep = starts.size() - 1;
     while (keep > 0 && f.lineWidth(path.substr(0, starts[keep]) + "…" + tail) > width)
@@ -125,9 +55,9 @@ std::string withShortPaths(const std::string& text, font& f, int32_t width) {
 } // namespace
 
 std::vector<std::string> wrapBoxText(const std::string& text, font& f, int32_t width, size_t mostLines) {
-    std::vector<std::string> lines = wrapText(text, f, width);
+    std::vector<std::string> lines = wrapToWidth(text, f, width);
     if (lines.size() > mostLines)
-        lines = wrapText(withShortPaths(text, f, width), f, width);
+        lines = wrapToWidth(withShortPaths(text, f, width), f, width);
     if (lines.size() > mostLines)
         lines.resize(std::max<size_t>(mostLines, 1));
     return lines;

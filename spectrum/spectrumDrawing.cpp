@@ -1,7 +1,5 @@
 #include "spectrum/spectrumDrawing.h"
 
-#include "base/utf8.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -95,39 +93,6 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
     }
 }
 
-std::vector<std::string> wrapLines(const std::string& text, font& f, int32_t width) {
-    std::vector<std::string> lines;
-    std::string line;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t space = std::min(text.find(' ', at), text.size());
-        const std::string word = text.substr(at, space - at);
-        at = space + 1;
-        const std::string tried = line.empty() ? word : line + " " + word;
-        if (f.lineWidth(tried) <= width) {
-            line = tried;
-            continue;
-        }
-        if (!line.empty())
-            lines.push_back(line);
-        line.clear();
-        // A word wider than a line goes on character by character; a line keeps at least one.
-        for (size_t i = 0; i < word.size();) {
-            const size_t from = i;
-            nextCharacter(word, i);
-            const std::string piece = word.substr(from, i - from);
-            if (!line.empty() && f.lineWidth(line + piece) > width) {
-                lines.push_back(line);
-                line.clear();
-            }
-            line += piece;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,
                     const std::shared_ptr<font>& labelFont) {
     deviceContextSaver saved(dc);
@@ -137,7 +102,7 @@ void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text
     dc.setTextColour(labelColour);
     dc.selectFont(labelFont);
     const int32_t margin = labelFont->cellHeight() / 2;
-    const std::vector<std::string> lines = wrapLines(text, *labelFont, plot.right - plot.left - 2 * margin);
+    const std::vector<std::string> lines = wrapToWidth(text, *labelFont, plot.right - plot.left - 2 * margin);
     const int32_t cell = labelFont->cellHeight();
     int32_t y = plot.top + (plot.bottom - plot.top - int32_t(lines.size()) * cell) / 2;
     for (const std::string& line : lines) {

@@ -37,9 +37,6 @@ std::string frequencyLabel(uint32_t hz);
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
                        int32_t span, const std::shared_ptr<font>& labelFont);
 
-// The text in lines no wider than width: broken at spaces, and a word (a path) too long for a line
-// anywhere in it.
-std::vector<std::string> wrapLines(const std::string& text, font& f, int32_t width);
 // The text centred on the plot in the label font, in as many lines as it takes.
 void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,
                     const std::shared_ptr<font>& labelFont);

@@ -318,7 +318,7 @@ TEST(spectrumNoticeTest, linesFitTheWidthAndALongPathIsBrokenAnywhere) {
     const std::string path = "/home/user/.local/share/velmo/prj/очень-длинное-имя-файла-записи.wav";
     for (const std::string& text : {std::string("Нет звука. ") + noCaptureDeviceText,
                                     "Нет звука. Не удалось прочитать файл " + path, std::string("один")}) {
-        const std::vector<std::string> lines = wrapLines(text, *f, 200);
+        const std::vector<std::string> lines = wrapToWidth(text, *f, 200);
         std::string joined;
         for (const std::string& line : lines) {
             EXPECT_LE(f->lineWidth(line), 200) << line;
@@ -331,11 +331,11 @@ TEST(spectrumNoticeTest, linesFitTheWidthAndALongPathIsBrokenAnywhere) {
         std::erase(joined, ' ');
         EXPECT_EQ(joined, spaceless);
     }
-    EXPECT_EQ(wrapLines("один", *f, 200), std::vector<std::string>{"один"});
-    EXPECT_GT(wrapLines("Нет звука. Не удалось прочитать файл " + path, *f, 200).size(), 2u);
+    EXPECT_EQ(wrapToWidth("один", *f, 200), std::vector<std::string>{"один"});
+    EXPECT_GT(wrapToWidth("Нет звука. Не удалось прочитать файл " + path, *f, 200).size(), 2u);
     // Narrower than one character: one character a line, never an endless loop.
-    EXPECT_EQ(wrapLines("абв", *f, 1), (std::vector<std::string>{"а", "б", "в"}));
-    EXPECT_TRUE(wrapLines("", *f, 200).empty());
+    EXPECT_EQ(wrapToWidth("абв", *f, 1), (std::vector<std::string>{"а", "б", "в"}));
+    EXPECT_TRUE(wrapToWidth("", *f, 200).empty());
 }
 
 TEST_F(spectrumScreenTest, windowsTooSmallForLabelsOrPlotDrawWhatFits) {
