@@ -27,9 +27,8 @@ cp "$prj/Новый звук.vlm" "$file"
 # Opened from the desktop, the program starts on that file: its frequency goes up there.
 gio open "$file" 2>>"$work/stderr.txt" || fail "gio could not open the project file"
 waitFor 15 hasWindow || fail "opening the file from the desktop started no window"
-wid=$(windowId)
-pid=$(xdotool getwindowpid "$wid")
 settled
+pid=$(xdotool getwindowpid "$wid")
 frequencyUp
 save
 waitFor 10 frequencyIs "$file" 1001 || fail "the project opened from the desktop was not that file"

@@ -111,17 +111,28 @@ start() {
     launch "$@"
     pid=$started
     waitFor 15 windowOrEnd || fail "the window did not appear"
-    hasWindow || fail "the program ended before its window appeared"
-    wid=$(windowId)
+    ended "$pid" && fail "the program ended before its window appeared"
+    waitFor 15 windowFound || fail "the window did not appear"
     settled
+}
+# wid names the program's window, found anew: SDL may replace the first window it maps while it
+# sets up its drawing, and a search between the two finds none.
+windowFound() {
+    wid=$(windowId)
+    [ -n "$wid" ]
 }
 # The window just found takes input: with the grab tool once its first picture stands still (it is
 # mapped before it is painted), otherwise after a pause.
 settled() {
-    if [ -z "${grab:-}" ]; then sleep 0.5; return; fi
-    waitFor 15 drawn || fail "the window showed no picture"
+    if [ -z "${grab:-}" ]; then
+        sleep 0.5
+        waitFor 15 windowFound || fail "the window went"
+        return
+    fi
+    waitFor 15 drawnWindow || fail "the window showed no picture"
     steadyDigest >/dev/null || fail "the window's first picture did not settle"
 }
+drawnWindow() { windowFound && drawn 2>/dev/null; }
 # The exit status of a start that has ended; what names the start in the message.
 endedWell() { # pid, what
     local status=0
