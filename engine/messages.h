@@ -4,9 +4,9 @@
 // The window shows them as boxes; the command-line renderer prints them; tests record them.
 // Whoever needs to talk is handed a receiver; there is no process-wide one.
 
-#include <string>
+#include "base/texts.h"
 
-inline constexpr const char* programTitle = "Velmo Sound Tool";
+#include <string>
 
 enum class messageIcon { error, warning, information };
 // Yes/No/Cancel is the question before a command gives up a changed project: Cancel keeps it.
@@ -22,7 +22,7 @@ public:
     // Under the program's title, without bringing the window forward.
     messageAnswer showMessage(const std::string& text, messageIcon icon,
                               messageButtons buttons = messageButtons::ok) {
-        return show(text, programTitle, icon, buttons, false);
+        return show(text, textOf(textId::programTitle), icon, buttons, false);
     }
     messageAnswer showMessageTitled(const std::string& text, const std::string& caption, messageIcon icon,
                                     messageButtons buttons = messageButtons::ok, bool foreground = false) {

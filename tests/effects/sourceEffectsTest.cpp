@@ -240,7 +240,7 @@ TEST_P(wavNameTest, refusesNamesThatLeadNowhereOrOutOfTheFolder) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, GetParam().message);
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
-    EXPECT_EQ(messages.shown[0].caption, programTitle);
+    EXPECT_EQ(messages.shown[0].caption, textOf(textId::programTitle));
     EXPECT_EQ(sound, sampleBuffer(50, 1.0f));
 }
 
@@ -465,7 +465,7 @@ TEST_F(noiseSourceTest, missingFileWarnsOnceAndAddsBoundedNoise) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Can't open noise.pcm!");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::warning);
-    EXPECT_EQ(messages.shown[0].caption, programTitle);
+    EXPECT_EQ(messages.shown[0].caption, textOf(textId::programTitle));
     EXPECT_TRUE(render.noise.warningShown);
 
     // Strength 50 of (r - 16383) * 65536 / 32767, r from 0 to 32767.
@@ -720,7 +720,7 @@ TEST_F(recordSourceTest, withoutCaptureDeviceFailsWithBothMessages) {
     EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
     EXPECT_EQ(messages.shown[1].text, "error starting recorder");
     EXPECT_EQ(messages.shown[1].icon, messageIcon::error);
-    EXPECT_EQ(messages.shown[1].caption, programTitle);
+    EXPECT_EQ(messages.shown[1].caption, textOf(textId::programTitle));
     EXPECT_EQ(sound, sampleBuffer(100, 2.0f));
     EXPECT_FALSE(render.paramsCorrected);
     EXPECT_EQ(record.startMs, -10);

@@ -263,7 +263,7 @@ protected:
         ASSERT_EQ(messages.shown.size(), 1u) << (messages.shown.empty() ? "" : messages.shown[0].text);
         EXPECT_EQ(messages.shown[0].text, text);
         EXPECT_EQ(messages.shown[0].icon, icon);
-        EXPECT_EQ(messages.shown[0].caption, programTitle);
+        EXPECT_EQ(messages.shown[0].caption, textOf(textId::programTitle));
     }
 };
 
@@ -1063,7 +1063,7 @@ TEST_P(closeTest, modifiedProjectAsksOnce) {
         ASSERT_EQ(messages.shown.size(), 2u);
         EXPECT_EQ(messages.shown[1].text, "Ошибка при сохранении файла!");
         EXPECT_EQ(messages.shown[1].icon, messageIcon::error);
-        EXPECT_EQ(messages.shown[1].caption, programTitle);
+        EXPECT_EQ(messages.shown[1].caption, textOf(textId::programTitle));
     } else {
         EXPECT_EQ(messages.shown.size(), 1u);
     }

@@ -462,7 +462,7 @@ TEST_P(refusedHeaderTest, isRefusedEverywhere) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Неверный формат WAV файла");
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
-    EXPECT_EQ(messages.shown[0].caption, programTitle);
+    EXPECT_EQ(messages.shown[0].caption, textOf(textId::programTitle));
 
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
