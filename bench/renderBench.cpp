@@ -3,6 +3,7 @@
 
 #include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
+#include "effects/effectNoise.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
@@ -70,6 +71,26 @@ void renderToWav(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
 }
 BENCHMARK(renderToWav)->Unit(benchmark::kMillisecond);
+
+// Noise, which works on the whole sound: the mix is held and its memory becomes the file's data.
+void renderWholeToWav(benchmark::State& state) {
+    std::string folder = scratchFolder();
+    benchEngine engine(folder);
+    soundProject project;
+    project.name = "whole";
+    auto track = std::make_unique<soundTrack>(engine.numbers);
+    track->effects.push_back(std::make_unique<effectNoise>(benchLengthMs));
+    project.tracks.push_back(std::move(track));
+    std::string wav = folder + "whole.wav";
+    for (auto _ : state) {
+        if (renderProject(project, wav, engine.render) != renderOutcome::written)
+            state.SkipWithError("rendering failed");
+    }
+    std::remove(wav.c_str());
+    rmdir(folder.c_str());
+    state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
+}
+BENCHMARK(renderWholeToWav)->Unit(benchmark::kMillisecond);
 
 // The generator alone, into a buffer.
 void generateTone(benchmark::State& state) {
