@@ -22,7 +22,7 @@ const std::string& trackMenuItems() {
     static const std::string items = [] {
         std::string text = "Создать дорожку\nУдалить дорожку";
         for (const effectKind* kind : effectsInMenuOrder())
-            text += std::string("\n") + kind->menuItem;
+            text += "\n" + textOf(kind->menuItem);
         return text;
     }();
     return items;

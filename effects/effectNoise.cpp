@@ -65,7 +65,7 @@ bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
     std::FILE* file = openRegularFile(context.noiseFile, UINT64_MAX);
     noiseState& noise = context.noise;
     if (!file && !noise.warningShown) {
-        context.showMessage("Can't open noise.pcm!", messageIcon::warning);
+        context.showMessage(textOf(textId::noiseFileMissing), messageIcon::warning);
         noise.warningShown = true;
     }
 

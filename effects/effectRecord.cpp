@@ -19,7 +19,7 @@ struct recording {
 };
 
 bool failToStart(renderContext& context) {
-    context.showMessage("error starting recorder", messageIcon::error);
+    context.showMessage(textOf(textId::recorderNotStarted), messageIcon::error);
     return false;
 }
 
@@ -28,12 +28,12 @@ bool failToStart(renderContext& context) {
 bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
     captureService* capture = context.capture;
     if (!capture) {
-        context.showMessage("Устройство записи звука не найдено", messageIcon::information);
+        context.showMessage(textOf(textId::recorderNotFound), messageIcon::information);
         return failToStart(context);
     }
     // The analyser's capture is open: two captures must not share the one device.
     if (capture->captureOpen()) {
-        context.showMessage("Звукозапись невозможна, пока открыт анализатор спектра", messageIcon::error);
+        context.showMessage(textOf(textId::recordingWhileAnalysing), messageIcon::error);
         return false;
     }
     // In 64 bits, as every effect maps its window: in 32 the length and the start wrap past about

@@ -18,88 +18,102 @@ template <class effect> std::unique_ptr<soundEffect> make(uint32_t lengthMs) {
     return std::make_unique<effect>(lengthMs);
 }
 
-effectParameter number(const char* label, numberKind unit, int32_t& field) {
-    return {effectParameter::shape::number, label, unit, &field};
+effectParameter number(textId label, numberKind unit, int32_t& field) {
+    return {effectParameter::shape::number, textOf(label).c_str(), unit, &field};
 }
 effectParameter curve(formCurve& field) {
-    return {effectParameter::shape::curve, "Форма", kindTime, nullptr, &field};
+    return {effectParameter::shape::curve, textOf(textId::parameterShape).c_str(), kindTime, nullptr, &field};
 }
 effectParameter wavFile(std::optional<std::string>& field) {
-    return {effectParameter::shape::wavFile, "Файл", kindTime, nullptr, nullptr, &field};
+    return {effectParameter::shape::wavFile,
+            textOf(textId::parameterFile).c_str(),
+            kindTime,
+            nullptr,
+            nullptr,
+            &field};
 }
 
 // Every effect with a window over the sound ends with these two.
 parameterList window(parameterList lines, int32_t& startMs, int32_t& lengthMs) {
-    lines.push_back(number("Начало", kindTime, startMs));
-    lines.push_back(number("Длина", kindTime, lengthMs));
+    lines.push_back(number(textId::parameterStart, kindTime, startMs));
+    lines.push_back(number(textId::parameterLength, kindTime, lengthMs));
     return lines;
 }
 
 parameterList envelope(soundEffect& e) {
     auto& a = static_cast<envelopeEffect&>(e);
-    return window({number("Сила", kindPercent, a.strength), curve(a.curve)}, a.startMs, a.lengthMs);
+    return window({number(textId::parameterStrength, kindPercent, a.strength), curve(a.curve)}, a.startMs,
+                  a.lengthMs);
 }
 
 // Indexed by type code.
 constexpr effectKind effectKinds[effectTypeCount] = {
-    {{typeGenerate, true, "Генератор"},
-     "Генератор",
+    {{typeGenerate, true, textId::effectGenerateName},
+     textId::addGenerateItem,
      0,
      make<effectGenerate>,
      [](soundEffect& e) {
          auto& g = static_cast<effectGenerate&>(e);
-         return window({number("Частота", kindFrequency, g.frequencyHz),
-                        number("Сила", kindPercent, g.strength), curve(g.curve)},
+         return window({number(textId::parameterFrequency, kindFrequency, g.frequencyHz),
+                        number(textId::parameterStrength, kindPercent, g.strength), curve(g.curve)},
                        g.startMs, g.lengthMs);
      }},
-    {{typeAmplify, false, "Усиление"}, "Усилить", 4, make<effectAmplify>, envelope},
-    {{typeAcceleration, false, "Ускорение"}, "Ускорить", 5, make<effectAcceleraton>, envelope},
-    {{typeRepeat, false, "Повтор"},
-     "Повторить",
+    {{typeAmplify, false, textId::effectAmplifyName},
+     textId::addAmplifyItem,
+     4,
+     make<effectAmplify>,
+     envelope},
+    {{typeAcceleration, false, textId::effectAccelerationName},
+     textId::addAccelerationItem,
+     5,
+     make<effectAcceleraton>,
+     envelope},
+    {{typeRepeat, false, textId::effectRepeatName},
+     textId::addRepeatItem,
      7,
      make<effectRepeat>,
      [](soundEffect& e) {
          auto& r = static_cast<effectRepeat&>(e);
-         return parameterList{number("Количество", kindCount, r.count),
-                              number("Период", kindTime, r.periodMs),
-                              number("Сила", kindPercent, r.strength)};
+         return parameterList{number(textId::parameterCount, kindCount, r.count),
+                              number(textId::parameterPeriod, kindTime, r.periodMs),
+                              number(textId::parameterStrength, kindPercent, r.strength)};
      }},
-    {{typeNoise, true, "Зашумление"},
-     "Шум",
+    {{typeNoise, true, textId::effectNoiseName},
+     textId::addNoiseItem,
      3,
      make<effectNoise>,
      [](soundEffect& e) {
          auto& n = static_cast<effectNoise&>(e);
-         return window({number("Сила", kindPercent, n.strength)}, n.startMs, n.lengthMs);
+         return window({number(textId::parameterStrength, kindPercent, n.strength)}, n.startMs, n.lengthMs);
      }},
-    {{typeReverse, false, "Разворот"},
-     "Разворот",
+    {{typeReverse, false, textId::effectReverseName},
+     textId::addReverseItem,
      6,
      make<effectReverse>,
      [](soundEffect& e) {
          auto& r = static_cast<effectReverse&>(e);
          return window({}, r.startMs, r.lengthMs);
      }},
-    {{typeWavFile, true, "WAV файл"},
-     "WAV файл",
+    {{typeWavFile, true, textId::effectWavFileName},
+     textId::addWavFileItem,
      1,
      make<effectWavFile>,
      [](soundEffect& e) {
          auto& w = static_cast<effectWavFile&>(e);
-         return parameterList{wavFile(w.fileName), number("Начало", kindTime, w.startMs),
-                              number("Начало в файле", kindTime, w.fileStartMs),
-                              number("Длина", kindTime, w.lengthMs)};
+         return parameterList{wavFile(w.fileName), number(textId::parameterStart, kindTime, w.startMs),
+                              number(textId::parameterFileStart, kindTime, w.fileStartMs),
+                              number(textId::parameterLength, kindTime, w.lengthMs)};
      }},
-    {{typeRecord, true, "Звукозапись"},
-     "Звукозапись",
+    {{typeRecord, true, textId::effectRecordName},
+     textId::addRecordItem,
      2,
      make<effectRecord>,
      [](soundEffect& e) {
          auto& r = static_cast<effectRecord&>(e);
          return window({}, r.startMs, r.lengthMs);
      }},
-    {{typeEqualizer, false, "Эквалайзер"},
-     "Эквалайзер",
+    {{typeEqualizer, false, textId::effectEqualizerName},
+     textId::addEqualizerItem,
      8,
      make<effectEqualizer>,
      [](soundEffect& e) {
@@ -107,6 +121,28 @@ constexpr effectKind effectKinds[effectTypeCount] = {
          return window({curve(q.curve)}, q.startMs, q.lengthMs);
      }},
 };
+
+// The table is looked up by type code: each entry must stand at its code's index.
+constexpr bool indexedByTypeCode() {
+    for (uint8_t code = 0; code < effectTypeCount; ++code)
+        if (effectKinds[code].identity.typeCode != code)
+            return false;
+    return true;
+}
+static_assert(indexedByTypeCode(), "effectKinds must be in type code order");
+
+// The track menu shows each effect once, its items in a row after the track items.
+constexpr bool eachMenuPositionOnce() {
+    for (uint8_t code = 0; code < effectTypeCount; ++code) {
+        int found = 0;
+        for (const effectKind& kind : effectKinds)
+            found += kind.menuPosition == code ? 1 : 0;
+        if (found != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(eachMenuPositionOnce(), "the menu positions must be 0 to 8, each once");
 
 } // namespace
 
@@ -120,7 +156,7 @@ const effectIdentity& effectIdentityOf(effectTypeCode typeCode) {
 
 const char* effectDisplayName(uint8_t typeCode) {
     const effectKind* kind = findEffectKind(typeCode);
-    return kind ? kind->identity.displayName : nullptr;
+    return kind ? textOf(kind->identity.displayName).c_str() : nullptr;
 }
 
 std::unique_ptr<soundEffect> createEffect(uint8_t typeCode, uint32_t lengthMs) {

@@ -23,7 +23,7 @@ enum numberKind : char {
 struct effectParameter {
     enum class shape { number, curve, wavFile };
     shape kind;
-    const char* label;
+    const char* label;                          // the catalog's text
     numberKind unit = kindTime;                 // numbers
     int32_t* number = nullptr;                  // numbers
     formCurve* curve = nullptr;                 // curves
@@ -34,7 +34,7 @@ using parameterList = std::vector<effectParameter>;
 struct effectKind {
     effectIdentity identity;
     // The track menu's item that adds the effect, and its position among the effect items.
-    const char* menuItem;
+    textId menuItem;
     int menuPosition;
     std::unique_ptr<soundEffect> (*construct)(uint32_t lengthMs);
     parameterList (*parameters)(soundEffect& effect);

@@ -103,12 +103,12 @@ private:
 
 bool effectWavFile::checkName(renderContext& context) const {
     if (!fileName) {
-        context.showMessage("WAV файл не выбран!", messageIcon::error);
+        context.showMessage(textOf(textId::wavFileNotChosen), messageIcon::error);
         return false;
     }
     // A name from a project file must not lead out of the WAV folder.
     if (!isPlainFileName(*fileName)) {
-        context.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
+        context.showMessage(textOf(textId::wavFileNameInvalid), messageIcon::error);
         return false;
     }
     return true;

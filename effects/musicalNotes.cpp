@@ -1,21 +1,28 @@
 #include "effects/musicalNotes.h"
 
+#include "base/texts.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 struct note {
-    const char* name;
+    textId name;
     float reference; // octave 9, Hz
 };
 
 constexpr note notesOfOctave[12] = {
-    {"До", 8372.0f},     {"До#", 8869.8f}, {"Ре", 9397.3f},   {"Ре#", 9956.1f},
-    {"Ми", 10548.0f},    {"Фа", 11175.0f}, {"Фа#", 11840.0f}, {"Соль", 12544.0f},
-    {"Соль#", 13290.0f}, {"Ля", 14080.0f}, {"Ля#", 14917.0f}, {"Си", 15804.0f},
+    {textId::noteC, 8372.0f},       {textId::noteCSharp, 8869.8f},  {textId::noteD, 9397.3f},
+    {textId::noteDSharp, 9956.1f},  {textId::noteE, 10548.0f},      {textId::noteF, 11175.0f},
+    {textId::noteFSharp, 11840.0f}, {textId::noteG, 12544.0f},      {textId::noteGSharp, 13290.0f},
+    {textId::noteA, 14080.0f},      {textId::noteASharp, 14917.0f}, {textId::noteB, 15804.0f},
 };
+
+// "Ля (440 Гц)".
+std::string noteItem(const note& n, uint32_t hz) {
+    return formatText(textId::noteWithFrequency, {textOf(n.name), std::to_string(hz)});
+}
 
 } // namespace
 
@@ -56,11 +63,9 @@ noteMenu buildNoteMenu(int32_t frequencyHz) {
     for (int item = 0; item < 10; ++item) {
         auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
         menu.frequencies[item] = static_cast<uint16_t>(hz);
-        char text[64];
-        std::snprintf(text, sizeof text, "%s (%u Гц)", notesOfOctave[m].name, hz);
         if (item > 0)
             menu.items += '\n';
-        menu.items += text;
+        menu.items += noteItem(notesOfOctave[m], hz);
         menu.count = item + 1;
         if (++m > 11) {
             if (divisor == 1)
@@ -81,9 +86,7 @@ std::string nearestNoteName(double frequencyHz) {
             const auto hz = static_cast<uint32_t>(n.reference / float(divisor) + 0.5f);
             const double distance = std::fabs(std::log2(std::max(frequencyHz, 1.0) / hz));
             if (best.empty() || distance < bestDistance) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%s (%u Гц)", n.name, hz);
-                best = text;
+                best = noteItem(n, hz);
                 bestDistance = distance;
             }
         }

@@ -51,11 +51,9 @@ bool writeProject(std::FILE* file, const soundProject& project) {
     return true;
 }
 
-const char* const openError = "Ошибка открытия файла проекта!";
-
-// The second line of the open error: the file and why, so that the user can mend it.
+// The open error with a second line: the file and why, so that the user can mend it.
 std::string openErrorText(const std::string& path, const std::string& reason) {
-    return std::string(openError) + "\n" + path + ": " + reason;
+    return formatText(textId::projectOpenFailedBecause, {path, reason});
 }
 
 // Why a project file could not be opened for reading, in the system's words where it has them.
@@ -66,14 +64,14 @@ std::string openFailureReason(const std::string& path) {
     if (S_ISDIR(info.st_mode))
         return std::strerror(EISDIR);
     if (!S_ISREG(info.st_mode))
-        return "это не обычный файл";
+        return textOf(textId::notARegularFile);
     if (uint64_t(info.st_size) > largestProjectFile)
         return std::strerror(EFBIG);
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
     close(fd);
-    return "файл изменился во время открытия";
+    return textOf(textId::fileChangedWhileOpening);
 }
 
 // The project's tracks from a stream at the file's start; reports what is wrong. The path, when
@@ -81,7 +79,7 @@ std::string openFailureReason(const std::string& path) {
 bool readProject(std::FILE* file, soundProject& project, const projectContext& context,
                  const std::string& path = {}) {
     auto formatError = [&context] {
-        context.out.showMessage("Ошибка формата файла!", messageIcon::error);
+        context.out.showMessage(textOf(textId::projectFormatError), messageIcon::error);
         return false;
     };
 
@@ -93,7 +91,7 @@ bool readProject(std::FILE* file, soundProject& project, const projectContext& c
     if (!readU8(file, version))
         return formatError();
     if (version != projectVersion &&
-        context.out.showMessage("Не совпадает версия формата файла, открыть все равно?", messageIcon::error,
+        context.out.showMessage(textOf(textId::projectVersionQuestion), messageIcon::error,
                                 messageButtons::yesNo) != messageAnswer::yes)
         return false;
 
@@ -117,10 +115,10 @@ bool readProject(std::FILE* file, soundProject& project, const projectContext& c
             if (!effect)
                 return formatError();
             if (!effect->load(file)) {
-                const std::string reason = std::ferror(file)
-                                               ? std::strerror(EIO)
-                                               : "неверный формат файла (он обрезан или испорчен)";
-                context.out.showMessage(path.empty() ? std::string(openError) : openErrorText(path, reason),
+                const std::string reason =
+                    std::ferror(file) ? std::strerror(EIO) : textOf(textId::projectFileCutOrDamaged);
+                context.out.showMessage(path.empty() ? textOf(textId::projectOpenFailed)
+                                                     : openErrorText(path, reason),
                                         messageIcon::error);
                 return false;
             }
@@ -136,7 +134,7 @@ bool readProject(std::FILE* file, soundProject& project, const projectContext& c
 } // namespace
 
 void newProject(soundProject& project, const projectContext& context) {
-    project.name = newProjectName;
+    project.name = textOf(textId::newProjectName);
     auto track = std::make_unique<soundTrack>(context.numbers);
     track->effects.push_back(context.createEffect(typeGenerate, 0));
     project.tracks.push_back(std::move(track));
@@ -231,12 +229,12 @@ bool projectFromBytes(soundProject& project, const std::vector<unsigned char>& b
 
 bool closeProject(soundProject& project, const projectContext& context) {
     if (project.modified) {
-        switch (context.out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
+        switch (context.out.showMessageTitled(textOf(textId::saveChangesQuestion), project.name,
                                               messageIcon::warning, messageButtons::yesNoCancel, true)) {
         case messageAnswer::yes:
             // Changes the user chose to keep are never dropped by a save that failed.
             if (!saveProject(project, context)) {
-                context.out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+                context.out.showMessage(textOf(textId::fileSaveFailed), messageIcon::error);
                 return false;
             }
             break;

@@ -44,20 +44,15 @@ void renderContext::clampNonNegative(int32_t& first, int32_t& second) {
 void renderContext::reportProgress(const char* displayName) {
     if (renderTrackIndex < 0 || !host.popupOpen())
         return;
-    char text[512];
-    std::snprintf(text, sizeof text, "Выполняется расчет звука...\nДорожка: %03u\nЭффект: %s",
-                  static_cast<unsigned>(renderTrackIndex + 1), displayName);
-    host.setProgressText(text);
+    char track[16];
+    std::snprintf(track, sizeof track, "%03u", static_cast<unsigned>(renderTrackIndex + 1));
+    host.setProgressText(formatText(textId::renderProgress, {track, displayName}));
 }
 
 std::string outOfMemoryText(uint64_t available) {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Недостаточно памяти!\nОсвободите память, уменьшите длину или качество звука.\n"
-                  "(Свободно %llu,%03llu Мб)",
-                  static_cast<unsigned long long>(available >> 20),
-                  static_cast<unsigned long long>((available >> 10) % 1024));
-    return text;
+    char kib[8];
+    std::snprintf(kib, sizeof kib, "%03llu", static_cast<unsigned long long>((available >> 10) % 1024));
+    return formatText(textId::outOfMemory, {std::to_string(available >> 20), kib});
 }
 
 bool renderContext::reportOutOfMemory() {

@@ -21,8 +21,9 @@ class captureService;
 uint64_t systemFreeMemory();
 // The out-of-memory message with the free physical memory in it.
 std::string outOfMemoryText(uint64_t freeBytes);
-// A sound longer than a 16-bit WAV file's 32-bit sizes can hold, whatever the memory.
-inline constexpr const char* tooLongText = "Звук слишком длинный для WAV файла (больше 4 ГБ).";
+// The message of a sound longer than a 16-bit WAV file's 32-bit sizes can hold, whatever the
+// memory: the catalog's text, read-only.
+inline const std::string& tooLongText = textOf(textId::soundTooLongForWav);
 
 // What the noise effects share across renderings.
 struct noiseState {

@@ -49,8 +49,7 @@ template <class Apply> bool walkChain(soundTrack& track, renderContext& context,
         if (effect->isSource) {
             seenSource = true;
         } else if (!seenSource) {
-            context.showMessage("Первым эффектом должен быть генератор, звукозапись, wav файл или шум!",
-                                messageIcon::error);
+            context.showMessage(textOf(textId::firstEffectNotSource), messageIcon::error);
             return false;
         }
         if (!apply(*effect))
@@ -179,7 +178,7 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
         abandon(context);
         return outcome;
     case renderOutcome::cancelled:
-        context.showMessage("Расчет звука отменен.", messageIcon::warning);
+        context.showMessage(textOf(textId::renderCancelled), messageIcon::warning);
         return outcome;
     case renderOutcome::written:
         project.wavStale = false;
@@ -188,7 +187,7 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
     case renderOutcome::writeFailed:
         // The first error ends it: there is no sound to speak of. Corrected values are still
         // changes of the project.
-        context.showMessage("Ошибка при создании звукового файла", messageIcon::error);
+        context.showMessage(textOf(textId::soundFileNotMade), messageIcon::error);
         if (context.paramsCorrected)
             project.modified = true;
         return outcome;
@@ -197,8 +196,7 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
     // the project counts as modified while its WAV file stays valid.
     if (context.paramsCorrected) {
         project.modified = true;
-        context.showMessage("Значения некоторых параметров были автоматически откорректированы.",
-                            messageIcon::warning);
+        context.showMessage(textOf(textId::parametersCorrected), messageIcon::warning);
         host.repaint();
     }
     return outcome;

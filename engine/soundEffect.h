@@ -3,6 +3,7 @@
 // Rendering calls run(), which does what every effect does alike (reports progress, corrects the
 // negative window fields) and hands the buffer to the effect's own process().
 
+#include "base/texts.h"
 #include "engine/sampleBuffer.h"
 #include "engine/soundStream.h"
 
@@ -30,7 +31,7 @@ inline constexpr uint8_t effectTypeCount = 9;
 struct effectIdentity {
     uint8_t typeCode;
     bool isSource;
-    const char* displayName;
+    textId displayName;
 };
 
 class soundEffect {
@@ -58,7 +59,7 @@ public:
     // Whether a sound that ends with this effect plays in a loop.
     virtual bool loopsPlayback() const { return false; }
 
-    const char* displayName() const { return name; }
+    const char* displayName() const { return textOf(name).c_str(); }
 
     uint8_t typeCode;
     bool enabled = true;
@@ -93,7 +94,7 @@ private:
         return nullptr;
     }
 
-    const char* name;
+    textId name;
 };
 
 // A window in samples: (ms * rate) / 1000, as every effect maps its millisecond parameters onto

@@ -1,6 +1,7 @@
 #pragma once
 // The sound project: a named list of tracks, each a chain of effects.
 
+#include "base/texts.h"
 #include "engine/soundEffect.h"
 
 #include <cstdint>
@@ -53,7 +54,8 @@ public:
     std::vector<std::unique_ptr<soundTrack>> tracks;
 };
 
-inline constexpr const char* newProjectName = "Новый звук";
+// The name of a project not yet named by the user: the catalog's text, read-only.
+inline const std::string& newProjectName = textOf(textId::newProjectName);
 
 // Destroys the tracks first to last and forgets the name.
 void destroyProject(soundProject& project);

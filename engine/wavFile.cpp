@@ -275,12 +275,12 @@ std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_
         return nullptr;
     wavFile& format = place.format;
     if (!format.readHeader(file.file)) {
-        out.showMessage("Неверный формат WAV файла", messageIcon::error);
+        out.showMessage(textOf(textId::wavFormatError), messageIcon::error);
         return nullptr;
     }
     // Two interleaved channels read as one would play both at half speed; refuse them.
     if (format.channelCount != 1) {
-        out.showMessage("Недопустимые параметры WAV файла, должно быть PCM MONO.", messageIcon::error);
+        out.showMessage(textOf(textId::wavNotMono), messageIcon::error);
         return nullptr;
     }
     // In 64 bits: the 32-bit products wrap past about 97 s at 44100 Hz. A start past the data
