@@ -3,7 +3,6 @@
 #include "engine/renderContext.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -36,35 +35,29 @@ bool effectAcceleraton::process(sampleBuffer& buffer, renderContext& context) {
     // The output starts with room for as many samples as the input and doubles when full; each
     // block it takes is checked first, the old one counted while the sound moves over.
     sampleBuffer output;
-    bool tooLong = false;
-    try {
-        if (!context.fits(bytesOf(count)))
-            throw std::bad_alloc();
-        output.reserve(count);
-        double x = 0.0;
-        while (count > 0) {
-            double g = curveValueAt(curve, x, startSample, endSample);
-            double next = (strength * g) * (1.0 / 65536000) + x + 1.0;
-            // A speed of zero or below never reaches the end: the sound ends where it stands.
-            if (!(next > x))
-                break;
-            x = next;
-            auto k = static_cast<size_t>(x);
-            double f = x - double(k);
-            if (output.size() == output.capacity()) {
-                uint64_t capacity = output.capacity();
-                uint64_t larger = std::min<uint64_t>(std::max<uint64_t>(2 * capacity, 1), maxSampleCount);
-                tooLong = capacity >= maxSampleCount;
-                if (tooLong || !context.fits(bytesOf(larger) + bytesOf(capacity)))
-                    throw std::bad_alloc();
-                output.reserve(size_t(larger));
-            }
-            output.push_back(static_cast<float>((1 - f) * at(k) + f * at(k + 1)));
-            if (!(x < double(count)))
-                break;
+    if (!context.fits(bytesOf(count)) || !reserveBuffer(output, count))
+        return context.reportOutOfMemory();
+    double x = 0.0;
+    while (count > 0) {
+        double g = curveValueAt(curve, x, startSample, endSample);
+        double next = (strength * g) * (1.0 / 65536000) + x + 1.0;
+        // A speed of zero or below never reaches the end: the sound ends where it stands.
+        if (!(next > x))
+            break;
+        x = next;
+        auto k = static_cast<size_t>(x);
+        double f = x - double(k);
+        if (output.size() == output.capacity()) {
+            uint64_t capacity = output.capacity();
+            if (capacity >= maxSampleCount)
+                return context.reportTooLong();
+            uint64_t larger = std::min<uint64_t>(std::max<uint64_t>(2 * capacity, 1), maxSampleCount);
+            if (!context.fits(bytesOf(larger) + bytesOf(capacity)) || !reserveBuffer(output, larger))
+                return context.reportOutOfMemory();
         }
-    } catch (const std::bad_alloc&) {
-        return tooLong ? context.reportTooLong() : context.reportOutOfMemory();
+        output.push_back(static_cast<float>((1 - f) * at(k) + f * at(k + 1)));
+        if (!(x < double(count)))
+            break;
     }
     buffer.swap(output);
     sampleBuffer().swap(output); // the input goes before the output is trimmed

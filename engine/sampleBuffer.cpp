@@ -82,6 +82,18 @@ bool allocateBuffer(sampleBuffer& buffer, uint64_t count, memoryProbe freeMemory
     return true;
 }
 
+bool reserveBuffer(sampleBuffer& buffer, uint64_t count) {
+    if (count > maxSampleCount)
+        return false;
+    // The one place a refused block shows: as false, never as an exception.
+    try {
+        buffer.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void shrinkBuffer(sampleBuffer& buffer, memoryProbe freeMemory) {
     if (buffer.capacity() == buffer.size())
         return;

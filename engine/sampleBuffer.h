@@ -30,6 +30,10 @@ void adviseHugePages(const void* data, size_t bytes);
 // still lives; false (buffer unchanged) when memory is short or the count above maxSampleCount.
 [[nodiscard]] bool allocateBuffer(sampleBuffer& buffer, uint64_t count, memoryProbe freeMemory);
 
+// Takes room for count samples, the sound left as it is; false, with the buffer unchanged, when
+// the block cannot be had. The caller checks the free memory first and reports a refusal.
+[[nodiscard]] bool reserveBuffer(sampleBuffer& buffer, uint64_t count);
+
 // Gives back the capacity beyond the size when the copy this takes fits in the free memory;
 // otherwise leaves the buffer as it is. Either way the sound is the same.
 void shrinkBuffer(sampleBuffer& buffer, memoryProbe freeMemory);

@@ -1,5 +1,6 @@
 #include "engine/settings.h"
 
+#include "base/texts.h"
 #include "engine/safeFile.h"
 #include "engine/settingsFile.h"
 
@@ -132,14 +133,23 @@ settingsRecord loadSettings() {
     return loadSettingsFrom(settingsFilePath(), projectFolderPath());
 }
 
-void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile) {
-    writeSettingsValue(settingsFile, settingsKey, "sampleRate", std::to_string(settings.sampleRate));
-    writeSettingsValue(settingsFile, settingsKey, "skin", std::to_string(settings.skin));
-    writeSettingsValue(settingsFile, settingsKey, "prjPath", settings.prjPath);
-    writeSettingsValue(settingsFile, settingsKey, "wavPath", settings.wavPath);
-    writeSettingsValue(settingsFile, settingsKey, "deleteWavOnExit", settings.deleteWavOnExit ? "Y" : "N");
+result<void> saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile) {
+    const std::pair<const char*, std::string> values[] = {
+        {"sampleRate", std::to_string(settings.sampleRate)},
+        {"skin", std::to_string(settings.skin)},
+        {"prjPath", settings.prjPath},
+        {"wavPath", settings.wavPath},
+        {"deleteWavOnExit", settings.deleteWavOnExit ? "Y" : "N"},
+    };
+    // One value that cannot be stored keeps none of the others from their file.
+    bool written = true;
+    for (const auto& [name, text] : values)
+        written = writeSettingsValue(settingsFile, settingsKey, name, text) && written;
+    if (!written)
+        return failure{formatText(textId::settingsNotSaved, {settingsFile})};
+    return success();
 }
 
-void saveSettings(const settingsRecord& settings) {
-    saveSettingsTo(settings, settingsFilePath());
+result<void> saveSettings(const settingsRecord& settings) {
+    return saveSettingsTo(settings, settingsFilePath());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's settings, read at start and written back at exit by whoever owns them.
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,7 @@ bool userFoldersKnown();
 // Reads the settings file; the project and WAV folders are always projectFolder, made when missing.
 settingsRecord loadSettings();
 settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::string& projectFolder);
-// Writes the settings back.
-void saveSettings(const settingsRecord& settings);
-void saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile);
+// Writes the settings back, every value even when one of them cannot be written; a failure names
+// the settings file, and the caller decides whether to show it.
+result<void> saveSettings(const settingsRecord& settings);
+result<void> saveSettingsTo(const settingsRecord& settings, const std::string& settingsFile);

@@ -747,6 +747,8 @@ int runWindowed(int argc, char** argv) {
             settings = app.settings;
         }
     }
-    saveSettings(settings);
+    // The window is gone by now: a failure is told where velmo render tells its own.
+    if (const result<void> saved = saveSettings(settings); !saved)
+        std::fprintf(stderr, "%s\n", saved.error().message.c_str());
     return code;
 }

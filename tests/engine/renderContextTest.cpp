@@ -247,6 +247,28 @@ TEST_F(renderContextTest, growingChecksEveryBlockItTakesAndOnFailureKeepsTheBuff
     }
 }
 
+// Room is taken without touching the sound; a length no WAV file holds is refused, not thrown.
+TEST_F(renderContextTest, reservingKeepsTheSoundAndRefusesTheTooLong) {
+    struct reserveCase {
+        const char* name;
+        uint64_t count;
+        bool taken;
+    };
+    const reserveCase cases[] = {
+        {"more room", 64, true},
+        {"less than it has", 1, true},
+        {"above the longest sound", maxSampleCount + 1, false},
+    };
+    for (const reserveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sampleBuffer buffer = {1.0f, -2.0f, 3.0f};
+        const size_t capacityBefore = buffer.capacity();
+        EXPECT_EQ(reserveBuffer(buffer, c.count), c.taken);
+        EXPECT_EQ(buffer, (sampleBuffer{1.0f, -2.0f, 3.0f}));
+        EXPECT_EQ(buffer.capacity(), c.taken ? std::max<size_t>(capacityBefore, c.count) : capacityBefore);
+    }
+}
+
 TEST_F(renderContextTest, theContextGrowsAgainstItsOwnProbe) {
     sampleBuffer buffer = {1.0f, 2.0f};
     render.memory = fixedFreeMemory;

@@ -146,7 +146,7 @@ TEST_F(settingsSavedAtExitTest, unchangedSettingsLeaveTheFileUntouched) {
     writeText(storedBy(projectFolder, "2"));
     ageFile();
     const fileState was = state();
-    saveSettingsTo(loadSettingsFrom(file, projectFolder), file);
+    ASSERT_TRUE(saveSettingsTo(loadSettingsFrom(file, projectFolder), file).ok());
     EXPECT_EQ(state(), was);
     EXPECT_EQ(text(), storedBy(projectFolder, "2"));
 }
@@ -156,8 +156,40 @@ TEST_F(settingsSavedAtExitTest, aChangedSettingChangesItsLineOnly) {
     writeText(storedBy(projectFolder, "2"));
     settingsRecord changed = loadSettingsFrom(file, projectFolder);
     changed.skin = 3;
-    saveSettingsTo(changed, file);
+    ASSERT_TRUE(saveSettingsTo(changed, file).ok());
     EXPECT_EQ(text(), storedBy(projectFolder, "3"));
+}
+
+// A value that cannot be stored is the caller's to know of, and keeps no other value from the file.
+TEST_F(settingsSavedAtExitTest, aFailedWriteIsToldAndTheOtherValuesStillGo) {
+    const std::string projectFolder = path("prj");
+    struct failedSave {
+        const char* what;
+        bool readOnly;
+        const char* folderTail; // a line feed cannot be stored in a value
+        std::string after;
+    };
+    const std::string stored = storedBy(projectFolder, "2");
+    const failedSave cases[] = {
+        {"read-only file", true, "/", stored},
+        {"folder with a line feed", false, "/\n", storedBy(projectFolder, "3")},
+    };
+    for (const failedSave& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(stored);
+        if (c.readOnly) {
+            ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        }
+        settingsRecord changed = loadSettingsFrom(file, projectFolder);
+        changed.skin = 3;
+        changed.prjPath = projectFolder + c.folderTail;
+        changed.wavPath = changed.prjPath;
+        const result<void> saved = saveSettingsTo(changed, file);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().message, "Ошибка при сохранении настроек в " + file);
+        EXPECT_EQ(text(), c.after);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
 }
 
 } // namespace

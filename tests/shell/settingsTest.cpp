@@ -103,7 +103,7 @@ TEST_F(settingsTest, existingProjectFolderIsKept) {
 
 TEST_F(settingsTest, savedFirstRunHoldsDefaultsFoldersAndNo) {
     const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
-    saveSettingsTo(loaded, settingsFile);
+    ASSERT_TRUE(saveSettingsTo(loaded, settingsFile).ok());
 
     auto lines = settingsLines();
     ASSERT_FALSE(lines.empty());
@@ -173,7 +173,7 @@ TEST_F(settingsTest, storedFoldersAreIgnoredAndOverwrittenAtExit) {
     EXPECT_EQ(loaded.prjPath, projectFolder + "/");
     EXPECT_EQ(loaded.wavPath, projectFolder + "/");
 
-    saveSettingsTo(loaded, settingsFile);
+    ASSERT_TRUE(saveSettingsTo(loaded, settingsFile).ok());
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "prjPath"), projectFolder + "/");
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "wavPath"), projectFolder + "/");
     EXPECT_EQ(settingsText().find("/elsewhere/"), std::string::npos);
@@ -210,7 +210,7 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
     changed.sampleRate = 44100;
     changed.skin = 2;
     changed.deleteWavOnExit = true;
-    saveSettingsTo(changed, settingsFile);
+    ASSERT_TRUE(saveSettingsTo(changed, settingsFile).ok());
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit"), "Y");
 
     const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
@@ -220,7 +220,7 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
     EXPECT_EQ(loaded.prjPath, projectFolder + "/");
 
     // Saving again replaces the values instead of adding more lines.
-    saveSettingsTo(loaded, settingsFile);
+    ASSERT_TRUE(saveSettingsTo(loaded, settingsFile).ok());
     auto lines = settingsLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sampleRate=", 0) == 0; }),
@@ -230,7 +230,7 @@ TEST_F(settingsTest, savedSettingsLoadBackUnchanged) {
 TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
     writeSettings("[SOFTWARE\\VELMO]\nsampleRate=11025\nwindowZoom=2\n\n[OTHER]\nname=value\n");
     const settingsRecord loaded = loadSettingsFrom(settingsFile, projectFolder);
-    saveSettingsTo(loaded, settingsFile);
+    ASSERT_TRUE(saveSettingsTo(loaded, settingsFile).ok());
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "sampleRate"), "11025");
     EXPECT_EQ(readSettingsValue(settingsFile, settingsKey, "windowZoom"), "2");
     EXPECT_EQ(readSettingsValue(settingsFile, "OTHER", "name"), "value");
@@ -239,7 +239,7 @@ TEST_F(settingsTest, otherValuesInTheFileSurviveSaving) {
 TEST_F(settingsTest, savingCreatesTheSettingsFolder) {
     std::string deep = path("new/config/velmo/settings.ini");
     const settingsRecord loaded = loadSettingsFrom(deep, projectFolder);
-    saveSettingsTo(loaded, deep);
+    ASSERT_TRUE(saveSettingsTo(loaded, deep).ok());
     EXPECT_EQ(readSettingsValue(deep, settingsKey, "skin"), "1");
 }
 
@@ -425,7 +425,7 @@ TEST_P(settingsFileTest, savingKeepsWhatTheUserSetOnTheFile) {
                 [&] { return writeSettingsValue(settingsFile, settingsKey, "sampleRate", "44100") ? 1 : 0; }),
             0);
     } else {
-        saveSettingsTo(changed, settingsFile);
+        EXPECT_EQ(saveSettingsTo(changed, settingsFile).ok(), c.saves);
     }
 
     std::ifstream in(real);
@@ -475,7 +475,8 @@ TEST_P(specialSettingsTest, readsAsDefaultsAndIsNotReplaced) {
         if (loaded.sampleRate != 22050 || loaded.skin != 1 || loaded.deleteWavOnExit)
             return 1;
         loaded.sampleRate = 44100;
-        saveSettingsTo(loaded, settingsFile);
+        if (saveSettingsTo(loaded, settingsFile))
+            return 3;
         return writeSettingsValue(settingsFile, settingsKey, "skin", "2") ? 2 : 0;
     });
     EXPECT_EQ(outcome, 0);
