@@ -2,6 +2,7 @@
 
 #include "engine/projectFile.h"
 #include "engine/renderContext.h"
+#include "engine/soundFileWriter.h"
 #include "engine/soundProject.h"
 #include "engine/soundStream.h"
 #include "engine/wavFile.h"
@@ -93,8 +94,9 @@ double scaleFor(float largest) {
     return peak > loudestPeak ? loudestPeak / peak : 1.0;
 }
 
-// Every track into a buffer of its own, mixed and written.
-renderOutcome renderWhole(soundProject& project, const std::string& wavPath, renderContext& context) {
+// Every track into a buffer of its own, mixed and written; a failure is the writer's.
+result<renderOutcome> renderWhole(soundProject& project, const std::string& wavPath, renderContext& context,
+                                  soundFileWriter& writer) {
     sampleBuffer mix;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
         context.renderTrackIndex = static_cast<int32_t>(t);
@@ -116,14 +118,16 @@ renderOutcome renderWhole(soundProject& project, const std::string& wavPath, ren
     finishComputing(context);
     double scale = scaleFor(largestMagnitude(mix.data(), mix.size()));
     // The mix is not needed after this: the file's data takes its memory.
-    return wavFile::writeInPlace(wavPath, mix.data(), context.sampleRate, static_cast<uint32_t>(mix.size()),
-                                 scale)
-               ? renderOutcome::written
-               : renderOutcome::writeFailed;
+    if (result<void> written =
+            writeWholeSound(writer, wavPath, mix.data(), context.sampleRate, mix.size(), scale);
+        !written)
+        return written.error();
+    return renderOutcome::written;
 }
 
 // The tracks mixed a piece at a time straight into the file, so that no whole sound is ever held.
-renderOutcome renderStreamed(soundProject& project, const std::string& wavPath, renderContext& context) {
+result<renderOutcome> renderStreamed(soundProject& project, const std::string& wavPath,
+                                     renderContext& context, soundFileWriter& writer) {
     std::vector<std::unique_ptr<soundStream>> tracks;
     uint64_t length = 0;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
@@ -156,9 +160,11 @@ renderOutcome renderStreamed(soundProject& project, const std::string& wavPath, 
             }
         }
     };
-    return wavFile::writeMade(wavPath, context.sampleRate, static_cast<uint32_t>(length), mixPiece, scaleFor)
-               ? renderOutcome::written
-               : renderOutcome::writeFailed;
+    if (result<void> written =
+            writeMadeSound(writer, wavPath, context.sampleRate, length, mixPiece, scaleFor);
+        !written)
+        return written.error();
+    return renderOutcome::written;
 }
 
 } // namespace
@@ -168,11 +174,19 @@ bool runTrackChain(soundTrack& track, sampleBuffer& buffer, renderContext& conte
 }
 
 renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context) {
+    // A rendered sound can be made again: its file is not waited for on the disk.
+    wavWriter16 writer(false);
+    return renderProject(project, wavPath, context, writer);
+}
+
+renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context,
+                            soundFileWriter& writer) {
     renderHost& host = context.host;
     context.paramsCorrected = false;
     host.openProgress();
-    renderOutcome outcome = streamsWhole(project) ? renderStreamed(project, wavPath, context)
-                                                  : renderWhole(project, wavPath, context);
+    result<renderOutcome> made = streamsWhole(project) ? renderStreamed(project, wavPath, context, writer)
+                                                       : renderWhole(project, wavPath, context, writer);
+    renderOutcome outcome = made ? *made : renderOutcome::writeFailed;
     switch (outcome) {
     case renderOutcome::failed:
         abandon(context);
@@ -187,7 +201,7 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
     case renderOutcome::writeFailed:
         // The first error ends it: there is no sound to speak of. Corrected values are still
         // changes of the project.
-        context.showMessage(textOf(textId::soundFileNotMade), messageIcon::error);
+        context.showMessage(made.error().message, messageIcon::error);
         if (context.paramsCorrected)
             project.modified = true;
         return outcome;

@@ -7,6 +7,7 @@
 #include <string>
 
 class renderContext;
+class soundFileWriter;
 class soundProject;
 class soundTrack;
 
@@ -23,6 +24,10 @@ enum class renderOutcome {
 
 // Renders the project into the WAV file at wavPath, under the progress window.
 renderOutcome renderProject(soundProject& project, const std::string& wavPath, renderContext& context);
+// Renders the project into the file the writer makes at path; a failed write shows the writer's
+// message.
+renderOutcome renderProject(soundProject& project, const std::string& path, renderContext& context,
+                            soundFileWriter& writer);
 
 // PLAY: renders into the context's WAV folder unless the WAV file there is the one the context
 // wrote for the project as it stands, then plays it; toggles a looping sound off. False when the

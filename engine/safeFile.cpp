@@ -88,29 +88,58 @@ std::string resolveLinks(const std::string& path) {
 }
 
 bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill, bool syncToDisk) {
-    const std::string target = resolveLinks(path);
-    struct stat old;
-    bool exists = lstat(target.c_str(), &old) == 0;
+    fileReplacement replacement;
+    if (!replacement.open(path, syncToDisk))
+        return false;
+    return fill(replacement.file()) && replacement.commit();
+}
+
+fileReplacement::~fileReplacement() {
+    const int error = errno;
+    abandon();
+    errno = error;
+}
+
+void fileReplacement::abandon() {
+    if (stream)
+        std::fclose(stream);
+    stream = nullptr;
+    if (!temporary.empty())
+        unlink(temporary.c_str());
+    temporary.clear();
+    if (lock >= 0)
+        close(lock);
+    lock = -1;
+}
+
+bool fileReplacement::open(const std::string& path, bool syncToDisk) {
+    abandon();
+    sync = syncToDisk;
+    target = resolveLinks(path);
+    exists = lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return false;
-    if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old)))
+    if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old))) {
+        errno = S_ISREG(old.st_mode) ? EACCES : S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
+    }
 
     const std::string folder = folderOf(target);
     sweepStaleTemporaries(folder);
     // In place of a file the user has, the new one is private until it takes the old one's mode,
     // and stays so where that mode cannot be set; a new file gets the usual mode.
-    std::string temporary;
     int fd = createTemporary(folder, exists ? 0600 : 0666, temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        temporary.clear();
         return false;
-    // The lock stays on this second descriptor until the temporary has its final name or is gone:
-    // a sweeper that found it unlocked in between would take a finished file for a killed one.
-    const descriptor lock(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    std::FILE* file = lock.get() >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
+    }
+    lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    stream = lock >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        const int error = errno;
         close(fd);
-        unlink(temporary.c_str());
+        abandon();
+        errno = error;
         return false;
     }
     if (exists) {
@@ -121,12 +150,21 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
         if (fchmod(fd, old.st_mode & 07777) != 0)
             errno = 0;
     }
-    bool ok = fill(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = ok && (!syncToDisk || fsync(fd) == 0);
-    ok = std::fclose(file) == 0 && ok;
+    return true;
+}
+
+bool fileReplacement::commit() {
+    if (!stream)
+        return false;
+    bool ok = std::fflush(stream) == 0;
+    ok = ok && (!sync || fsync(fileno(stream)) == 0);
+    int error = ok ? 0 : errno;
+    ok = std::fclose(stream) == 0 && ok;
+    stream = nullptr;
     if (!ok) {
-        unlink(temporary.c_str());
+        error = error ? error : errno;
+        abandon();
+        errno = error;
         return false;
     }
     // ext4 writes out a file renamed over another at once, and the rename waits for that.
@@ -134,20 +172,28 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     // or the new one) and the old file, now under the temporary name, is removed as a sweeper
     // would remove it, under its lock: a sweeper that holds it may be about to remove the name,
     // which must not lead to a new temporary by then.
-    if (!syncToDisk && exists &&
+    if (!sync && exists &&
         renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        const descriptor swapped(takeAbandonedEntry(AT_FDCWD, temporary.c_str(), false));
-        struct stat info;
-        if (swapped.get() >= 0 && fstat(swapped.get(), &info) == 0 && sameEntry(info, old))
-            unlink(temporary.c_str());
+        {
+            const descriptor swapped(takeAbandonedEntry(AT_FDCWD, temporary.c_str(), false));
+            struct stat info;
+            if (swapped.get() >= 0 && fstat(swapped.get(), &info) == 0 && sameEntry(info, old))
+                unlink(temporary.c_str());
+        }
+        temporary.clear();
+        abandon();
         return true;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
+        error = errno;
+        abandon();
+        errno = error;
         return false;
     }
-    if (syncToDisk)
-        syncFolder(folder);
+    temporary.clear();
+    abandon();
+    if (sync)
+        syncFolder(folderOf(target));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The file a write to path lands in: a symbolic link (or a chain of them) is followed to its
@@ -25,6 +26,38 @@ std::string resolveLinks(const std::string& path);
 // where the waiting would cost more than the work.
 bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill,
                  bool syncToDisk = true);
+
+// replaceFile in steps, for a writer whose file is filled between calls of its own: open makes the
+// temporary file, commit puts it in the target's place; one never committed is gone with the
+// object. After a false, errno tells why.
+class fileReplacement {
+public:
+    fileReplacement() = default;
+    ~fileReplacement();
+    fileReplacement(const fileReplacement&) = delete;
+    fileReplacement& operator=(const fileReplacement&) = delete;
+
+    // The checks and the temporary file of replaceFile; false when refused. Abandons a file open
+    // before.
+    bool open(const std::string& path, bool syncToDisk = true);
+    // The temporary file, open for writing; nullptr when none is open.
+    std::FILE* file() const { return stream; }
+    // Flushes (and syncs) the file and renames it over the target; false, with the old file kept
+    // and the temporary gone, when any of that failed.
+    bool commit();
+
+private:
+    void abandon();
+
+    std::string target, temporary;
+    struct stat old {};
+    bool exists = false;
+    bool sync = true;
+    std::FILE* stream = nullptr;
+    // Held until the temporary has its final name or is gone: a sweeper that found it unlocked in
+    // between would take a finished file for a killed one.
+    int lock = -1;
+};
 
 // The name of the temporary files replaceFile creates: ".velmo<pid>_<n>.tmp".
 std::string temporaryFileName(pid_t pid, int attempt);

@@ -2,13 +2,10 @@
 
 #include "base/wavFormat.h"
 #include "engine/messages.h"
-#include "engine/parallelJobs.h"
 #include "engine/renderContext.h"
-#include "engine/safeFile.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -130,104 +127,63 @@ struct fileCloser {
 
 } // namespace
 
-bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
-                    double scale) {
-    if (!fitsTheHeader(rate, count))
-        return false;
-    unsigned char header[wavHeaderSize];
-    canonicalHeader(header, rate, count);
+namespace {
 
+failure fileNotMade(int error = errno) {
+    return failure{textOf(textId::soundFileNotMade), error};
+}
+
+} // namespace
+
+result<void> wavWriter16::begin(const std::string& path, uint32_t rate, uint64_t samples) {
+    if (samples > UINT32_MAX || !fitsTheHeader(rate, uint32_t(samples)))
+        return fileNotMade(EFBIG);
+    count = samples;
     // A new file replaces the old one only once complete, so that a kill or a full disk during a
     // render leaves the previous sound as it was.
-    return replaceFile(fileName, [&](std::FILE* file) {
-        bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-        unsigned char block[16384];
-        constexpr uint32_t perBlock = sizeof block / 2;
-        for (uint32_t done = 0; ok && done < count;) {
-            uint32_t n = count - done < perBlock ? count - done : perBlock;
-            convertSamples(samples + done, block, n, scale);
-            ok = std::fwrite(block, 2, n, file) == n;
-            done += n;
-        }
-        return ok;
-    });
+    if (!file.open(path, syncToDisk))
+        return fileNotMade();
+    unsigned char header[wavHeaderSize];
+    canonicalHeader(header, rate, uint32_t(count));
+    const int fd = fileno(file.file());
+    if (!writeAll(fd, header, sizeof header, 0))
+        return fileNotMade();
+    return success();
 }
 
-bool wavFile::writeInPlace(const std::string& fileName, float* samples, uint32_t rate, uint32_t count,
-                           double scale) {
-    if (!fitsTheHeader(rate, count))
-        return false;
-    unsigned char header[wavHeaderSize];
-    canonicalHeader(header, rate, count);
-
-    // Each piece's 16-bit data takes the first half of the piece's own memory, so the pieces are
-    // converted at once on the cores and then written one after another.
-    constexpr uint64_t pieceSamples = uint64_t(1) << 19;
-    runJobs(count, pieceSamples, threadsForJobs(count / pieceSamples), [&](uint64_t first, size_t n, size_t) {
-        convertSamples(samples + first, reinterpret_cast<unsigned char*>(samples + first), n, scale);
-    });
-
-    return replaceFile(
-        fileName,
-        [&](std::FILE* file) {
-            // Unbuffered, each piece goes to the file in one call, straight from its memory.
-            std::setvbuf(file, nullptr, _IONBF, 0);
-            bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-            for (uint64_t first = 0; ok && first < count; first += pieceSamples) {
-                size_t n = size_t(std::min<uint64_t>(pieceSamples, count - first));
-                ok = std::fwrite(samples + first, 2, n, file) == n;
-            }
-            return ok;
-        },
-        false);
+result<void> wavWriter16::write(uint64_t first, float* samples, size_t n, double scale) {
+    if (!file.file() || first > count || n > count - first)
+        return fileNotMade(EINVAL);
+    // The 16-bit data takes the first half of the samples' own memory and goes to its place in
+    // one call.
+    auto* data = reinterpret_cast<unsigned char*>(samples);
+    convertSamples(samples, data, n, scale);
+    if (!writeAll(fileno(file.file()), data, 2 * n, wavHeaderSize + 2 * first))
+        return fileNotMade();
+    return success();
 }
 
-bool wavFile::writeMade(const std::string& fileName, uint32_t rate, uint32_t count, const pieceMaker& make,
-                        const scaleRule& scaleFor) {
-    if (!fitsTheHeader(rate, count))
+result<void> wavWriter16::finish() {
+    if (!file.commit())
+        return fileNotMade();
+    return success();
+}
+
+bool wavFile::write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
+                    double scale) {
+    wavWriter16 writer;
+    if (!writer.begin(fileName, rate, count))
         return false;
-    unsigned char header[wavHeaderSize];
-    canonicalHeader(header, rate, count);
-    // Each job's data goes to its place in the file in one call, from a buffer of its own.
-    constexpr uint64_t jobSamples = 8 * wavPieceSamples;
-    size_t threads = threadsForJobs(count / jobSamples + 1);
-    return replaceFile(
-        fileName,
-        [&](std::FILE* file) {
-            int fd = fileno(file);
-            if (!writeAll(fd, header, sizeof header, 0))
-                return false;
-            // Taking the file's room first makes the writes cheaper, and a full disk shows at once;
-            // where that is not supported the writes take the room themselves.
-            if (fallocate(fd, 0, 0, off_t(wavHeaderSize) + 2 * off_t(count)) != 0 && errno == ENOSPC)
-                return false;
-            std::atomic<bool> failed{false};
-            std::vector<float> largest(threads, 0.0f);
-            auto writePass = [&](double scale) {
-                runJobs(count, jobSamples, threads, [&](uint64_t first, size_t n, size_t worker) {
-                    if (failed)
-                        return;
-                    float piece[wavPieceSamples];
-                    unsigned char data[2 * jobSamples];
-                    for (size_t done = 0; done < n; done += wavPieceSamples) {
-                        size_t m = std::min(n - done, wavPieceSamples);
-                        make(first + done, piece, m);
-                        largest[worker] = std::max(largest[worker], largestMagnitude(piece, m));
-                        convertSamples(piece, data + 2 * done, m, scale);
-                    }
-                    if (!writeAll(fd, data, 2 * n, wavHeaderSize + 2 * first))
-                        failed = true;
-                });
-            };
-            // Most sounds need no scaling and are made once; a loud one is made again over the
-            // pages the first pass left, before the file is complete.
-            writePass(1.0);
-            double scale = scaleFor(*std::max_element(largest.begin(), largest.end()));
-            if (scale != 1.0)
-                writePass(scale);
-            return !failed;
-        },
-        false);
+    // The samples stay the caller's: each block is encoded in a copy.
+    float block[8192];
+    for (uint32_t done = 0; done < count;) {
+        uint32_t n = std::min<uint32_t>(count - done, std::size(block));
+        std::copy_n(samples + done, n, block);
+        if (!writer.write(done, block, n, scale))
+            return false;
+        done += n;
+    }
+    return writer.finish().ok();
 }
 
 bool wavFile::isComplete(const std::string& fileName) {

@@ -2,19 +2,18 @@
 // RIFF WAVE files with PCM samples and the canonical 44-byte header: "fmt " of 16 bytes followed
 // directly by "data". 16-bit mono files are written; 8- and 16-bit files are read.
 
+#include "engine/safeFile.h"
 #include "engine/sampleBuffer.h"
+#include "engine/soundFileWriter.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 class messages;
 
 inline constexpr uint32_t wavHeaderSize = 44;
-// The largest piece writeMade asks for at once.
-inline constexpr size_t wavPieceSamples = 4096;
 
 struct wavFile {
     uint32_t sampleRate = 0;
@@ -30,22 +29,6 @@ struct wavFile {
     // over the samples.
     static bool write(const std::string& fileName, const float* samples, uint32_t rate, uint32_t count,
                       double scale = 1.0);
-
-    // write, for samples that are no longer needed: their memory is reused for the 16-bit data,
-    // so the sound reaches the file in one piece without a buffer of its own. The samples are
-    // overwritten whether or not the file was written. A rendered sound can be made again, so the
-    // file is not waited for on the disk.
-    static bool writeInPlace(const std::string& fileName, float* samples, uint32_t rate, uint32_t count,
-                             double scale = 1.0);
-
-    // write, for a sound made a piece at a time by make(first, samples, n): samples [first,
-    // first + n) into samples, n at most wavPieceSamples. The scale is scaleFor(the sound's largest
-    // magnitude): the sound is made once, and once more when the scale is not 1. The pieces are
-    // made and written on several threads at once, so make must be safe to call so.
-    using pieceMaker = std::function<void(uint64_t first, float* samples, size_t n)>;
-    using scaleRule = std::function<double(float largest)>;
-    static bool writeMade(const std::string& fileName, uint32_t rate, uint32_t count, const pieceMaker& make,
-                          const scaleRule& scaleFor);
 
     // Reads and checks the header of a stream at its start, leaving it at offset 44.
     bool readHeader(std::FILE* file);
@@ -63,6 +46,25 @@ struct wavFile {
 
     // The file's sample rate and duration in milliseconds; false when it is missing or refused.
     static bool probe(const std::string& fileName, uint32_t& sampleRate, uint32_t& durationMs);
+};
+
+// The writer of the files rendering makes: 16-bit mono PCM with the canonical header, each value
+// truncated toward zero and held within the 16-bit range. A sound whose rate or length does not fit
+// the header's 32-bit fields is refused. With syncToDisk false the finished file is not waited
+// for on the disk: a rendered sound can be made again. Every failure says that the sound file
+// could not be made.
+class wavWriter16 final : public soundFileWriter {
+public:
+    explicit wavWriter16(bool syncToDisk = true) : syncToDisk(syncToDisk) {}
+
+    result<void> begin(const std::string& path, uint32_t rate, uint64_t count) override;
+    result<void> write(uint64_t first, float* samples, size_t n, double scale) override;
+    result<void> finish() override;
+
+private:
+    bool syncToDisk;
+    fileReplacement file;
+    uint64_t count = 0;
 };
 
 // A stretch of a WAV file, open for reading anywhere: samples resampled to a target rate exactly

@@ -188,7 +188,8 @@ TEST_P(inPlaceWriteTest, writesTheFileThatWriteWrites) {
     byteVector expected = readFile(path("copy.wav"));
 
     std::vector<float> consumed = sound;
-    ASSERT_TRUE(wavFile::writeInPlace(path("inPlace.wav"), consumed.data(), 22050, c.count, c.scale));
+    wavWriter16 writer(false);
+    ASSERT_TRUE(writeWholeSound(writer, path("inPlace.wav"), consumed.data(), 22050, c.count, c.scale).ok());
     EXPECT_EQ(readFile(path("inPlace.wav")), expected);
 }
 
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(wavWrite, inPlaceWriteTest,
 
 TEST_F(wavFileTest, inPlaceWriteRefusesWhatTheHeaderCannotHold) {
     std::vector<float> sound(16, 1.0f);
-    EXPECT_FALSE(wavFile::writeInPlace(path("rate.wav"), sound.data(), UINT32_MAX, 16));
+    wavWriter16 writer(false);
+    EXPECT_FALSE(writeWholeSound(writer, path("rate.wav"), sound.data(), UINT32_MAX, 16, 1.0).ok());
     EXPECT_FALSE(std::filesystem::exists(path("rate.wav")));
 }
 
@@ -239,7 +241,8 @@ TEST_F(wavFileTest, inPlaceWriteReplacesTheOldSoundThroughALinkKeepingItsMode) {
     std::filesystem::create_symlink("sound.wav", link);
     ASSERT_TRUE(wavFile::write(path("expected.wav"), next.data(), 22050, uint32_t(next.size())));
 
-    ASSERT_TRUE(wavFile::writeInPlace(link, next.data(), 22050, uint32_t(next.size())));
+    wavWriter16 writer(false);
+    ASSERT_TRUE(writeWholeSound(writer, link, next.data(), 22050, next.size(), 1.0).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(target), readFile(path("expected.wav")));
     struct stat info;
@@ -261,18 +264,21 @@ struct soundWriter {
 const soundWriter soundWriters[] = {
     {"write", [](const std::string& p,
                  std::vector<float> s) { return wavFile::write(p, s.data(), 22050, uint32_t(s.size())); }},
-    {"writeInPlace",
+    {"writeWholeSound",
      [](const std::string& p, std::vector<float> s) {
-         return wavFile::writeInPlace(p, s.data(), 22050, uint32_t(s.size()));
+         wavWriter16 writer(false);
+         return writeWholeSound(writer, p, s.data(), 22050, s.size(), 1.0).ok();
      }},
-    {"writeMade",
+    {"writeMadeSound",
      [](const std::string& p, std::vector<float> s) {
-         return wavFile::writeMade(
-             p, 22050, uint32_t(s.size()),
-             [&s](uint64_t first, float* out, size_t n) {
-                 std::copy_n(s.begin() + ptrdiff_t(first), n, out);
-             },
-             [](float) { return 1.0; });
+         wavWriter16 writer(false);
+         return writeMadeSound(
+                    writer, p, 22050, s.size(),
+                    [&s](uint64_t first, float* out, size_t n) {
+                        std::copy_n(s.begin() + ptrdiff_t(first), n, out);
+                    },
+                    [](float) { return 1.0; })
+             .ok();
      }},
 };
 
@@ -300,16 +306,18 @@ TEST_F(wavFileTest, soundMadeInPiecesIsTheFileOfTheWholeSound) {
     for (double loudScale : {1.0, 0.8125}) {
         SCOPED_TRACE(loudScale);
         float handed = 0.0f;
-        ASSERT_TRUE(wavFile::writeMade(
-            path("made.wav"), 22050, uint32_t(sound.size()),
-            [&sound](uint64_t first, float* out, size_t n) {
-                ASSERT_LE(n, wavPieceSamples);
-                std::copy_n(sound.begin() + ptrdiff_t(first), n, out);
-            },
-            [&](float largest) {
-                handed = largest;
-                return loudScale;
-            }));
+        wavWriter16 writer(false);
+        ASSERT_TRUE(writeMadeSound(
+                        writer, path("made.wav"), 22050, sound.size(),
+                        [&sound](uint64_t first, float* out, size_t n) {
+                            ASSERT_LE(n, soundPieceSamples);
+                            std::copy_n(sound.begin() + ptrdiff_t(first), n, out);
+                        },
+                        [&](float largest) {
+                            handed = largest;
+                            return loudScale;
+                        })
+                        .ok());
         EXPECT_EQ(handed, 40000.0f);
         ASSERT_TRUE(
             wavFile::write(path("whole.wav"), sound.data(), 22050, uint32_t(sound.size()), loudScale));
