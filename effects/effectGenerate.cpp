@@ -180,8 +180,8 @@ bool effectGenerate::process(sampleBuffer& buffer, renderContext& context) {
 
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!context.grow(buffer, endSample))
-        return context.reportOutOfMemory();
+    if (result<void> grown = context.grow(buffer, endSample); !grown)
+        return context.report(grown.error());
 
     double step = double(frequencyHz) / double(rate) * 1024.0;
     if (endSample > startSample)

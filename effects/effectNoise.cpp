@@ -58,8 +58,8 @@ bool effectNoise::process(sampleBuffer& buffer, renderContext& context) {
     uint32_t rate = context.sampleRate;
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!context.grow(buffer, endSample))
-        return context.reportOutOfMemory();
+    if (result<void> grown = context.grow(buffer, endSample); !grown)
+        return context.report(grown.error());
 
     // Only a regular file: a FIFO in its place would hold the rendering forever.
     std::FILE* file = openRegularFile(context.noiseFile, UINT64_MAX);

@@ -86,8 +86,10 @@ bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
 
     const std::vector<int16_t>& recorded = taken->samples;
     const uint64_t end = recorded.size() + startSample;
-    if (end > buffer.size() && !context.grow(buffer, end))
-        return context.reportOutOfMemory();
+    if (end > buffer.size()) {
+        if (result<void> grown = context.grow(buffer, end); !grown)
+            return context.report(grown.error());
+    }
     for (size_t i = 0; i < recorded.size(); ++i)
         buffer[startSample + i] = float(recorded[i]) + buffer[startSample + i];
     return true;

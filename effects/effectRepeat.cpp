@@ -123,14 +123,14 @@ private:
 
 bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
     repeatPlan plan;
-    sampleBuffer result;
+    sampleBuffer repeated;
     if (!planRepeat(*this, buffer.size(), context.sampleRate, plan))
         return context.reportTooLong();
-    if (!context.allocate(result, plan.newCount))
-        return context.reportOutOfMemory();
+    if (result<void> taken = context.allocate(repeated, plan.newCount); !taken)
+        return context.report(taken.error());
 
     const float* old = buffer.data();
-    float* out = result.data();
+    float* out = repeated.data();
     if (plan.period == 0) {
         uint64_t n = std::min(plan.oldCount, plan.newCount);
         for (uint64_t j = 0; j < n; ++j)
@@ -141,7 +141,7 @@ bool effectRepeat::process(sampleBuffer& buffer, renderContext& context) {
         for (uint64_t j = 0; j < copy.count; ++j)
             target[j] = copy.gain * old[j] + target[j];
     });
-    buffer.swap(result);
+    buffer.swap(repeated);
     return true;
 }
 

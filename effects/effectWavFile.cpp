@@ -65,8 +65,8 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
 
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);
-    if (!context.grow(buffer, endSample))
-        return context.reportOutOfMemory();
+    if (result<void> grown = context.grow(buffer, endSample); !grown)
+        return context.report(grown.error());
 
     // One count for both sides, so that the loop uses vector instructions.
     float* samples = buffer.data() + startSample;

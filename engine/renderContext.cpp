@@ -56,11 +56,12 @@ std::string outOfMemoryText(uint64_t available) {
 }
 
 bool renderContext::reportOutOfMemory() {
-    if (refusedAsTooLong) {
-        refusedAsTooLong = false;
-        return reportTooLong();
-    }
     showMessage(outOfMemoryText(freeMemory()), messageIcon::error);
+    return false;
+}
+
+bool renderContext::report(const failure& problem) {
+    showMessage(problem.message, messageIcon::error);
     return false;
 }
 
@@ -69,14 +70,24 @@ bool renderContext::reportTooLong() {
     return false;
 }
 
-bool renderContext::grow(sampleBuffer& buffer, uint64_t count) {
-    refusedAsTooLong = count > maxSampleCount;
-    return growBuffer(buffer, count, memory);
+namespace {
+
+failure refusalOf(uint64_t count, uint64_t freeBytes) {
+    return failure{count > maxSampleCount ? tooLongText : outOfMemoryText(freeBytes)};
 }
 
-bool renderContext::allocate(sampleBuffer& buffer, uint64_t count) {
-    refusedAsTooLong = count > maxSampleCount;
-    return allocateBuffer(buffer, count, memory);
+} // namespace
+
+result<void> renderContext::grow(sampleBuffer& buffer, uint64_t count) {
+    if (!growBuffer(buffer, count, memory))
+        return refusalOf(count, freeMemory());
+    return success();
+}
+
+result<void> renderContext::allocate(sampleBuffer& buffer, uint64_t count) {
+    if (!allocateBuffer(buffer, count, memory))
+        return refusalOf(count, freeMemory());
+    return success();
 }
 
 void renderContext::shrink(sampleBuffer& buffer) const {

@@ -5,6 +5,7 @@
 // corrected, the noise file's position). Whoever renders owns one; the program keeps its own for
 // the whole run, so the noise goes on where the last rendering left it.
 
+#include "base/result.h"
 #include "engine/messages.h"
 #include "engine/renderHost.h"
 #include "engine/sampleBuffer.h"
@@ -63,15 +64,17 @@ public:
     void clampNonNegative(int32_t& first, int32_t& second);
     // Shows "computing ... track ... effect" in the progress window while a rendering runs.
     void reportProgress(const char* displayName);
-    // Shows the out-of-memory message with the free physical memory, or the too-long message when
-    // the last refused grow or allocate asked for more samples than a WAV file holds; always
-    // returns false.
+    // Shows the out-of-memory message with the free physical memory; always returns false.
     bool reportOutOfMemory();
     // Shows that the sound is too long for a WAV file; always returns false.
     bool reportTooLong();
-    // growBuffer, allocateBuffer, shrinkBuffer and fitsInMemory against this context's free memory.
-    [[nodiscard]] bool grow(sampleBuffer& buffer, uint64_t count);
-    [[nodiscard]] bool allocate(sampleBuffer& buffer, uint64_t count);
+    // Shows a failure's message as an error; always returns false.
+    bool report(const failure& problem);
+    // growBuffer and allocateBuffer against this context's free memory. A refusal says why: the
+    // too-long message for more samples than a WAV file holds, else the out-of-memory one.
+    [[nodiscard]] result<void> grow(sampleBuffer& buffer, uint64_t count);
+    [[nodiscard]] result<void> allocate(sampleBuffer& buffer, uint64_t count);
+    // shrinkBuffer and fitsInMemory against this context's free memory.
     void shrink(sampleBuffer& buffer) const;
     [[nodiscard]] bool fits(uint64_t bytes) const;
     uint64_t freeMemory() const { return memory(); }
@@ -104,8 +107,6 @@ public:
     // The sound now handed to the player was started looping.
     bool loopPlayback = false;
     noiseState noise;
-    // The last grow or allocate was refused for its length, not for the memory.
-    bool refusedAsTooLong = false;
     // The last sound this context wrote; none before the first.
     std::optional<writtenSound> lastWritten;
 };

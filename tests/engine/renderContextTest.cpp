@@ -247,6 +247,40 @@ TEST_F(renderContextTest, growingChecksEveryBlockItTakesAndOnFailureKeepsTheBuff
     }
 }
 
+// A refused grow or allocate says why in its result and shows nothing itself; the reason is never
+// left behind for a later report about something else.
+TEST_F(renderContextTest, aRefusalCarriesItsOwnReason) {
+    render.memory = fixedFreeMemory;
+    freeBytes = 3670016;
+    const std::string shortOfMemory = outOfMemoryText(3670016);
+    struct refusalCase {
+        const char* name;
+        bool allocates;
+        uint64_t count;
+        std::string reason;
+    };
+    const refusalCase cases[] = {
+        {"grow past the memory", false, 1 << 20, shortOfMemory},
+        {"grow past a WAV file", false, maxSampleCount + 1, tooLongText},
+        {"allocate past the memory", true, 1 << 20, shortOfMemory},
+        {"allocate past a WAV file", true, maxSampleCount + 1, tooLongText},
+    };
+    for (const refusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        sampleBuffer buffer = {1.0f};
+        const result<void> refused =
+            c.allocates ? render.allocate(buffer, c.count) : render.grow(buffer, c.count);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().message, c.reason);
+        EXPECT_EQ(buffer, sampleBuffer{1.0f});
+        EXPECT_TRUE(messages.shown.empty());
+        // Memory found short afterwards is reported as such, whatever the refusal before.
+        EXPECT_FALSE(render.reportOutOfMemory());
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{shortOfMemory});
+    }
+}
+
 // Room is taken without touching the sound; a length no WAV file holds is refused, not thrown.
 TEST_F(renderContextTest, reservingKeepsTheSoundAndRefusesTheTooLong) {
     struct reserveCase {
