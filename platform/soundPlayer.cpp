@@ -5,6 +5,7 @@
 
 #include "platform/soundPlayer.h"
 #include "base/regularFile.h"
+#include "base/texts.h"
 #include "base/wavFormat.h"
 #include "platform/quietStderr.h"
 
@@ -114,8 +115,7 @@ public:
             return true;
         }
         // No device, or it cannot take this format: keep the sound's time in silence.
-        lastProblem = device == 0 ? openProblem
-                                  : "the output device cannot take the sound: " + std::string(SDL_GetError());
+        lastProblem = device == 0 ? openProblem : formatText(textId::outputRefusesSound, {SDL_GetError()});
         stopVoice();
         const wavFormat& layout = sound->layout;
         silentActive = layout.frames() > 0;
@@ -383,16 +383,16 @@ std::string desktopOpeningProblem(int exitCode) {
     case 0:
         return {};
     case 1:
-        return "xdg-open: error in command line syntax";
+        return textOf(textId::openerBadArguments);
     case 2:
-        return "xdg-open: the file does not exist";
+        return textOf(textId::openerNoFile);
     case 3:
-        return "xdg-open: no program that opens this kind of file was found";
+        return textOf(textId::openerNoHandler);
     case 4:
-        return "xdg-open: the program that opens the file failed";
+        return textOf(textId::openerHandlerFailed);
     case -1:
-        return "xdg-open was stopped by a signal";
+        return textOf(textId::openerStopped);
     default:
-        return "xdg-open ended with code " + std::to_string(exitCode);
+        return formatText(textId::openerEndedWithCode, {std::to_string(exitCode)});
     }
 }

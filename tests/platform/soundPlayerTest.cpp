@@ -480,4 +480,18 @@ TEST_F(desktopOpenTest, theWatchTellsHowTheOpenerEnded) {
     EXPECT_EQ(recorded->exitCode(), 0);
 }
 
+TEST(desktopOpeningProblemTest, eachExitCodeIsToldInTheOpenersTerms) {
+    struct problemCase {
+        int exitCode;
+        const char* said;
+    };
+    for (const problemCase c :
+         {problemCase{0, ""}, problemCase{1, "xdg-open: error in command line syntax"},
+          problemCase{2, "xdg-open: the file does not exist"},
+          problemCase{3, "xdg-open: no program that opens this kind of file was found"},
+          problemCase{4, "xdg-open: the program that opens the file failed"},
+          problemCase{-1, "xdg-open was stopped by a signal"}, problemCase{7, "xdg-open ended with code 7"}})
+        EXPECT_EQ(desktopOpeningProblem(c.exitCode), c.said) << c.exitCode;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "../editor/editorTestSupport.h"
 #include "../spectrum/captureTestSupport.h"
+#include "base/texts.h"
 #include "effects/effectRecord.h"
 #include "platform/windowHeadless.h"
 #include "shell/spectrumWiring.h"
@@ -166,7 +167,8 @@ TEST_F(spectrumCommandsTest, withoutSoundTheAnalyserShowsItsEmptyPlotAndWhy) {
         std::string reason;
     };
     const std::vector<sourceCase> cases = {
-        {[] { return captureSource::createMissing(noCaptureDeviceText); }, noCaptureDeviceText},
+        {[] { return captureSource::createMissing(textOf(textId::noCaptureDevice)); },
+         textOf(textId::noCaptureDevice)},
         {[&] { return captureSource::createFromWav(notWav); }, "Не удалось прочитать файл " + notWav},
     };
     for (const sourceCase& c : cases) {
