@@ -143,11 +143,11 @@ TEST_F(spectrumCommandsTest, theDesktopsMenuAndPlayKeysWorkOnTheAnalyser) {
         EXPECT_EQ(headlessOpenMenus(*win), 0) << key;
         ASSERT_NE(analyser(), nullptr) << key;
     }
-    const int plays = headlessPlayerRecord().playCount;
+    const int plays = player->record().playCount;
     press(keySpace);
-    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 1);
+    EXPECT_EQ(player->record().playCount, plays + 1);
     press(keyCtrl | keyReturn);
-    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 2);
+    EXPECT_EQ(player->record().playCount, plays + 2);
     EXPECT_EQ(analysis().state(), analyserState::running) << "neither paused the analysis";
     EXPECT_TRUE(app.spectrum().capture().captureOpen());
 
