@@ -8,6 +8,7 @@
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
 #include "shell/cleanUp.h"
@@ -219,9 +220,11 @@ void application::showScreen(std::unique_ptr<screen> next) {
     screenShown = std::move(next);
 }
 
-void application::start(window& win, const std::string& commandLine, soundPlayer& player) {
+void application::start(window& win, const std::string& commandLine, soundPlayer& player,
+                        desktopOpener& desktop) {
     w = &win;
     soundOut = &player;
+    opener = &desktop;
     mainWindow = &win;
     boxes.attach(&win);
 
@@ -477,7 +480,7 @@ void application::openProjectBrowser() {
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
     std::shared_ptr<desktopOpening> opening;
-    if (!openWithDesktop(file, &opening)) {
+    if (!opener->open(file, &opening)) {
         const int error = errno;
         out.showSystemError(failureText, error);
         return;
@@ -737,7 +740,8 @@ int runWindowed(int argc, char** argv) {
                 code = 1;
             } else {
                 auto player = soundPlayer::createReal();
-                app.start(*win, project, *player);
+                auto opener = desktopOpener::createReal();
+                app.start(*win, project, *player, *opener);
                 app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);
