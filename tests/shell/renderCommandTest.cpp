@@ -1,6 +1,7 @@
 // "velmo render" as a user runs it: the real program, its output file, messages and exit code.
 // HOME and the XDG folders point into the scratch folder, so the user's own settings stay untouched.
 
+#include "base/texts.h"
 #include "effects/effectAmplify.h"
 #include "effects/effectGenerate.h"
 #include "effects/effectNoise.h"
@@ -474,7 +475,7 @@ TEST_F(renderCommandTest, versionIsTheOneTheAboutDialogShows) {
          {std::vector<std::string>{"render", "--version"}, {"--version"}, {"render", project, "--version"}}) {
         runResult r = run(args);
         EXPECT_EQ(r.exitCode, 0) << args.back();
-        EXPECT_EQ(r.out, std::string(programName) + " " + programVersion + "\n");
+        EXPECT_EQ(r.out, ::textOf(textId::programTitle) + " " + programVersion + "\n");
         EXPECT_EQ(r.err, "");
     }
     EXPECT_TRUE(noWavFileIn(folder.string()));
