@@ -16,6 +16,7 @@
 #include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
+#include "shell/aboutDialog.h"
 #include "shell/application.h"
 #include "testSupport.h"
 #include "ui/activeWindow.h"
@@ -171,5 +172,18 @@ INSTANTIATE_TEST_SUITE_P(screens, screenDigestTest,
                              return std::to_string(info.param.width) + "skin" +
                                     std::to_string(info.param.skin);
                          });
+
+// The about box on both screen sizes, against the digests recorded when it was known to be right.
+TEST(aboutBoxDigestTest, pictureMatchesTheRecordedDigest) {
+    const std::map<int32_t, uint64_t> recorded = {{240, 0x123c270143319083ull}, {480, 0xb0a75203d8eb16e3ull}};
+    for (const auto& [width, digest] : recorded) {
+        aboutDialog about(displayMetrics::forScreenWidth(width),
+                          [](const std::string&, const std::string&) {});
+        bitmap picture(width, width * 4 / 3, white);
+        deviceContext dc(picture);
+        about.paint(dc, picture.width(), picture.height());
+        EXPECT_EQ(pictureDigest(picture), digest) << width << std::hex << ": 0x" << pictureDigest(picture);
+    }
+}
 
 } // namespace
