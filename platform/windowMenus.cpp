@@ -50,10 +50,15 @@ const menuItem* menu::find(int command) const {
 std::string shortcutText(int key) {
     if (key == 0)
         return {};
-    if (key & keyCtrl)
-        return formatText(textId::shortcutWithCtrl, {shortcutText(key & ~keyCtrl)});
-    if (key & keyShift)
-        return formatText(textId::shortcutWithShift, {shortcutText(key & ~keyShift)});
+    // A key without a name has none with its modifiers either.
+    if (key & keyCtrl) {
+        std::string rest = shortcutText(key & ~keyCtrl);
+        return rest.empty() ? rest : formatText(textId::shortcutWithCtrl, {rest});
+    }
+    if (key & keyShift) {
+        std::string rest = shortcutText(key & ~keyShift);
+        return rest.empty() ? rest : formatText(textId::shortcutWithShift, {rest});
+    }
     if ((key >= keyA && key <= keyZ) || (key >= keyDigit0 && key <= keyDigit0 + 9))
         return std::string(1, char(key));
     if (key >= keyF1 && key < keyF1 + 12)

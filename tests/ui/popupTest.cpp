@@ -252,6 +252,60 @@ TEST_F(popupTest, anItemWithAnEmptyTextCanBeChosen) {
     EXPECT_EQ(owner.chosen, std::vector<int>{itemCommand(1)});
 }
 
+TEST_F(popupTest, aSeparatorTakesTheTapAndSendsNothing) {
+    showList(smallDisplay, 0, 3);
+    recordingOwner owner;
+    menuWindow popup(*list,
+                     menu{{menuItem::entry("Один", 7), menuItem::separator(), menuItem::entry("Три", 9)}}, 30,
+                     40, &owner);
+    paintAlone(popup);
+    const int32_t l = ui.metrics.lineHeight;
+    EXPECT_TRUE(popup.tap(popup.x + 10, popup.y + l + 3));
+    EXPECT_TRUE(owner.chosen.empty());
+    EXPECT_TRUE(popup.tap(popup.x + 10, popup.y + 2 * l + 3));
+    EXPECT_EQ(owner.chosen, std::vector<int>{9});
+}
+
+TEST_F(popupTest, itemsWithAKeyShowItAtTheRightOfAWiderMenu) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        SCOPED_TRACE(size.screenWidth);
+        showList(size, 0, 3);
+        recordingOwner owner;
+        const menu plain = menuOf({"Один", "Два"});
+        menu keyed = plain;
+        keyed.items[1].shortcut = keyDelete;
+        menuWindow without(*list, plain, 30, 40, &owner), with(*list, keyed, 30, 40, &owner);
+        paintAlone(without, penColour);
+        const bitmap b = paintAlone(with, penColour);
+
+        bitmap scratch(10, 10);
+        deviceContext measure(scratch);
+        measure.selectFont(with.menuFont);
+        const int32_t keyWidth = measure.textExtent(shortcutText(keyDelete)).width;
+        ASSERT_GT(keyWidth, 0);
+        EXPECT_EQ(with.width, without.width + ui.metrics.scaled(16, 32) + keyWidth);
+
+        // The key's text ends at the right of the item's band; the item without one stays at the left.
+        const int32_t l = ui.metrics.lineHeight, right = with.x + with.width - 3;
+        auto band = [&](int32_t i) {
+            return rect{with.x + 3, with.y + 1 + i * l, right, with.y + (i + 1) * l};
+        };
+        auto rightmostInk = [&](const rect& r) {
+            for (int32_t x = r.right - 1; x >= r.left; --x)
+                if (countOf(b, {x, r.top, x + 1, r.bottom}, penColour) > 0)
+                    return x;
+            return -1;
+        };
+        EXPECT_GE(rightmostInk(band(1)), right - ui.metrics.scaled(3, 6)) << "right-aligned";
+        EXPECT_LT(rightmostInk(band(0)), right - keyWidth - ui.metrics.scaled(16, 32))
+            << "no key, nothing there";
+        EXPECT_EQ(countOf(b, {with.x + 3 + without.width, band(1).top, right - keyWidth, band(1).bottom},
+                          penColour),
+                  0)
+            << "the gap between the text and the key";
+    }
+}
+
 TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
     // Only setting 0 draws the white box; any other (a corrupt one too) draws the skin's frame.
     for (uint32_t setting : {0u, 1u, 7u}) {
