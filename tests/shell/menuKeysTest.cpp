@@ -151,8 +151,6 @@ TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->shortcut, k.key);
 
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
     switch (k.command) {
     case commandExit:
         if (k.onAnalyser) {
@@ -196,7 +194,7 @@ TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {
         break;
     case commandHelp:
         act(k, by);
-        EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"});
+        EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"});
         break;
     case commandZoomIn:
         ASSERT_EQ(analyser()->zoom, 1);
