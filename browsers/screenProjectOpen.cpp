@@ -3,8 +3,8 @@
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 
-screenProjectOpen::screenProjectOpen(browserContext& context, std::string listed)
-    : fileBrowser(context, std::move(listed)), context(context) {
+screenProjectOpen::screenProjectOpen(uiContext& ui, projectBrowserContext& context, std::string listed)
+    : fileBrowser(ui, std::move(listed)), context(context) {
     emptyText = "Нет проектов";
     for (const listedFile& file : listFolder(folder, "vlm")) {
         uint32_t tracks = 0, effects = 0;

@@ -171,13 +171,12 @@ std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored)
     return "Допустимые значения: " + range + ".\nУстановлено " + formatNumber(kind, stored) + ".";
 }
 
-numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value)
-    : scrLine(owner, std::move(label)), kind(kind), value(value) {}
+numberLine::numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value)
+    : editorLine(owner, std::move(label)), kind(kind), value(value) {}
 
 numberLine::~numberLine() {
     // The editor can go away with the box still open; the box goes with it.
-    if (owner->ui.currentEditOwner == this)
-        owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
 }
 
 void numberLine::markProject() {
@@ -198,14 +197,14 @@ void numberLine::draw(deviceContext& target, int32_t lineY) {
 
 void numberLine::stepValue(int32_t step) {
     editorContext& editor = editorOf(*this);
-    if (editor.tapRepeatCount > 50)
+    if (owner->ui.tapRepeatCount() > 50)
         step *= 50;
-    else if (editor.tapRepeatCount > 10)
+    else if (owner->ui.tapRepeatCount() > 10)
         step *= 5;
     *value = clampValue(kind, saturate(int64_t(*value) + step), editor.sampleRate());
     markProject();
     // Only this line changes: draw it straight onto the window, so held buttons repeat smoothly.
-    if (window* mainWindow = editor.mainWindow) {
+    if (window* mainWindow = owner->ui.mainWindow()) {
         deviceContext& dc = mainWindow->beginDirectDrawing();
         dc.selectBrush(lightGreyBrush());
         dc.setBackgroundMode(backgroundMode::transparent);
@@ -222,7 +221,7 @@ void numberLine::tap(int32_t x) {
     } else if (d == 1) {
         stepValue(-1);
     } else if (w - x < s) {
-        window* mainWindow = owner->ui.mainWindow;
+        window* mainWindow = owner->ui.mainWindow();
         if (!mainWindow)
             return;
         char initial[32];
@@ -231,7 +230,7 @@ void numberLine::tap(int32_t x) {
             mainWindow->createEditBox(rect::at(w - s - 5, y, s - 2 * r + 7, r - 1), owner->boldFont, initial);
         edit->focus();
         edit->selectAll();
-        owner->ui.currentEditOwner = this;
+        owner->ui.editOpened(*this);
         owner->ui.endTapRepetition();
     } else if (kind == kindFrequency) {
         notes = buildNoteMenu(*value);
@@ -245,7 +244,7 @@ void numberLine::endEdit() {
     if (typed.size() > 127)
         typed.resize(127);
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
     const std::optional<int64_t> entered = readTypedValue(kind, typed);
     if (!entered) {
@@ -265,7 +264,7 @@ void numberLine::endEdit() {
 
 void numberLine::cancelEdit() {
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
 }
 

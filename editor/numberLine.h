@@ -2,9 +2,9 @@
 // A line that shows and edits one integer parameter: arrow buttons that step it (faster while
 // held), an in-place edit box for typing it, and on frequency lines a menu of musical notes.
 
+#include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/musicalNotes.h"
-#include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
 #include <cstdint>
@@ -30,9 +30,9 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& text);
 std::string notANumberText(numberKind kind);
 std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored);
 
-class numberLine : public scrLine, public editOwner, public menuOwner {
+class numberLine : public editorLine, public editOwner, public menuOwner {
 public:
-    numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value);
+    numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value);
     ~numberLine() override;
 
     void draw(deviceContext& dc, int32_t y) override;

@@ -66,12 +66,12 @@ void changeFormCurve(formCurve& c, uint32_t operation) {
     }
 }
 
-screenFormEditor::screenFormEditor(editorContext& editor, formLine* line, formCurve* curve, int32_t lowLabel,
-                                   int32_t highLabel)
-    : screen(editor), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
+screenFormEditor::screenFormEditor(uiContext& ui, formEditorContext& editor, formLine* line, formCurve* curve,
+                                   int32_t lowLabel, int32_t highLabel)
+    : screen(ui), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
     if (line)
         formLineRef = line->weakLink();
-    const bool large = editor.metrics.largeScreen;
+    const bool large = ui.metrics.largeScreen;
     shapeIcon = loadResourceBitmap(large ? shapeIconLarge : shapeIconSmall);
     changeIcon = loadResourceBitmap(large ? changeIconLarge : changeIconSmall);
     okIcon = loadResourceBitmap(large ? okIconLarge : okIconSmall);
@@ -89,7 +89,7 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     width = static_cast<uint16_t>(w);
     height = static_cast<uint16_t>(h);
     dc.fillRect({0, 0, w, h}, backgroundBrush());
-    const displayMetrics& m = editor.metrics;
+    const displayMetrics& m = ui.metrics;
     const int32_t l = m.lineHeight, bottom = l + 12;
     // A framed button: its icon (x, y, width, height within it), then its text from textX on.
     auto drawButton = [&](const rect& box, const std::shared_ptr<const bitmap>& icon,
@@ -218,8 +218,9 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
     // A stroke that goes on from an earlier one starts inside the box whatever that one's box was.
     int32_t px = x, py = y;
     if (!start) {
-        px = std::clamp(int32_t(editor.lastStroke.x), l, r);
-        py = clampY(editor.lastStroke.y);
+        const strokePoint last = editor.lastStroke();
+        px = std::clamp(int32_t(last.x), l, r);
+        py = clampY(last.y);
     }
     // A single tap paints the width of one pixel.
     if (x == px)
@@ -234,14 +235,14 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
         for (int32_t j = 0; j < n; ++j)
             (*curve)[size_t(i0 + j * step)] = static_cast<int16_t>(vStart + (j * (vEnd - vStart)) / n);
     }
-    editor.lastStroke = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    editor.strokeEnded({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
     redrawBoxAtOnce();
     editor.projectChanged();
     return true;
 }
 
 void screenFormEditor::redrawBoxAtOnce() {
-    window* mainWindow = editor.mainWindow;
+    window* mainWindow = ui.mainWindow();
     if (!mainWindow)
         return;
     deviceContext& dc = mainWindow->beginDirectDrawing();

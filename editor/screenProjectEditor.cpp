@@ -10,20 +10,16 @@
 
 #include <cstdio>
 
-screenProjectEditor::screenProjectEditor(editorContext& editor)
-    : screenWithLinesAndScrolling(editor), editor(editor) {
+screenProjectEditor::screenProjectEditor(uiContext& ui, editorContext& editor)
+    : screenWithLinesAndScrolling(ui), editor(editor) {
     // The drawn Standart skin keeps its text crisp; the picture skins smooth it.
-    fontEdges smooth = editor.skinSetting != 0 ? fontEdges::smooth : fontEdges::crisp;
-    const displayMetrics& m = editor.metrics;
+    fontEdges smooth = ui.skinSetting() != 0 ? fontEdges::smooth : fontEdges::crisp;
+    const displayMetrics& m = ui.metrics;
     boldFont = createFont({"Tahoma", m.scaled(14, 28), 700, smooth});
     normalFont = createFont({"Tahoma", m.scaled(14, 28), 400, smooth});
 }
 
 screenProjectEditor::~screenProjectEditor() = default;
-
-editorContext& editorOf(const scrLine& line) {
-    return static_cast<editorContext&>(line.owner->ui);
-}
 
 namespace {
 
@@ -57,10 +53,10 @@ private:
 };
 
 void commonTail(editorContext& editor, soundProject& project, const soundEffect* shown = nullptr) {
+    // The rebuilt editor is painted when it comes.
     editor.requestRebuild(shown);
     project.modified = true;
     project.wavStale = true;
-    editor.repaint();
 }
 
 // The chain holding the effect and its position there.
@@ -75,8 +71,9 @@ std::pair<std::vector<std::unique_ptr<soundEffect>>*, size_t> findEffect(soundPr
 
 } // namespace
 
-std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& context, soundProject& project) {
-    auto editor = std::make_unique<screenProjectEditor>(context);
+std::unique_ptr<screenProjectEditor> makeProjectEditor(uiContext& ui, editorContext& context,
+                                                       soundProject& project) {
+    auto editor = std::make_unique<screenProjectEditor>(ui, context);
     lineBuilder build(*editor);
     for (size_t i = 0; i < project.tracks.size(); ++i) {
         soundTrack& track = *project.tracks[i];

@@ -28,9 +28,8 @@ const std::string& trackMenuItems() {
     return items;
 }
 
-headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex,
-                       soundTrack* track)
-    : scrLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
+headerLine::headerLine(screenProjectEditor* owner, std::string label, int trackIndex, soundTrack* track)
+    : editorLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
     groupMark = track->expanded ? '-' : '+';
 }
 
@@ -98,13 +97,13 @@ void headerLine::menuItemChosen(uint32_t index) {
     if (index == 1) {
         // Without a track nothing could be added to the project again.
         if (project.tracks.size() < 2) {
-            editor.out.showMessage(onlyTrackText, messageIcon::warning);
+            owner->ui.out.showMessage(onlyTrackText, messageIcon::warning);
             return;
         }
         // A track's effects are the user's work: ask before they go.
         if (!track->effects.empty() &&
-            editor.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
-                                   messageButtons::yesNo) != messageAnswer::yes)
+            owner->ui.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
+                                      messageButtons::yesNo) != messageAnswer::yes)
             return;
         deleteTrack(editor, project, trackIndex);
         return;
@@ -114,7 +113,7 @@ void headerLine::menuItemChosen(uint32_t index) {
         return;
     uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
     if (type == typeWavFile && !editor.wavFilesToChoose()) {
-        editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
+        owner->ui.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
@@ -127,7 +126,7 @@ void headerLine::menuItemChosen(uint32_t index) {
         editor.chooseWavFile(static_cast<effectWavFile&>(*added));
 }
 
-addTrackLine::addTrackLine(screenWithLinesAndScrolling* owner) : scrLine(owner, "Добавить дорожку") {}
+addTrackLine::addTrackLine(screenProjectEditor* owner) : editorLine(owner, "Добавить дорожку") {}
 
 void addTrackLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
@@ -150,8 +149,8 @@ void addTrackLine::tap(int32_t) {
     addTrack(editor, *project, std::move(track));
 }
 
-effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)
-    : scrLine(owner, std::move(label)), effect(effect) {
+effectLine::effectLine(screenProjectEditor* owner, std::string label, soundEffect* effect)
+    : editorLine(owner, std::move(label)), effect(effect) {
     isEffectLine = true;
 }
 
