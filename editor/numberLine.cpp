@@ -1,5 +1,6 @@
 #include "editor/numberLine.h"
 
+#include "base/texts.h"
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
 #include "engine/messages.h"
@@ -56,21 +57,19 @@ std::string formatNumber(numberKind kind, int32_t value) {
     char text[64];
     switch (kind) {
     case kindFrequency:
-        std::snprintf(text, sizeof text, "%ld Гц", long(value));
-        break;
+        return formatText(textId::frequencyValue, {std::to_string(value)});
     case kindPercent:
-        std::snprintf(text, sizeof text, "%ld %%", long(value));
-        break;
+        return formatText(textId::percentValue, {std::to_string(value)});
     case kindTime: {
         auto ms = static_cast<uint32_t>(value);
-        std::snprintf(text, sizeof text, "%u,%.3u c", ms / 1000, ms % 1000);
-        break;
+        char thousandths[8];
+        std::snprintf(thousandths, sizeof thousandths, "%.3u", ms % 1000);
+        return formatText(textId::timeValue, {std::to_string(ms / 1000), thousandths});
     }
     case kindCount:
-        if (value > 0)
-            std::snprintf(text, sizeof text, "%ld", long(value));
-        else
-            std::snprintf(text, sizeof text, "∞");
+        if (value <= 0)
+            return textOf(textId::endlessCount);
+        std::snprintf(text, sizeof text, "%ld", long(value));
         break;
     default:
         text[0] = 0;
@@ -148,27 +147,27 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& typed)
 
 std::string notANumberText(numberKind kind) {
     if (kind == kindTime)
-        return "Введите число!\nЦелое - в миллисекундах (1500), с запятой - в секундах (1,5).";
-    return "Введите целое число!";
+        return textOf(textId::typeANumber);
+    return textOf(textId::typeAWholeNumber);
 }
 
 std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored) {
     std::string range;
     switch (kind) {
     case kindFrequency:
-        range = "от 1 до " + std::to_string(sampleRate / 2) + " Гц";
+        range = formatText(textId::frequencyRange, {std::to_string(sampleRate / 2)});
         break;
     case kindPercent:
-        range = "от -1000 до 1000 %";
+        range = textOf(textId::percentRange);
         break;
     case kindTime:
-        range = "от 0,000 до " + formatNumber(kindTime, std::numeric_limits<int32_t>::max());
+        range = formatText(textId::timeRange, {formatNumber(kindTime, std::numeric_limits<int32_t>::max())});
         break;
     case kindCount:
-        range = "от 0 (∞) до " + std::to_string(std::numeric_limits<int32_t>::max());
+        range = formatText(textId::countRange, {std::to_string(std::numeric_limits<int32_t>::max())});
         break;
     }
-    return "Допустимые значения: " + range + ".\nУстановлено " + formatNumber(kind, stored) + ".";
+    return formatText(textId::valueOutOfRange, {range, formatNumber(kind, stored)});
 }
 
 numberLine::numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value)

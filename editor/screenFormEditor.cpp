@@ -1,5 +1,6 @@
 #include "editor/screenFormEditor.h"
 
+#include "base/texts.h"
 #include "editor/formLine.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -93,10 +94,10 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     const int32_t l = m.lineHeight, bottom = l + 12;
     // A framed button: its icon (x, y, width, height within it), then its text from textX on.
     auto drawButton = [&](const rect& box, const std::shared_ptr<const bitmap>& icon,
-                          std::array<int32_t, 4> place, const char* text, int32_t textX) {
+                          std::array<int32_t, 4> place, const std::string& text, int32_t textX) {
         activeSkin->drawFrame(dc, box);
         drawIcon(dc, icon, box.left + place[0], box.top + place[1], place[2], place[3]);
-        if (text)
+        if (!text.empty())
             dc.drawText(text, {box.left + textX, box.top, box.right, box.bottom},
                         textLeft | textVCentre | textSingleLine);
     };
@@ -104,17 +105,17 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     rect& choose = buttons[0];
     choose = {8, 8, m.scaled(88, 168), bottom};
     drawButton(choose, shapeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(20, 40), m.scaled(16, 32)},
-               "Выбрать", m.scaled(24, 48));
+               textOf(textId::formChooseButton), m.scaled(24, 48));
 
     rect& change = buttons[1];
     const int32_t changeLeft = choose.right + 8;
     change = {changeLeft, 8, changeLeft + m.scaled(80, 160), bottom};
     drawButton(change, changeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(18, 36), m.scaled(18, 36)},
-               "Изменить", m.scaled(20, 40));
+               textOf(textId::formChangeButton), m.scaled(20, 40));
 
     rect& ok = buttons[2];
     ok = {w - l - 12, 8, w - 8, bottom};
-    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, nullptr, 0);
+    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, {}, 0);
 
     curveArea = {8, bottom + 6, w - 8, bottom + 137};
     drawCurveArea(dc);

@@ -1,5 +1,6 @@
 #include "editor/screenProjectEditor.h"
 
+#include "base/texts.h"
 #include "editor/formLine.h"
 #include "editor/numberLine.h"
 #include "editor/structureLines.h"
@@ -77,9 +78,9 @@ std::unique_ptr<screenProjectEditor> makeProjectEditor(uiContext& ui, editorCont
     lineBuilder build(*editor);
     for (size_t i = 0; i < project.tracks.size(); ++i) {
         soundTrack& track = *project.tracks[i];
-        char label[64];
-        std::snprintf(label, sizeof label, "Дорожка %03u", unsigned(track.number));
-        build.add<headerLine>(label, static_cast<int>(i), &track);
+        char number[16];
+        std::snprintf(number, sizeof number, "%03u", unsigned(track.number));
+        build.add<headerLine>(formatText(textId::trackLabel, {number}), static_cast<int>(i), &track);
         for (auto& effect : track.effects)
             if (effect->typeCode < effectTypeCount)
                 build.effectLines(*effect);

@@ -1,5 +1,6 @@
 #include "editor/structureLines.h"
 
+#include "base/texts.h"
 #include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
@@ -13,8 +14,6 @@ namespace {
 
 // The track menu's items before its effect items.
 constexpr uint32_t firstEffectItem = 2;
-
-constexpr const char* onlyTrackText = "Нельзя удалить единственную дорожку проекта.";
 
 } // namespace
 
@@ -97,12 +96,12 @@ void headerLine::menuItemChosen(uint32_t index) {
     if (index == 1) {
         // Without a track nothing could be added to the project again.
         if (project.tracks.size() < 2) {
-            owner->ui.out.showMessage(onlyTrackText, messageIcon::warning);
+            owner->ui.out.showMessage(textOf(textId::onlyTrackCannotGo), messageIcon::warning);
             return;
         }
         // A track's effects are the user's work: ask before they go.
         if (!track->effects.empty() &&
-            owner->ui.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
+            owner->ui.out.showMessage(textOf(textId::deleteTrackQuestion), messageIcon::warning,
                                       messageButtons::yesNo) != messageAnswer::yes)
             return;
         deleteTrack(editor, project, trackIndex);
@@ -113,7 +112,7 @@ void headerLine::menuItemChosen(uint32_t index) {
         return;
     uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
     if (type == typeWavFile && !editor.wavFilesToChoose()) {
-        owner->ui.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
+        owner->ui.out.showMessage(textOf(textId::noWavFilesInFolder), messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
@@ -126,7 +125,7 @@ void headerLine::menuItemChosen(uint32_t index) {
         editor.chooseWavFile(static_cast<effectWavFile&>(*added));
 }
 
-addTrackLine::addTrackLine(screenProjectEditor* owner) : editorLine(owner, "Добавить дорожку") {}
+addTrackLine::addTrackLine(screenProjectEditor* owner) : editorLine(owner, textOf(textId::addTrackLine)) {}
 
 void addTrackLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
@@ -158,7 +157,7 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
     owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
-    std::string shown = text + (effect->enabled ? "" : " (отключено)");
+    const std::string shown = effect->enabled ? text : formatText(textId::disabledEffectLine, {text});
     dc.selectFont(owner->boldFont);
     dc.drawText(shown, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
     owner->activeSkin->drawMenuIcon(dc, w - l + 2, 2);
