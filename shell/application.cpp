@@ -8,6 +8,7 @@
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
 #include "shell/cleanUp.h"
@@ -238,9 +239,11 @@ void application::showScreen(std::unique_ptr<screen> next) {
     screenShown = std::move(next);
 }
 
-void application::start(window& win, const std::string& commandLine, soundPlayer& player) {
+void application::start(window& win, const std::string& commandLine, soundPlayer& player,
+                        desktopOpener& desktop) {
     w = &win;
     soundOut = &player;
+    opener = &desktop;
     boxes.attach(&win);
 
     win.setSoftKeyBar(mainSoftKeyBar());
@@ -504,7 +507,7 @@ void application::openProjectBrowser() {
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
     std::shared_ptr<desktopOpening> opening;
-    if (!openWithDesktop(file, &opening)) {
+    if (!opener->open(file, &opening)) {
         const int error = errno;
         out.showSystemError(failureText, error);
         return;
@@ -772,7 +775,8 @@ int runWindowed(int argc, char** argv) {
                 code = 1;
             } else {
                 auto player = soundPlayer::createReal();
-                app.start(*win, project, *player);
+                auto opener = desktopOpener::createReal();
+                app.start(*win, project, *player, *opener);
                 app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class desktopOpener;
 class desktopOpening;
 class screen;
 class screenProjectEditor;
@@ -69,8 +70,9 @@ public:
     ~application() override;
 
     // Takes the window: installs the current project (new, or loaded from the command-line file)
-    // and the editor screen.
-    void start(window& w, const std::string& commandLine, soundPlayer& player);
+    // and the editor screen. The sound plays on the player; help pages and addresses open with the
+    // opener.
+    void start(window& w, const std::string& commandLine, soundPlayer& player, desktopOpener& opener);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
     // Registers the project file type with the desktop through registrar (errno set when it
@@ -219,6 +221,7 @@ private:
     strokePoint strokeEnd;
     window* w = nullptr;
     soundPlayer* soundOut = nullptr;
+    desktopOpener* opener = nullptr;
     trackNumbers numbers;
     windowMessages boxes;
     screenRenderHost host;

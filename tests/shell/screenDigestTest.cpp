@@ -13,6 +13,7 @@
 #include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
@@ -86,7 +87,7 @@ protected:
         config.screenHeight = GetParam().width * 4 / 3;
         windowOwner = window::createHeadless(config, *app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app->start(*win, path("every.vlm"), *player);
+        app->start(*win, path("every.vlm"), *player, opener);
         win->advanceTime(0);
     }
 
@@ -136,6 +137,7 @@ protected:
         EXPECT_EQ(actual, expected->second) << line;
     }
 
+    recordingDesktopOpener opener;
     // Built in SetUp, once the settings point at the scratch folder.
     std::optional<application> app;
     std::unique_ptr<soundPlayer> player;
