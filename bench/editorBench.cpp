@@ -80,7 +80,7 @@ void editorRepaint(benchmark::State& state) {
         addEffect(app, project, i, createEffect(typeGenerate, 0));
     // One new editor for all the changes, scrolled to the top as the paint below measures it.
     app.requestRebuild();
-    app.rebuildIfAsked();
+    app.runDeferredChanges();
     screen& shown = *app.currentScreen();
     bitmap picture(480, 536);
     deviceContext dc(picture);

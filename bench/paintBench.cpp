@@ -67,10 +67,20 @@ public:
     }
 };
 
+// A screen context drawing with the skin the benchmark names.
+class benchContext : public uiContext {
+public:
+    benchContext(messages& out, uint32_t skin)
+        : uiContext(displayMetrics::forScreenWidth(480), out), skin(skin) {}
+    uint32_t skinSetting() const override { return skin; }
+
+private:
+    uint32_t skin;
+};
+
 void paintListScreen(benchmark::State& state) {
     stderrMessages out;
-    uiContext ui(displayMetrics::forScreenWidth(480), out);
-    ui.skinSetting = static_cast<uint32_t>(state.range(0));
+    benchContext ui(out, static_cast<uint32_t>(state.range(0)));
     benchScreen screen(ui);
     bitmap picture(clientWidth, clientHeight);
     deviceContext dc(picture);

@@ -2,6 +2,7 @@
 // A line showing an effect's form curve as a small filled plot, with a menu that replaces it by
 // a standard shape or opens the form editor on it.
 
+#include "editor/screenProjectEditor.h"
 #include "effects/formCurve.h"
 #include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
@@ -11,9 +12,9 @@
 #include <memory>
 #include <utility>
 
-class formLine : public scrLine, public menuOwner {
+class formLine : public editorLine, public menuOwner {
 public:
-    formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label, formCurve* curve);
+    formLine(screenProjectEditor* owner, soundEffect* effect, std::string label, formCurve* curve);
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;

@@ -2,6 +2,7 @@
 // A line that shows and edits one integer parameter: arrow buttons that step it (faster while
 // held), an in-place edit box for typing it, and on frequency lines a menu of musical notes.
 
+#include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/musicalNotes.h"
 #include "platform/window.h"
@@ -34,9 +35,9 @@ std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored)
 // The note menu's items, each sending its place among the notes after commandFirstNote.
 menu noteMenuOf(const noteMenu& notes);
 
-class numberLine : public scrLine, public editOwner, public menuOwner {
+class numberLine : public editorLine, public editOwner, public menuOwner {
 public:
-    numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value);
+    numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value);
     ~numberLine() override;
 
     void draw(deviceContext& dc, int32_t y) override;

@@ -109,12 +109,12 @@ void changeFormCurve(formCurve& c, int command) {
     }
 }
 
-screenFormEditor::screenFormEditor(editorContext& editor, formLine* line, formCurve* curve, int32_t lowLabel,
-                                   int32_t highLabel)
-    : screen(editor), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
+screenFormEditor::screenFormEditor(uiContext& ui, formEditorContext& editor, formLine* line, formCurve* curve,
+                                   int32_t lowLabel, int32_t highLabel)
+    : screen(ui), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
     if (line)
         formLineRef = line->weakLink();
-    const bool large = editor.metrics.largeScreen;
+    const bool large = ui.metrics.largeScreen;
     shapeIcon = loadResourceBitmap(large ? shapeIconLarge : shapeIconSmall);
     changeIcon = loadResourceBitmap(large ? changeIconLarge : changeIconSmall);
     okIcon = loadResourceBitmap(large ? okIconLarge : okIconSmall);
@@ -132,14 +132,14 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     width = static_cast<uint16_t>(w);
     height = static_cast<uint16_t>(h);
     dc.fillRect({0, 0, w, h}, backgroundBrush());
-    const displayMetrics& m = editor.metrics;
+    const displayMetrics& m = ui.metrics;
     const int32_t l = m.lineHeight, bottom = l + 12;
     // A framed button: its icon (x, y, width, height within it), then its text from textX on.
     auto drawButton = [&](const rect& box, const std::shared_ptr<const bitmap>& icon,
-                          std::array<int32_t, 4> place, const char* text, int32_t textX) {
+                          std::array<int32_t, 4> place, const std::string& text, int32_t textX) {
         activeSkin->drawFrame(dc, box);
         drawIcon(dc, icon, box.left + place[0], box.top + place[1], place[2], place[3]);
-        if (text)
+        if (!text.empty())
             dc.drawText(text, {box.left + textX, box.top, box.right, box.bottom},
                         textLeft | textVCentre | textSingleLine);
     };
@@ -147,17 +147,17 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     rect& choose = buttons[0];
     choose = {8, 8, m.scaled(88, 168), bottom};
     drawButton(choose, shapeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(20, 40), m.scaled(16, 32)},
-               "Выбрать", m.scaled(24, 48));
+               textOf(textId::formChooseButton), m.scaled(24, 48));
 
     rect& change = buttons[1];
     const int32_t changeLeft = choose.right + 8;
     change = {changeLeft, 8, changeLeft + m.scaled(80, 160), bottom};
     drawButton(change, changeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(18, 36), m.scaled(18, 36)},
-               "Изменить", m.scaled(20, 40));
+               textOf(textId::formChangeButton), m.scaled(20, 40));
 
     rect& ok = buttons[2];
     ok = {w - l - 12, 8, w - 8, bottom};
-    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, nullptr, 0);
+    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, {}, 0);
 
     curveArea = {8, bottom + 6, w - 8, bottom + 137};
     drawCurveArea(dc);
@@ -261,8 +261,9 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
     // A stroke that goes on from an earlier one starts inside the box whatever that one's box was.
     int32_t px = x, py = y;
     if (!start) {
-        px = std::clamp(int32_t(editor.lastStroke.x), l, r);
-        py = clampY(editor.lastStroke.y);
+        const strokePoint last = editor.lastStroke();
+        px = std::clamp(int32_t(last.x), l, r);
+        py = clampY(last.y);
     }
     // A single tap paints the width of one pixel.
     if (x == px)
@@ -277,14 +278,14 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
         for (int32_t j = 0; j < n; ++j)
             (*curve)[size_t(i0 + j * step)] = static_cast<int16_t>(vStart + (j * (vEnd - vStart)) / n);
     }
-    editor.lastStroke = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    editor.strokeEnded({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
     redrawBoxAtOnce();
     editor.projectChanged();
     return true;
 }
 
 void screenFormEditor::redrawBoxAtOnce() {
-    window* mainWindow = editor.mainWindow;
+    window* mainWindow = ui.mainWindow();
     if (!mainWindow)
         return;
     deviceContext& dc = mainWindow->beginDirectDrawing();

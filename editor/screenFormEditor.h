@@ -3,7 +3,7 @@
 // built-in shape ("Выбрать"), transformed ("Изменить"), and left with the check-mark button. Every
 // change goes straight into the effect's curve and marks the project changed.
 
-#include "editor/editorContext.h"
+#include "editor/formEditorContext.h"
 #include "effects/formCurve.h"
 #include "platform/window.h"
 #include "ui/screen.h"
@@ -25,8 +25,8 @@ class screenFormEditor : public screen, public menuOwner, public bufferedDrawing
 public:
     // The line that opened the editor is told when the editor goes; the labels are the axis
     // numbers under the box (none when both are 0).
-    screenFormEditor(editorContext& editor, formLine* line, formCurve* curve, int32_t lowLabel,
-                     int32_t highLabel);
+    screenFormEditor(uiContext& ui, formEditorContext& editor, formLine* line, formCurve* curve,
+                     int32_t lowLabel, int32_t highLabel);
     ~screenFormEditor() override;
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
@@ -43,7 +43,7 @@ public:
     // The three labels' numbers: low, the midpoint rounded down, high.
     std::array<int64_t, 3> labelValues() const;
 
-    editorContext& editor;
+    formEditorContext& editor;
     formCurve* curve;
     // Dies with the line: the project editor may be rebuilt or dropped while this editor is open.
     std::weak_ptr<formLine> formLineRef;

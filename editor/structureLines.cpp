@@ -11,12 +11,6 @@
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
 
-namespace {
-
-constexpr const char* onlyTrackText = "Нельзя удалить единственную дорожку проекта.";
-
-} // namespace
-
 menu trackMenu() {
     menu m{{menuItem::entry(textOf(textId::menuAddTrack), commandAddTrack),
             menuItem::entry(textOf(textId::menuDeleteTrack), commandDeleteTrack)}};
@@ -33,9 +27,8 @@ menu effectMenu(bool effectEnabled) {
              item(textId::menuMoveEffectDown, commandMoveEffectDown)}};
 }
 
-headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex,
-                       soundTrack* track)
-    : scrLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
+headerLine::headerLine(screenProjectEditor* owner, std::string label, int trackIndex, soundTrack* track)
+    : editorLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
     groupMark = track->expanded ? '-' : '+';
 }
 
@@ -102,13 +95,13 @@ void headerLine::menuCommandChosen(int command) {
     if (command == commandDeleteTrack) {
         // Without a track nothing could be added to the project again.
         if (project.tracks.size() < 2) {
-            editor.out.showMessage(onlyTrackText, messageIcon::warning);
+            owner->ui.out.showMessage(textOf(textId::onlyTrackCannotGo), messageIcon::warning);
             return;
         }
         // A track's effects are the user's work: ask before they go.
         if (!track->effects.empty() &&
-            editor.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
-                                   messageButtons::yesNo) != messageAnswer::yes)
+            owner->ui.out.showMessage(textOf(textId::deleteTrackQuestion), messageIcon::warning,
+                                      messageButtons::yesNo) != messageAnswer::yes)
             return;
         deleteTrack(editor, project, trackIndex);
         return;
@@ -121,7 +114,7 @@ void headerLine::menuCommandChosen(int command) {
         return;
     uint8_t type = kind->identity.typeCode;
     if (type == typeWavFile && !editor.wavFilesToChoose()) {
-        editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
+        owner->ui.out.showMessage(textOf(textId::noWavFilesInFolder), messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
@@ -134,7 +127,7 @@ void headerLine::menuCommandChosen(int command) {
         editor.chooseWavFile(static_cast<effectWavFile&>(*added));
 }
 
-addTrackLine::addTrackLine(screenWithLinesAndScrolling* owner) : scrLine(owner, "Добавить дорожку") {}
+addTrackLine::addTrackLine(screenProjectEditor* owner) : editorLine(owner, textOf(textId::addTrackLine)) {}
 
 void addTrackLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
@@ -157,8 +150,8 @@ void addTrackLine::tap(int32_t) {
     addTrack(editor, *project, std::move(track));
 }
 
-effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)
-    : scrLine(owner, std::move(label)), effect(effect) {
+effectLine::effectLine(screenProjectEditor* owner, std::string label, soundEffect* effect)
+    : editorLine(owner, std::move(label)), effect(effect) {
     isEffectLine = true;
 }
 
@@ -166,7 +159,7 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
     owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
-    std::string shown = text + (effect->enabled ? "" : " (отключено)");
+    const std::string shown = effect->enabled ? text : formatText(textId::disabledEffectLine, {text});
     dc.selectFont(owner->boldFont);
     dc.drawText(shown, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
     owner->activeSkin->drawMenuIcon(dc, w - l + 2, 2);

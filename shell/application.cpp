@@ -97,33 +97,63 @@ softKeyBar mainSoftKeyBar() {
 }
 
 application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)
-    : browserContext(metrics, boxes), settings(std::move(settings)), host(*this),
+    : uiContext(metrics, boxes), currentSettings(std::move(settings)), host(*this),
       render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
     render.noiseFile = std::move(noiseFile);
-    skinSetting = this->settings.skin;
     spectrumSide = std::make_unique<spectrumWiring>(*this, captureSource::createMicrophone());
+    render.capture = &spectrumSide->capture();
+    settingsChanged();
 }
 
 application::~application() {
+    // A change not run yet may hold a child screen that points into the project.
+    changes.clear();
     // The screens' lines point into the project: the screens go first, the child before its parent.
-    childAsked.reset();
     screenShown.reset();
     while (!parentScreens.empty())
         parentScreens.pop_back();
     currentProject.reset();
 }
 
-const projectContext& application::projects() const {
-    places.prjPath = settings.prjPath;
-    places.wavPath = settings.wavPath;
-    return places;
+void application::useSettings(settingsRecord next) {
+    currentSettings = std::move(next);
+    settingsChanged();
 }
 
-renderContext& application::renderingContext() {
-    render.sampleRate = settings.sampleRate;
-    render.wavPath = settings.wavPath;
-    render.capture = &spectrumSide->capture();
-    return render;
+void application::settingsChanged() {
+    places.prjPath = currentSettings.prjPath;
+    places.wavPath = currentSettings.wavPath;
+    render.sampleRate = currentSettings.sampleRate;
+    render.wavPath = currentSettings.wavPath;
+}
+
+void application::asEvent(const std::function<void()>& handle) {
+    ++eventDepth;
+    handle();
+    if (--eventDepth == 0)
+        changes.runAll();
+}
+
+void application::deferForProject(std::function<void()> change) {
+    changes.defer([this, serial = projectSerial, change = std::move(change)] {
+        if (serial == projectSerial)
+            change();
+    });
+}
+
+void application::replaceProject(std::unique_ptr<soundProject> next) {
+    ++projectSerial;
+    currentProject = std::move(next);
+}
+
+screenProjectEditor* application::currentEditor() const {
+    return editorShown && screenShown.get() == editorShown ? editorShown : nullptr;
+}
+
+void application::showEditor(std::unique_ptr<screenProjectEditor> editor) {
+    screenProjectEditor* shown = editor.get();
+    showScreen(std::move(editor));
+    editorShown = shown;
 }
 
 void application::projectChanged() {
@@ -132,37 +162,75 @@ void application::projectChanged() {
 }
 
 void application::requestRebuild(const soundEffect* shown) {
-    rebuildAsked = true;
-    shownAfterRebuild = shown;
+    deferForProject([this, shown] {
+        if (currentProject) {
+            auto editor = makeProjectEditor(*this, *this, *currentProject);
+            if (shown)
+                editor->showEffectLine(shown);
+            showEditor(std::move(editor));
+        }
+        repaint();
+    });
 }
 
 void application::openChildScreen(std::unique_ptr<screen> child) {
-    childAsked = std::move(child);
+    // Held in a shared slot: a deferred change is copyable, a screen is not.
+    auto held = std::make_shared<std::unique_ptr<screen>>(std::move(child));
+    deferForProject([this, held] {
+        if (!*held || !screenShown)
+            return;
+        commitOpenEdit();
+        parentScreens.push_back(std::move(screenShown));
+        screenShown = std::move(*held);
+        repaint();
+    });
 }
 
 void application::closeChildScreen() {
-    childCloseAsked = true;
+    // The child that asks is the screen shown; gone by then, it closes nothing.
+    deferForProject([this, asking = screenShown.get()] {
+        if (parentScreens.empty() || screenShown.get() != asking)
+            return;
+        screenShown = std::move(parentScreens.back());
+        parentScreens.pop_back();
+        repaint();
+    });
 }
 
 bool application::wavFilesToChoose() {
-    return screenWavOpen::folderHasWavFiles(settings.wavPath);
+    return screenWavOpen::folderHasWavFiles(currentSettings.wavPath);
 }
 
 void application::chooseWavFile(effectWavFile& target) {
-    openChildScreen(std::make_unique<screenWavOpen>(*this, settings.wavPath, &target));
+    openChildScreen(std::make_unique<screenWavOpen>(*this, *this, currentSettings.wavPath, &target));
 }
 
 void application::openProject(std::unique_ptr<soundProject> project, const std::string& path) {
-    projectAsked = std::move(project);
-    projectAskedPath = path;
+    auto held = std::make_shared<std::unique_ptr<soundProject>>(std::move(project));
+    changes.defer([this, held, path] { installProject(std::move(*held), path); });
+}
+
+void application::installProject(std::unique_ptr<soundProject> next, const std::string& path) {
+    commitOpenEdit();
+    // Kept by the save question's answer, the project open now stays and the chosen one goes.
+    if (!currentProject || closeCurrentProject()) {
+        showScreen(nullptr);
+        replaceProject(std::move(next));
+        ownFile = resolvedPath(path);
+        resetHistory();
+        showEditor(makeProjectEditor(*this, *this, *currentProject));
+        // Opened after a box (the version question) the project may come in no input's turn.
+        updateTitle();
+    }
+    repaint();
 }
 
 void application::playProject(soundProject& project) {
     pointerShown busy(*w, pointerShape::busy);
     if (!renderAndPlay(project, renderingContext()))
         out.showMessage(textOf(textId::renderFailed), messageIcon::error);
-    if (exitWhenRendered) {
-        exitWhenRendered = false;
+    if (exitWhenDone) {
+        exitWhenDone = false;
         w->close();
     }
 }
@@ -171,63 +239,14 @@ void application::playWavFile(const std::string& path) {
     host.play(path, false);
 }
 
-void application::rebuildIfAsked() {
-    // Taken first: a rebuild below replaces the screens and would drop it.
-    std::unique_ptr<screen> child = std::move(childAsked);
-    if (projectAsked) {
-        std::unique_ptr<soundProject> next = std::move(projectAsked);
-        const std::string path = std::move(projectAskedPath);
-        commitOpenEdit();
-        // Kept by the save question's answer, the project open now stays and the chosen one goes.
-        if (!currentProject || closeCurrentProject()) {
-            childCloseAsked = rebuildAsked = false;
-            showScreen(nullptr);
-            currentProject = std::move(next);
-            ownFile = resolvedPath(path);
-            resetHistory();
-            showScreen(makeProjectEditor(*this, *currentProject));
-            // Opened after a box (the version question) the project may come in no input's turn.
-            updateTitle();
-            repaint();
-            return;
-        }
-        repaint();
-    }
-    if (childCloseAsked) {
-        childCloseAsked = false;
-        if (!parentScreens.empty()) {
-            screenShown = std::move(parentScreens.back());
-            parentScreens.pop_back();
-            repaint();
-        }
-    }
-    if (rebuildAsked) {
-        rebuildAsked = false;
-        const soundEffect* shown = shownAfterRebuild;
-        shownAfterRebuild = nullptr;
-        if (currentProject) {
-            auto editor = makeProjectEditor(*this, *currentProject);
-            if (shown)
-                editor->showEffectLine(shown);
-            showScreen(std::move(editor));
-        }
-    }
-    if (child && screenShown) {
-        commitOpenEdit();
-        parentScreens.push_back(std::move(screenShown));
-        screenShown = std::move(child);
-        repaint();
-    }
-}
-
 void application::showScreen(std::unique_ptr<screen> next) {
     // A replaced screen takes the screens beneath it along: nothing keeps a pointer to them.
-    childAsked.reset();
+    editorShown = nullptr;
     screenShown.reset();
     while (!parentScreens.empty())
         parentScreens.pop_back();
     // The edit box belongs to a line of the old screen.
-    currentEditOwner = nullptr;
+    forgetOpenEdit();
     screenShown = std::move(next);
 }
 
@@ -236,19 +255,18 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
     w = &win;
     soundOut = &player;
     opener = &desktop;
-    mainWindow = &win;
     boxes.attach(&win);
 
     win.setSoftKeyBar(mainSoftKeyBar());
     loadStartProject(commandLine);
     resetHistory();
-    showScreen(makeProjectEditor(*this, *currentProject));
+    showEditor(makeProjectEditor(*this, *this, *currentProject));
     updateTitle();
     repaint();
 }
 
 void application::loadStartProject(const std::string& commandLine) {
-    currentProject = std::make_unique<soundProject>();
+    replaceProject(std::make_unique<soundProject>());
     ownFile.clear();
     // Tested as given: a short name is no file name, whatever folder it would be in.
     if (commandLine.size() < 4) {
@@ -264,7 +282,7 @@ void application::loadStartProject(const std::string& commandLine) {
     }
     path = asPath(path);
     // The loader's questions and errors stand over a painted window: an empty editor meanwhile.
-    showScreen(makeProjectEditor(*this, *currentProject));
+    showEditor(makeProjectEditor(*this, *this, *currentProject));
     repaint();
     w->pumpMessages();
     auto loaded = std::make_unique<soundProject>();
@@ -274,7 +292,7 @@ void application::loadStartProject(const std::string& commandLine) {
         ok = loadProject(*loaded, path, projects());
     }
     showScreen(nullptr);
-    currentProject = std::move(loaded);
+    replaceProject(std::move(loaded));
     if (ok) {
         ownFile = resolvedPath(
             path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
@@ -290,8 +308,9 @@ void application::finish() {
         soundOut->stop();
     commitOpenEdit();
     showScreen(nullptr);
+    changes.clear();
     boxes.attach(nullptr);
-    mainWindow = nullptr;
+    w = nullptr;
 }
 
 void application::paint(deviceContext& dc, int32_t width, int32_t height) {
@@ -300,6 +319,10 @@ void application::paint(deviceContext& dc, int32_t width, int32_t height) {
 }
 
 void application::stylusDown(int32_t x, int32_t y) {
+    asEvent([&] { tapDown(x, y); });
+}
+
+void application::tapDown(int32_t x, int32_t y) {
     screen* s = currentScreen();
     if (!s || cleaning)
         return;
@@ -308,37 +331,36 @@ void application::stylusDown(int32_t x, int32_t y) {
     if (rendering()) {
         // While a rendering runs a tap only closes the progress window, which cancels it;
         // nothing may change the project the rendering is reading.
-        if (dynamic_cast<progressWindow*>(s->currentPopup()))
+        if (s->currentPopup() && s->currentPopup()->isProgress())
             s->tap(uint16_t(x), uint16_t(y));
         return;
     }
-    lastTapX = x;
-    lastTapY = y;
-    if (dynamic_cast<screenProjectEditor*>(s)) {
+    tapAt = {x, y};
+    if (s->kind() == screenKind::projectEditor) {
         const bool choosing = s->currentPopup() != nullptr;
-        tapRepeatInterval = 300;
+        repeatInterval = 300;
         s->tap(uint16_t(x), uint16_t(y));
-        // A tap that chose from a pop-up or opened one has done its work: held on, it would step
-        // whatever comes to lie beneath the stylus.
-        if (choosing || s->currentPopup() || rebuildAsked || childAsked || projectAsked)
+        // A tap that chose from a pop-up or opened one, or asked for a change of the screens, has
+        // done its work: held on, it would step whatever comes to lie beneath the stylus.
+        if (choosing || s->currentPopup() || changes.pending())
             stopTapRepetition();
-        if (tapRepeatInterval != 0) // an edit box taking the keyboard has ended the repetition
-            w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
+        if (repeatInterval != 0) // an edit box taking the keyboard has ended the repetition
+            w->setTimer(tapRepeatTimer, uint32_t(repeatInterval));
     } else {
         s->tap(uint16_t(x), uint16_t(y));
     }
-    rebuildIfAsked();
-    skipNextMove = true;
+    // After the changes the tap asked for: the move that their boxes may let through is skipped.
+    changes.defer([this] { skipNextMove = true; });
 }
 
 void application::stylusMove(int32_t x, int32_t y) {
-    if (currentScreen() && !skipNextMove && !rendering() && !cleaning) {
-        lastTapX = x;
-        lastTapY = y;
-        currentScreen()->move(uint16_t(x), uint16_t(y));
-        rebuildIfAsked();
-    }
-    skipNextMove = false;
+    asEvent([&] {
+        if (currentScreen() && !skipNextMove && !rendering() && !cleaning) {
+            tapAt = {x, y};
+            currentScreen()->move(uint16_t(x), uint16_t(y));
+        }
+        skipNextMove = false;
+    });
 }
 
 void application::stylusUp(int32_t, int32_t) {
@@ -357,30 +379,32 @@ void application::focusLost() {
 void application::stopTapRepetition() {
     if (w)
         w->killTimer(tapRepeatTimer);
-    tapRepeatInterval = 0;
-    tapRepeatCount = 0;
+    repeatInterval = 0;
+    tapRepeats = 0;
 }
 
 void application::timer(int id) {
-    if (id == openingTimer) {
-        checkOpenings();
-        return;
-    }
-    if (id == instanceTimer) {
-        if (instances) {
-            auto r = instances->takeRequests();
-            if (r.front)
-                w->bringToFront();
-            filesAsked.insert(filesAsked.end(), r.files.begin(), r.files.end());
+    asEvent([&] {
+        if (id == tapRepeatTimer) {
+            tapRepeat();
+        } else if (id == openingTimer) {
+            checkOpenings();
+        } else if (id == instanceTimer) {
+            if (instances) {
+                auto r = instances->takeRequests();
+                if (r.front)
+                    w->bringToFront();
+                filesAsked.insert(filesAsked.end(), r.files.begin(), r.files.end());
+            }
+            openFilesAsked();
         }
-        openFilesAsked();
-        return;
-    }
-    if (id != tapRepeatTimer)
-        return;
+    });
+}
+
+void application::tapRepeat() {
     w->killTimer(tapRepeatTimer);
     screen* s = currentScreen();
-    if (tapRepeatInterval == 0 || rendering() || !s)
+    if (repeatInterval == 0 || rendering() || !s)
         return;
     // A held tap that opened a menu must not go on tapping into it: the repeat would choose the
     // item under the stylus (on an effect line, "Удалить") without the user asking.
@@ -388,33 +412,35 @@ void application::timer(int id) {
         stopTapRepetition();
         return;
     }
-    if (tapRepeatInterval == 300)
-        tapRepeatInterval = 100;
+    if (repeatInterval == 300)
+        repeatInterval = 100;
     else
-        ++tapRepeatCount;
-    s->tap(uint16_t(lastTapX & 0xFFFF), uint16_t(lastTapY & 0xFFFF));
-    rebuildIfAsked();
-    if (tapRepeatInterval != 0)
-        w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
+        ++tapRepeats;
+    s->tap(uint16_t(tapAt.x & 0xFFFF), uint16_t(tapAt.y & 0xFFFF));
+    // The next repeat taps the screen the changes it asked for leave.
+    changes.defer([this] {
+        if (repeatInterval != 0)
+            w->setTimer(tapRepeatTimer, uint32_t(repeatInterval));
+    });
 }
 
 void application::menuOpening(menu& m) {
     spectrumSide->menuOpening(m);
-    if (!dynamic_cast<screenProjectEditor*>(currentScreen()))
+    if (!currentScreen() || currentScreen()->kind() != screenKind::projectEditor)
         return;
-    int rate = settings.sampleRate == 11025   ? commandRate11025
-               : settings.sampleRate == 22050 ? commandRate22050
-               : settings.sampleRate == 44100 ? commandRate44100
-                                              : 0;
-    checkRadioItem(m, commandRate11025, commandRate44100, rate);
-    checkRadioItem(m, commandSkinStandart, commandSkinBlue,
-                   settings.skin <= 3 ? commandSkinStandart + int(settings.skin) : 0);
+    const uint32_t rate = currentSettings.sampleRate, skin = currentSettings.skin;
+    checkRadioItem(m, commandRate11025, commandRate44100,
+                   rate == 11025   ? commandRate11025
+                   : rate == 22050 ? commandRate22050
+                   : rate == 44100 ? commandRate44100
+                                   : 0);
+    checkRadioItem(m, commandSkinStandart, commandSkinBlue, skin <= 3 ? commandSkinStandart + int(skin) : 0);
 }
 
 void application::replaceEditor() {
     commitOpenEdit();
     if (currentProject)
-        showScreen(makeProjectEditor(*this, *currentProject));
+        showEditor(makeProjectEditor(*this, *this, *currentProject));
     repaint();
 }
 
@@ -482,8 +508,9 @@ void application::openProjectBrowser() {
     if (currentProject && !mayGiveUp(*currentProject, ownFile))
         return;
     std::unique_ptr<soundProject> taken = std::move(currentProject);
+    replaceProject(nullptr);
     ownFile.clear();
-    showScreen(std::make_unique<screenProjectOpen>(*this, settings.prjPath));
+    showScreen(std::make_unique<screenProjectOpen>(*this, *this, currentSettings.prjPath));
     repaint();
     if (taken)
         destroyProject(*taken);
@@ -534,8 +561,8 @@ void application::cleanUp() {
     const cleanUpResult result =
         cleanTemporaryFiles(projects(), currentProject.get(), [this] { w->pumpMessages(); });
     cleaning = false;
-    if (exitWhenRendered) {
-        exitWhenRendered = false;
+    if (exitWhenDone) {
+        exitWhenDone = false;
         w->close();
     }
     // PLAY must render again instead of handing the player a file that is gone.
@@ -563,21 +590,29 @@ void application::saveAs() {
 }
 
 void application::command(int id) {
-    if (cleaning)
-        return;
-    if (rendering()) {
-        // The rendering reads the project and the settings: nothing may change them meanwhile.
-        if (id == commandExit)
-            exitWhenRendered = true;
-        return;
-    }
+    asEvent([&] {
+        if (cleaning)
+            return;
+        if (rendering()) {
+            // The rendering reads the project and the settings: nothing may change them meanwhile.
+            if (id == commandExit)
+                exitWhenDone = true;
+            return;
+        }
+        runCommand(id);
+        // After the changes the command asked for, as they change the screens and the project too.
+        changes.defer([this] { checkpoint(); });
+    });
+}
+
+void application::runCommand(int id) {
     switch (id) {
     case commandPlay: {
         pointerShown busy(*w, pointerShape::busy);
         if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
             out.showMessage(textOf(textId::renderFailed), messageIcon::error);
-        if (exitWhenRendered) {
-            exitWhenRendered = false;
+        if (exitWhenDone) {
+            exitWhenDone = false;
             w->close();
         }
         break;
@@ -608,7 +643,7 @@ void application::command(int id) {
             break;
         // The editor's lines point into the old project: it goes first.
         showScreen(nullptr);
-        currentProject = std::make_unique<soundProject>();
+        replaceProject(std::make_unique<soundProject>());
         newProject(*currentProject, projects());
         resetHistory();
         replaceEditor();
@@ -616,15 +651,16 @@ void application::command(int id) {
     case commandRate11025:
     case commandRate22050:
     case commandRate44100:
-        settings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
+        currentSettings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
+        settingsChanged();
         projectChanged();
         break;
     case commandSkinStandart:
     case commandSkinWhite:
     case commandSkinRed:
     case commandSkinBlue:
-        settings.skin = uint32_t(id - commandSkinStandart);
-        skinSetting = settings.skin;
+        currentSettings.skin = uint32_t(id - commandSkinStandart);
+        settingsChanged();
         if (currentProject)
             replaceEditor();
         break;
@@ -649,12 +685,11 @@ void application::command(int id) {
         spectrumSide->command(id);
         break;
     }
-    checkpoint();
 }
 
 bool application::closeRequested() {
     if (rendering() || cleaning) {
-        exitWhenRendered = true;
+        exitWhenDone = true;
         return false;
     }
     // A second request while the question stands waits for its answer.
@@ -677,7 +712,7 @@ void application::destroyed() {
     ownFile.clear();
     // The screens go with the window, the project browser too.
     showScreen(nullptr);
-    currentProject.reset();
+    replaceProject(nullptr);
     w->postQuit(0);
 }
 
@@ -758,7 +793,7 @@ int runWindowed(int argc, char** argv) {
                 code = win->run();
                 app.finish();
             }
-            settings = app.settings;
+            settings = app.settings();
         }
     }
     saveSettings(settings);

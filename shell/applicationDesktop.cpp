@@ -5,7 +5,6 @@
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 #include "shell/application.h"
-#include "spectrum/screenSpectrum.h"
 #include "ui/activeWindow.h"
 
 #include <algorithm>
@@ -28,20 +27,20 @@ std::string application::title() const {
 }
 
 void application::keyDown(int key) {
-    if (!currentScreen() || rendering() || cleaning)
-        return;
-    if (!shortcut(key)) {
-        currentScreen()->key(key);
-        rebuildIfAsked();
-    }
-    checkpoint();
+    asEvent([&] {
+        if (!currentScreen() || rendering() || cleaning)
+            return;
+        if (!shortcut(key))
+            currentScreen()->key(key);
+        changes.defer([this] { checkpoint(); });
+    });
 }
 
 bool application::shortcut(int key) {
     screen* s = currentScreen();
     // The analyser has keys of its own and no project commands: PLAY, its menu and leaving it are
     // its only shortcuts.
-    if (dynamic_cast<screenSpectrum*>(s) && key != keySpace && key != (keyCtrl | keyReturn) &&
+    if (s->kind() == screenKind::analyser && key != keySpace && key != (keyCtrl | keyReturn) &&
         key != keyF10 && key != keyAlt && key != ctrlKey('Q'))
         return false;
     switch (key) {
@@ -79,7 +78,7 @@ bool application::shortcut(int key) {
         redo();
         return true;
     case keyEscape:
-        if (currentEditOwner) {
+        if (currentEditOwner()) {
             cancelOpenEdit();
             return true;
         }
@@ -91,7 +90,7 @@ bool application::shortcut(int key) {
         return false; // a screen may go back on it
     case keyReturn:
     case keyTab:
-        if (!currentEditOwner)
+        if (!currentEditOwner())
             return false;
         commitOpenEdit();
         return true;
@@ -139,17 +138,18 @@ void application::openFilesAsked() {
     if (filesAsked.empty() || rendering() || cleaning || !w || w->modalOpen())
         return;
     const std::vector<std::string> files = std::exchange(filesAsked, {});
+    // One after the other, each loaded once the one before is open.
     for (const std::string& file : files) {
-        commitOpenEdit();
-        auto loaded = std::make_unique<soundProject>();
-        pointerShown busy(*w, pointerShape::busy);
-        // The loader says what is wrong with a file that cannot be opened.
-        if (!loadProject(*loaded, file, projects()))
-            continue;
-        openProject(std::move(loaded), file);
-        rebuildIfAsked();
+        changes.defer([this, file] {
+            commitOpenEdit();
+            auto loaded = std::make_unique<soundProject>();
+            pointerShown busy(*w, pointerShape::busy);
+            // The loader says what is wrong with a file that cannot be opened.
+            if (loadProject(*loaded, file, projects()))
+                installProject(std::move(loaded), file);
+        });
     }
-    checkpoint();
+    changes.defer([this] { checkpoint(); });
 }
 
 void application::undo() {
@@ -181,18 +181,18 @@ void application::restoreState(const projectState& state) {
         if (restored->tracks[i]->number == currentProject->tracks[i]->number)
             restored->tracks[i]->expanded = currentProject->tracks[i]->expanded;
     uint16_t top = 0;
-    if (auto* editor = dynamic_cast<screenProjectEditor*>(currentScreen()))
+    if (screenProjectEditor* editor = currentEditor())
         top = editor->topLine;
     showScreen(nullptr);
-    currentProject = std::move(restored);
+    replaceProject(std::move(restored));
     numbers.trackCounter = state.trackCounter;
     // Like any edit: the sound rendered before is no longer this project's. Back where it was
     // opened or saved, though, there is nothing to save.
     markChanged(*currentProject, projects());
     currentProject->modified = state.bytes != savedBytes;
-    auto editor = makeProjectEditor(*this, *currentProject);
+    auto editor = makeProjectEditor(*this, *this, *currentProject);
     if (!editor->lines.empty())
         editor->topLine = std::min<uint16_t>(top, uint16_t(editor->lines.size() - 1));
-    showScreen(std::move(editor));
+    showEditor(std::move(editor));
     repaint();
 }

@@ -52,29 +52,31 @@ spectrumWiring::~spectrumWiring() {
 }
 
 screenSpectrum* spectrumWiring::shown() const {
-    return dynamic_cast<screenSpectrum*>(app.currentScreen());
+    // Only the wiring makes analysers, and one at a time: an analyser shown is the one made last.
+    screen* s = app.currentScreen();
+    return s && s->kind() == screenKind::analyser ? analyserMade : nullptr;
 }
 
 void spectrumWiring::open() {
-    if (shown() || !app.currentScreen() || !app.mainWindow)
+    if (shown() || !app.currentScreen() || !app.mainWindow())
         return;
-    app.mainWindow->setSoftKeyBar(spectrumSoftKeyBar());
-    app.openChildScreen(std::make_unique<screenSpectrum>(app, *analyser, app.settings.prjPath));
-    app.rebuildIfAsked();
+    app.mainWindow()->setSoftKeyBar(spectrumSoftKeyBar());
+    auto analyserScreen = std::make_unique<screenSpectrum>(app, *analyser, app.settings().prjPath);
+    analyserMade = analyserScreen.get();
+    app.openChildScreen(std::move(analyserScreen));
 }
 
 void spectrumWiring::close() {
-    app.mainWindow->setSoftKeyBar(mainSoftKeyBar());
+    app.mainWindow()->setSoftKeyBar(mainSoftKeyBar());
     app.closeChildScreen();
-    app.rebuildIfAsked();
 }
 
 bool spectrumWiring::command(int id) {
     screenSpectrum* screen = shown();
     if (id == commandRotate) {
         displayRotated = !displayRotated;
-        if (app.mainWindow)
-            app.mainWindow->setRotated(displayRotated);
+        if (window* w = app.mainWindow())
+            w->setRotated(displayRotated);
         return true;
     }
     if (id == commandExit) {

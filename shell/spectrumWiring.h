@@ -84,5 +84,6 @@ private:
     application& app;
     std::unique_ptr<microphone> mic;
     std::unique_ptr<spectrumAnalysis> analyser;
+    screenSpectrum* analyserMade = nullptr; // the screen shown owns it
     bool displayRotated = false;
 };

@@ -27,6 +27,8 @@ public:
     // Stops the analysis and asks for a repaint of what comes back.
     ~screenSpectrum() override;
 
+    screenKind kind() const override { return screenKind::analyser; }
+
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void tap(uint16_t x, uint16_t y) override;
     void key(int code) override;

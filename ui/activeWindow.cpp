@@ -42,7 +42,7 @@ void menuWindow::paint(deviceContext& dc) {
         y = static_cast<int16_t>(screenHeight - height);
 
     rect box{x, y, x + width, y + height};
-    if (on.ui.skinSetting != 0) {
+    if (on.ui.skinSetting() != 0) {
         on.activeSkin->drawFrame(dc, box);
     } else {
         deviceContextSaver keep(dc);

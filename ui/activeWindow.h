@@ -27,6 +27,8 @@ public:
     virtual bool tap(int32_t x, int32_t y) = 0;
     // The pointer is at (x, y) with no button held; true when the pop-up's look changed.
     virtual bool hover(int32_t, int32_t) { return false; }
+    // The progress window of a rendering, which a tap may close even while the rendering runs.
+    virtual bool isProgress() const { return false; }
 
     // Shows a new text at once: stores it, repaints and dispatches pending messages.
     void setText(const std::string& utf8);
@@ -69,6 +71,7 @@ public:
     void paint(deviceContext& dc) override;
     // Any tap closes it (the screen deletes it), which cancels the rendering.
     bool tap(int32_t, int32_t) override { return true; }
+    bool isProgress() const override { return true; }
 
     std::shared_ptr<font> progressFont;
 };

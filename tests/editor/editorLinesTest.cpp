@@ -72,7 +72,7 @@ TEST_F(editorLinesTest, theExpandBoxShowsAPlusForACollapsedTrack) {
     // On the small screen the plus adds the stroke from (15, 5) to (15, 12), the end excluded,
     // across the minus at y 8.
     auto small = sizedContext(240);
-    screenProjectEditor owner(*small);
+    screenProjectEditor owner(*small, *small);
     owner.width = 240;
     headerLine header(&owner, "Дорожка 001", 0, &track(0));
     auto paint = [&header](char mark) {
@@ -579,7 +579,7 @@ TEST_F(editorLinesTest, theThumbnailMapsTheCurveAroundTheLinesMiddle) {
     };
     for (const auto& c : cases) {
         auto sized = sizedContext(c.screenWidth);
-        screenProjectEditor owner(*sized);
+        screenProjectEditor owner(*sized, *sized);
         formCurve curve;
         curve.fill(c.value);
         formLine line(&owner, &generator(), "Форма", &curve);
@@ -605,7 +605,7 @@ TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
     // On the small screen (R = 18, w = 240, plot column from x 113 to 237): strokes from y 8 up
     // to y 1, the end excluded; a zero curve draws nothing there.
     auto small = sizedContext(240);
-    screenProjectEditor owner(*small);
+    screenProjectEditor owner(*small, *small);
     owner.width = 240;
     formCurve zero, full;
     zero.fill(0);
@@ -658,7 +658,7 @@ TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapChoosesInsteadOfEditing) {
     for (int32_t x : {labelX, valueX, plusX}) {
         tapRow(8, x);
         EXPECT_EQ(win->focusedEditBox(), nullptr);
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_FALSE(rebuilt());
         EXPECT_EQ(wavEffect.fileName, "drum");
         EXPECT_FALSE(project().modified);
@@ -699,7 +699,7 @@ TEST_F(editorLinesTest, aTextLineEditsItsTextInPlaceAndAlwaysMarks) {
         }
         tapRow(3, labelX); // ends the edit
         EXPECT_EQ(text, c.stored);
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_TRUE(project().modified);
         EXPECT_FALSE(exists(wav));
         editor()->lines.pop_back();

@@ -87,10 +87,12 @@ public:
 // An editor context without a program or a window: it holds the project the editor shows, counts
 // the changes reported and records the rebuild a structural change asks for, which runs only when
 // the test says so (as the program runs it once the event that asked has returned).
-class testEditorContext : public editorContext {
+class testEditorContext : public uiContext, public editorContext {
 public:
     testEditorContext(displayMetrics metrics, messages& out, const projectContext& places)
-        : editorContext(metrics, out), places(places) {}
+        : uiContext(metrics, out), places(places) {}
+
+    uint32_t skinSetting() const override { return skin; }
 
     soundProject* project() override { return held.get(); }
     const projectContext& projects() const override { return places; }
@@ -105,6 +107,8 @@ public:
     void closeChildScreen() override { ++childCloses; }
     bool wavFilesToChoose() override { return wavFilesOffered; }
     void chooseWavFile(effectWavFile& target) override { wavChoices.push_back(&target); }
+    strokePoint lastStroke() const override { return strokeEnd; }
+    void strokeEnded(strokePoint at) override { strokeEnd = at; }
 
     // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
     // effect asked for; false when none was asked.
@@ -113,21 +117,23 @@ public:
         shownAfterRebuild = nullptr;
         if (!std::exchange(rebuildAsked, false) || !held)
             return false;
-        auto next = makeProjectEditor(*this, *held);
+        auto next = makeProjectEditor(*this, *this, *held);
         if (shown)
             next->showEffectLine(shown);
-        currentEditOwner = nullptr; // the edit box belonged to a line of the old editor
+        forgetOpenEdit(); // the edit box belonged to a line of the old editor
         editor = std::move(next);
         return true;
     }
 
     const projectContext& places;
+    uint32_t skin = 1;
     uint32_t rate = 22050;
     int changes = 0; // projectChanged calls
     bool wavFilesOffered = false;
     std::vector<effectWavFile*> wavChoices; // the effects the WAV browser was opened for
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
+    strokePoint strokeEnd;
     std::unique_ptr<soundProject> held;
     std::unique_ptr<screenProjectEditor> editor; // declared after the project: its lines point into it
     std::unique_ptr<screen> childOpened;         // after the editor: a child may point at it
@@ -139,8 +145,7 @@ class appTest : public engineTest {
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        app.settings = settings;
-        app.skinSetting = settings.skin;
+        app.useSettings(settings);
         player = std::make_unique<headlessSoundPlayer>();
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
@@ -196,9 +201,16 @@ protected:
     void reshape(const std::function<void(soundProject&)>& change) {
         change(project());
         app.requestRebuild();
-        app.rebuildIfAsked();
+        app.runDeferredChanges();
         app.repaint();
         win->advanceTime(0);
+    }
+
+    // Changes the program's settings as a settings file would have them.
+    void changeSettings(const std::function<void(settingsRecord&)>& change) {
+        settingsRecord next = app.settings();
+        change(next);
+        app.useSettings(std::move(next));
     }
 
     // A screen that is not the editor in the editor's place; the editor comes back with a rebuild.

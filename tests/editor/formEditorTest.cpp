@@ -55,7 +55,7 @@ protected:
         if (!context || context->metrics.lineHeight != displayMetrics::forScreenWidth(screenWidth).lineHeight)
             context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(screenWidth),
                                                           messages, projects);
-        form = std::make_unique<screenFormEditor>(*context, nullptr, &curve, low, high);
+        form = std::make_unique<screenFormEditor>(*context, *context, nullptr, &curve, low, high);
         picture = bitmap(screenWidth, screenWidth > 360 ? 536 : 268, untouched);
         paint();
     }
@@ -256,7 +256,7 @@ TEST_F(formEditorTest, aTapWritesTheTappedHeightOverOnePixelsWorthOfPoints) {
     for (const auto& c : cases) {
         curve.fill(1);
         open(c.screenWidth);
-        context->lastStroke = {1, 1};
+        context->strokeEnded({1, 1});
         context->changes = 0;
         tapAt(c.x, c.y);
         for (int32_t i = 0; i < 1024; ++i) {
@@ -267,8 +267,8 @@ TEST_F(formEditorTest, aTapWritesTheTappedHeightOverOnePixelsWorthOfPoints) {
         const bool any = c.first >= 0;
         EXPECT_EQ(context->changes, any ? 1 : 0) << c.x << "," << c.y;
         const point expected = any ? c.lastStroke : point{1, 1};
-        EXPECT_EQ(context->lastStroke.x, expected.x) << c.x << "," << c.y;
-        EXPECT_EQ(context->lastStroke.y, expected.y) << c.x << "," << c.y;
+        EXPECT_EQ(context->lastStroke().x, expected.x) << c.x << "," << c.y;
+        EXPECT_EQ(context->lastStroke().y, expected.y) << c.x << "," << c.y;
     }
 }
 
@@ -288,11 +288,11 @@ TEST_F(formEditorTest, aStrokeFromRightToLeftFillsTheIndexesDownwardsLeavingItsE
         EXPECT_EQ(curve[i], 32256) << i;
     EXPECT_EQ(curve[877], 1);
     EXPECT_EQ(context->changes, 2);
-    EXPECT_EQ(context->lastStroke.x, 100);
-    EXPECT_EQ(context->lastStroke.y, 164);
+    EXPECT_EQ(context->lastStroke().x, 100);
+    EXPECT_EQ(context->lastStroke().y, 164);
     // A move too far below the box is no step and leaves the stroke's end where it was.
     form->move(150, 250);
-    EXPECT_EQ(context->lastStroke.x, 100);
+    EXPECT_EQ(context->lastStroke().x, 100);
     EXPECT_EQ(context->changes, 2);
 }
 
@@ -315,7 +315,7 @@ TEST_F(formEditorTest, aStrokeContinuedFromOutsideTheBoxStartsAtItsNearestEdge) 
     curve.fill(1);
     context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(240), messages, projects);
     open(240);
-    ASSERT_EQ(context->lastStroke.x, 0);
+    ASSERT_EQ(context->lastStroke().x, 0);
     form->move(108, 100);
     EXPECT_EQ(curve[0], 32256);
     EXPECT_EQ(curve[455], 32256 + 455 * -32256 / 456);
@@ -325,7 +325,7 @@ TEST_F(formEditorTest, aStrokeContinuedFromOutsideTheBoxStartsAtItsNearestEdge) 
 TEST_F(formEditorTest, nothingIsWrittenBeforeTheFirstPaintLaidTheBoxOut) {
     context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(240), messages, projects);
     curve.fill(1);
-    screenFormEditor unpainted(*context, nullptr, &curve, 0, 0);
+    screenFormEditor unpainted(*context, *context, nullptr, &curve, 0, 0);
     EXPECT_FALSE(unpainted.strokeTo(50, 50, true));
     unpainted.tap(0, 0);
     unpainted.move(10, 10);
@@ -471,7 +471,7 @@ TEST_F(formEditorTest, movesStrokeWhileAMenuIsOpenAndLeaveItOpen) {
     tapAt(48, 19);
     ASSERT_NE(menu(), nullptr);
     const formCurve before = curve;
-    context->lastStroke = {150, 100};
+    context->strokeEnded({150, 100});
     form->move(200, 100);
     EXPECT_NE(curve, before);
     EXPECT_NE(menu(), nullptr);
@@ -487,7 +487,7 @@ protected:
             std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(480), messages, projects);
         context->held = std::make_unique<soundProject>();
         newProject(*context->held, projects);
-        context->editor = makeProjectEditor(*context, *context->held);
+        context->editor = makeProjectEditor(*context, *context, *context->held);
     }
 
     std::vector<formLine*> formLines() const {
@@ -541,7 +541,7 @@ TEST_F(formEditorOnLineTest, anotherFormOpensTheEditorOnTheCurveWithItsEffectsAx
         context->editor.reset();
         context->held->tracks[0]->effects.clear();
         context->held->tracks[0]->effects.push_back(c.make());
-        context->editor = makeProjectEditor(*context, *context->held);
+        context->editor = makeProjectEditor(*context, *context, *context->held);
         context->rate = c.rate;
         context->changes = 0;
         ASSERT_EQ(formLines().size(), 1u) << c.name;
@@ -597,7 +597,7 @@ TEST_F(formEditorOnLineTest, theEditorOutlivesItsLineAndEvenItsProjectSafely) {
     // The project editor is rebuilt under the open form editor: the line is gone.
     screenFormEditor* opened = openOn(*formLines().at(0));
     ASSERT_NE(opened, nullptr);
-    context->editor = makeProjectEditor(*context, *context->held);
+    context->editor = makeProjectEditor(*context, *context, *context->held);
     EXPECT_TRUE(opened->formLineRef.expired());
     const point ok = middleOf(opened->buttons[2]);
     opened->tap(uint16_t(ok.x), uint16_t(ok.y)); // closes without a line to refresh
@@ -674,8 +674,8 @@ TEST_F(formEditorAppTest, anotherFormDrawsAStrokeAndTheCheckMarkReturnsToTheEdit
     win->injectStylusMove(300, 80);
     win->pumpMessages();
     const formCurve drawn = generator().curve;
-    EXPECT_EQ(app.lastStroke.x, 300);
-    EXPECT_EQ(app.lastStroke.y, 80);
+    EXPECT_EQ(app.lastStroke().x, 300);
+    EXPECT_EQ(app.lastStroke().y, 80);
     // From the down's end (x 99, index 200, y 120) to x 300 (index 643, y 80).
     EXPECT_EQ(drawn[200], (54 + 64 - 120) * 512);
     EXPECT_EQ(drawn[642], -1024 + 442 * 20480 / 443);

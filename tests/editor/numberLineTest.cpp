@@ -206,7 +206,7 @@ TEST_P(numberButtonZones, stepOrOpenTheEditBoxByColumn) {
     const zoneCase c = GetParam();
     tapRow(lengthRow, c.x);
     EXPECT_EQ(generator().lengthMs, c.lengthAfter);
-    EXPECT_EQ(app.currentEditOwner != nullptr, c.opensEditBox);
+    EXPECT_EQ(app.currentEditOwner() != nullptr, c.opensEditBox);
     EXPECT_EQ(win->focusedEditBox() != nullptr, c.opensEditBox);
     EXPECT_EQ(project().modified, c.lengthAfter != 3000);
 }
@@ -283,7 +283,7 @@ TEST_F(numberLineTest, heldIncrementSpeedsUpWithTheRepeatCount) {
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 312);
-    EXPECT_EQ(app.tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
 }
 
 struct boundCase {
@@ -337,7 +337,7 @@ TEST_F(numberLineTest, theEditBoxCoversTheValueColumnHoldingTheRawNumber) {
     EXPECT_EQ(box->bounds(), rect::at(219, lengthRow * row, 191, 35));
     numberLine* line = numberLineAt(editor(), 6);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(app.currentEditOwner, static_cast<editOwner*>(line));
+    EXPECT_EQ(app.currentEditOwner(), static_cast<editOwner*>(line));
     EXPECT_EQ(line->value, &generator().lengthMs);
 }
 
@@ -397,7 +397,7 @@ TEST_F(numberLineTest, aTypedNumberIsStoredWhenTheNextTapEndsTheEdit) {
         win->advanceTime(0);
         EXPECT_EQ(win->focusedEditBox()->text(), c.typed);
         tapRow(strengthRow, labelX); // a tap that does nothing else
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_EQ(win->focusedEditBox(), nullptr);
         EXPECT_EQ(c.field(generator()), c.stored);
         EXPECT_EQ(project().modified, c.marked);
@@ -419,7 +419,7 @@ TEST_F(numberLineTest, aHeldStylusOnTheValueOpensOneEditBoxAndStopsRepeating) {
     win->advanceTime(1000);
     EXPECT_EQ(win->focusedEditBox(), first);
     EXPECT_EQ(first->text(), "7");
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     win->injectStylusUp(valueX, rowY(lengthRow));
     win->advanceTime(0);
 }
@@ -450,7 +450,7 @@ TEST_F(numberLineTest, theFrequencyLabelOpensTheNoteMenuAtTheLinesTop) {
 }
 
 TEST_F(numberLineTest, aChosenNoteIsClampedToHalfTheSampleRate) {
-    app.settings.sampleRate = 11025;
+    changeSettings([&](settingsRecord& s) { s.sampleRate = 11025; });
     reshape(
         [](soundProject& p) { dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).frequencyHz = 5000; });
     tapRow(frequencyRow, labelX);
@@ -466,7 +466,7 @@ TEST_F(numberLineTest, otherLabelsDoNothing) {
         const int paintsBefore = win->paintCount();
         tapRow(shownRow, labelX);
         EXPECT_EQ(popup(), nullptr) << "row " << shownRow;
-        EXPECT_EQ(app.currentEditOwner, nullptr) << "row " << shownRow;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << "row " << shownRow;
         EXPECT_EQ(win->paintCount(), paintsBefore) << "row " << shownRow;
     }
     EXPECT_FALSE(project().modified);

@@ -139,14 +139,14 @@ TEST_F(applicationTest, aHeldTapOnTheEditorRepeatsAt300MsThenEvery100) {
         win->advanceTime(m.at - now);
         now = m.at;
         EXPECT_EQ(generator().startMs, m.taps) << m.at << " ms";
-        EXPECT_EQ(app.tapRepeatCount, m.repeatCount) << m.at << " ms";
-        EXPECT_EQ(app.tapRepeatInterval, m.interval) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatCount(), m.repeatCount) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatInterval(), m.interval) << m.at << " ms";
     }
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 4);
-    EXPECT_EQ(app.tapRepeatCount, 0);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
 }
 
 TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
@@ -157,7 +157,7 @@ TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
     win->advanceTime(600);
     EXPECT_NE(popupMenu(), nullptr);
     ASSERT_EQ(track(0).effects.size(), 1u);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     EXPECT_FALSE(project().modified);
     win->injectStylusUp(menuX, y);
     win->advanceTime(0);
@@ -200,7 +200,7 @@ TEST_P(heldChoiceTest, aHeldChoiceActsOnceAndStepsNothingBeneath) {
     win->injectStylusUp(x, y);
     win->advanceTime(0);
 
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     EXPECT_EQ(numbers(), before) << "a value beneath the stylus was stepped";
 }
 
@@ -243,8 +243,8 @@ TEST_F(applicationTest, losingTheFocusStopsTheRepetition) {
     win->injectFocusLoss();
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 3);
-    EXPECT_EQ(app.tapRepeatCount, 0);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
 }
 
 TEST_F(applicationTest, onAnotherScreenAHeldTapTapsOnce) {
@@ -273,7 +273,7 @@ TEST_F(applicationTest, theFirstMoveAfterAStylusDownIsSwallowed) {
     EXPECT_EQ(other.moves[0].x, 30);
     EXPECT_EQ(other.moves[1].x, 40);
     EXPECT_EQ(other.moves[2].x, 70);
-    EXPECT_EQ(app.lastTapX, 70);
+    EXPECT_EQ(app.lastTap().x, 70);
 }
 
 TEST_F(applicationTest, theRepetitionFollowsTheStylusFromItsSecondMove) {
@@ -313,9 +313,9 @@ TEST_F(applicationTest, whileARenderingRunsInputAndCommandsAreIgnored) {
     win->injectKey(keyUp);
     win->advanceTime(0);
     EXPECT_EQ(other.keys, std::vector<int>{keyUp}) << "outside a rendering keys reach the screen";
-    EXPECT_EQ(app.settings.sampleRate, 22050u);
-    EXPECT_EQ(app.settings.skin, 1u);
-    EXPECT_TRUE(app.exitWhenRendered) << "a close asked for during a rendering waits for its end";
+    EXPECT_EQ(app.settings().sampleRate, 22050u);
+    EXPECT_EQ(app.settings().skin, 1u);
+    EXPECT_TRUE(app.exitAsked()) << "a close asked for during a rendering waits for its end";
     EXPECT_TRUE(boxes().empty());
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().tracks.size(), 1u);
@@ -392,7 +392,7 @@ TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
     win->injectText("500");
     win->pressLeftSoftKey();
     EXPECT_EQ(generator().frequencyHz, 500);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     EXPECT_TRUE(exists(path("Новый звук.wav")));
 }
@@ -461,7 +461,7 @@ TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
     queueMenuChoice(1); // "Выход"
     app.command(commandPlay);
     EXPECT_EQ(app.project(), nullptr) << "the window closed";
-    EXPECT_FALSE(app.exitWhenRendered);
+    EXPECT_FALSE(app.exitAsked());
     EXPECT_TRUE(exists(path("Новый звук.wav")));
     EXPECT_EQ(player->record().playCount, playsBefore + 1);
 }
@@ -509,7 +509,7 @@ TEST_F(applicationTest, saveWritesTheProjectFile) {
 }
 
 TEST_F(applicationTest, aFailedSaveSaysSo) {
-    app.settings.prjPath = path("missing") + "/";
+    changeSettings([&](settingsRecord& s) { s.prjPath = path("missing") + "/"; });
     project().modified = true;
     win->chooseMenuCommand(commandSave);
     ASSERT_EQ(boxes().size(), 1u);
@@ -554,7 +554,7 @@ TEST_F(applicationTest, saveAsRefusesNamesThatAreNoPlainFileName) {
 }
 
 TEST_F(applicationTest, saveAsKeepsTheNewNameWhenTheFileCannotBeWritten) {
-    app.settings.prjPath = path("missing") + "/";
+    changeSettings([&](settingsRecord& s) { s.prjPath = path("missing") + "/"; });
     saveAs([](askTextDialog& d) {
         d.type("Третий");
         d.confirm();
@@ -585,7 +585,7 @@ TEST_F(applicationTest, saveAsCommitsAnOpenEditBeforeSaving) {
         d.type("Длинный");
         d.confirm();
     });
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     soundProject loaded;
     ASSERT_TRUE(loadProject(loaded, "Длинный", projects));
@@ -862,7 +862,7 @@ TEST_F(applicationTest, aCommandThatWouldGiveUpChangesStopsWhenTheyWereNotSaved)
         auto handed = std::make_unique<soundProject>();
         ASSERT_TRUE(loadProject(*handed, path("outside/handed.vlm"), projects));
         app.openProject(std::move(handed), path("outside/handed.vlm"));
-        app.rebuildIfAsked();
+        app.runDeferredChanges();
     };
     const std::vector<stayCase> cases = {
         {"Выход, Отмена", false, {boxAnswer::cancel}, exitCommand, {saveQuestion}},
@@ -1088,9 +1088,9 @@ TEST_F(applicationTest, commandsThatSaveTakeTheTypedValue) {
         tapRow(lengthRow, valueX);
         win->injectText("2500");
         win->advanceTime(0);
-        ASSERT_NE(app.currentEditOwner, nullptr) << c.what;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << c.what;
         c.command();
-        EXPECT_EQ(app.currentEditOwner, nullptr) << c.what;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << c.what;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.what;
         soundProject loaded;
         ASSERT_TRUE(loadProject(loaded, "Новый звук", projects)) << c.what;
@@ -1120,7 +1120,7 @@ TEST_F(applicationTest, aSampleRateCommandSetsTheRateMarksTheProjectAndDeletesIt
         ASSERT_FALSE(project().wavStale);
         project().modified = false;
         win->chooseMenuCommand(command);
-        EXPECT_EQ(app.settings.sampleRate, rate);
+        EXPECT_EQ(app.settings().sampleRate, rate);
         EXPECT_TRUE(project().modified) << rate;
         EXPECT_TRUE(project().wavStale) << rate;
         EXPECT_FALSE(exists(wav)) << rate;
@@ -1147,8 +1147,10 @@ TEST_F(applicationTest, theMenuMarksTheCurrentSampleRateAndSkin) {
         {48000, 9, 0, 0},
     };
     for (const auto& c : cases) {
-        app.settings.sampleRate = c.sampleRate;
-        app.settings.skin = c.skin;
+        changeSettings([&](settingsRecord& s) {
+            s.sampleRate = c.sampleRate;
+            s.skin = c.skin;
+        });
         menu m = mainSoftKeyBar().rightMenu;
         m.find(commandRate11025)->radioMark = true; // a stale mark
         m.find(commandSkinBlue)->radioMark = true;
@@ -1185,7 +1187,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
     generator().startMs = 77;
     markEditor();
     win->chooseMenuCommand(commandSkinStandart);
-    EXPECT_EQ(app.settings.skin, 0u);
+    EXPECT_EQ(app.settings().skin, 0u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
     EXPECT_EQ(editor()->boldFont->request().edges, fontEdges::crisp);
@@ -1195,7 +1197,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
 
     markEditor();
     win->chooseMenuCommand(32800); // "Red"
-    EXPECT_EQ(app.settings.skin, 2u);
+    EXPECT_EQ(app.settings().skin, 2u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinPictute*>(editor()->activeSkin.get()), nullptr);
 }
@@ -1206,9 +1208,9 @@ TEST_F(applicationTest, withoutAProjectASkinCommandOnlyChangesTheSetting) {
     recordingScreen& other = showRecordingScreen();
     app.command(commandSkinBlue);
     app.command(commandRate44100);
-    EXPECT_EQ(app.settings.skin, 3u);
-    EXPECT_EQ(app.skinSetting, 3u);
-    EXPECT_EQ(app.settings.sampleRate, 44100u);
+    EXPECT_EQ(app.settings().skin, 3u);
+    EXPECT_EQ(app.skinSetting(), 3u);
+    EXPECT_EQ(app.settings().sampleRate, 44100u);
     EXPECT_EQ(app.currentScreen(), &other) << "no editor was built";
     EXPECT_TRUE(boxes().empty());
 }
@@ -1222,13 +1224,13 @@ TEST_F(applicationTest, commandsThatReplaceTheEditorEndAnOpenEditFirst) {
     };
     for (const auto& c : std::vector<replacing>{{"skin", 32799}, {"new", commandNew}}) {
         tapRow(frequencyRow, valueX);
-        ASSERT_NE(app.currentEditOwner, nullptr) << c.name;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << c.name;
         win->injectText("250");
         win->scriptAnswer(boxAnswer::no);
         const int32_t* frequency = &generator().frequencyHz;
         const bool keepsProject = c.command != commandNew;
         win->chooseMenuCommand(c.command);
-        EXPECT_EQ(app.currentEditOwner, nullptr) << c.name;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << c.name;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.name;
         if (keepsProject) {
             EXPECT_EQ(*frequency, 250) << c.name;
@@ -1247,7 +1249,7 @@ TEST_F(applicationTest, finishingWithAnOpenEditEndsIt) {
     win->injectText("42");
     win->advanceTime(0);
     app.finish();
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(app.currentScreen(), nullptr);
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(generator().lengthMs, 42);
@@ -1327,7 +1329,7 @@ TEST_F(applicationTest, exitWithAnOpenEditSavesTheTypedValue) {
     win->scriptAnswer(boxAnswer::yes);
     win->chooseMenuCommand(commandExit);
     EXPECT_EQ(app.project(), nullptr);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     soundProject loaded;
     ASSERT_TRUE(loadProject(loaded, "Новый звук", projects));
     EXPECT_EQ(loaded.tracks.at(0)->effects.at(0)->lengthMs, 2500);

@@ -84,9 +84,9 @@ TEST_F(desktopKeysTest, escapeClosesTheOpenPopUpAndCancelsTheOpenEdit) {
     tapRow(lengthRow, valueX);
     win->injectText("2500");
     win->advanceTime(0);
-    ASSERT_NE(app.currentEditOwner, nullptr);
+    ASSERT_NE(app.currentEditOwner(), nullptr);
     press(keyEscape);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     EXPECT_EQ(generator().lengthMs, before);
     EXPECT_FALSE(project().modified);
@@ -97,9 +97,9 @@ TEST_F(desktopKeysTest, enterAndTabConfirmTheOpenEdit) {
         tapRow(lengthRow, valueX);
         win->injectText(key == keyReturn ? "2500" : "1500");
         win->advanceTime(0);
-        ASSERT_NE(app.currentEditOwner, nullptr) << key;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << key;
         press(key);
-        EXPECT_EQ(app.currentEditOwner, nullptr) << key;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << key;
         EXPECT_EQ(generator().lengthMs, key == keyReturn ? 2500 : 1500) << key;
     }
 }

@@ -591,11 +591,11 @@ TEST_F(listScreenTest, anOpenEditEndsBeforeTheTapGoesOn) {
             openMenu(screen, menuOf({"Один", "Два"}), 40, 60, &screen, deleted);
         paintList(smallDisplay);
         testEditOwner edit(screen.log, ui);
-        ui.currentEditOwner = &edit;
+        ui.editOpened(edit);
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
         EXPECT_EQ(screen.log, c.log);
-        EXPECT_EQ(ui.currentEditOwner, nullptr);
+        EXPECT_EQ(ui.currentEditOwner(), nullptr);
         EXPECT_EQ(screen.currentPopup(), nullptr);
         EXPECT_EQ(deleted, c.menuOpen ? 1 : 0);
         EXPECT_EQ(screen.topLine, c.topLine);

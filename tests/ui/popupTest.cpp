@@ -421,14 +421,14 @@ protected:
         headless = &dynamic_cast<headlessWindow&>(*win);
         ASSERT_EQ(win->clientWidth(), smallDisplay.width);
         ASSERT_EQ(win->clientHeight(), smallDisplay.height);
-        ui.mainWindow = win.get();
+        ui.shownOn = win.get();
         showList(smallDisplay, 0, 3);
         events.shown = list.get();
         ui.repaint();
         ui.pumpMessages();
     }
     void TearDown() override {
-        ui.mainWindow = nullptr;
+        ui.shownOn = nullptr;
         events.shown = nullptr;
     }
 

@@ -44,7 +44,11 @@ public:
     bool rendering() const override { return renderingNow; }
     bool projectOpen() const override { return projectIsOpen; }
     void endTapRepetition() override { ++repetitionsEnded; }
+    uint32_t skinSetting() const override { return skin; }
+    window* mainWindow() const override { return shownOn; }
 
+    uint32_t skin = 1;
+    window* shownOn = nullptr;
     bool renderingNow = false;
     bool projectIsOpen = true;
     int repetitionsEnded = 0;
@@ -146,11 +150,11 @@ public:
     testEditOwner(eventLog& log, uiContext& ui) : log(log), ui(ui) {}
     void endEdit() override {
         log.push_back("endEdit");
-        ui.currentEditOwner = nullptr;
+        ui.editClosed(*this);
     }
     void cancelEdit() override {
         log.push_back("cancelEdit");
-        ui.currentEditOwner = nullptr;
+        ui.editClosed(*this);
     }
     eventLog& log;
     uiContext& ui;
@@ -239,7 +243,7 @@ protected:
 
     void useDisplay(int32_t screenWidth, uint32_t skinSetting) {
         ui.metrics = displayMetrics::forScreenWidth(screenWidth);
-        ui.skinSetting = skinSetting;
+        ui.skin = skinSetting;
     }
 
     // A fresh list screen on the context.
