@@ -1,8 +1,9 @@
 #include "engine/safeFile.h"
 
+#include "base/folderWalker.h"
+
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -168,20 +169,17 @@ bool isTemporaryFileName(const std::string& name) {
 }
 
 void sweepStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir)) {
-        if (!isTemporaryFileName(entry->d_name))
+    folderWalker walker(folder);
+    while (const char* name = walker.next()) {
+        if (!isTemporaryFileName(name))
             continue;
         // Locked, it stays so while it goes: no writer can be in the middle of it.
-        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, false);
+        int fd = takeAbandonedEntry(walker.fd(), name, false);
         if (fd >= 0) {
-            unlinkat(dirfd(dir), entry->d_name, 0);
+            unlinkat(walker.fd(), name, 0);
             close(fd);
         }
     }
-    closedir(dir);
 }
 
 bool holdMadeEntry(int fd, const std::string& path) {
