@@ -1,5 +1,6 @@
 #include "engine/safeFile.h"
 
+#include "base/filePath.h"
 #include "base/folderWalker.h"
 
 #include <cerrno>
@@ -10,11 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Root passes every permission check, yet a file without any write bit is one its user protected.
 bool userMayWrite(const std::string& path, const struct stat& info) {

@@ -1,5 +1,6 @@
 #include "shell/fileAssociation.h"
 
+#include "base/filePath.h"
 #include "engine/settings.h"
 #include "engine/settingsFile.h"
 #include "platform/deviceContext.h"
@@ -54,8 +55,7 @@ bool sameContent(const std::string& path, const std::string& content) {
 bool writeIfChanged(const std::string& path, const std::string& content, bool& changed) {
     if (sameContent(path, content))
         return true;
-    auto slash = path.rfind('/');
-    if (!makeFolders(path.substr(0, slash)))
+    if (!makeFolders(folderOf(path)))
         return false;
     std::string temporary = path + ".tmp" + std::to_string(getpid());
     {
@@ -84,8 +84,7 @@ bool writeIcon(const std::string& path, int32_t size, bool& changed) {
     auto icon = loadResourceBitmap(programIcon);
     if (!icon)
         return true;
-    auto slash = path.rfind('/');
-    if (!makeFolders(path.substr(0, slash)))
+    if (!makeFolders(folderOf(path)))
         return false;
     bitmap sized(size, size, white);
     if (size == icon->width() && size == icon->height()) {

@@ -1,5 +1,6 @@
 #include "shell/renderCommand.h"
 
+#include "base/filePath.h"
 #include "base/folderWalker.h"
 #include "base/utf8.h"
 #include "effects/effectTable.h"
@@ -120,11 +121,6 @@ std::string quotedName(const std::string& name) {
     }
     enter(run::none);
     return out.empty() ? "''" : out;
-}
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 std::string withSlash(std::string folder) {
