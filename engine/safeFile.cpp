@@ -90,8 +90,14 @@ bool replaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
     bool exists = lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return false;
-    if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old)))
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
+    }
+    if (exists && !userMayWrite(target, old)) {
+        errno = EACCES;
+        return false;
+    }
 
     const std::string folder = folderOf(target);
     sweepStaleTemporaries(folder);
