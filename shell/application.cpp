@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "base/filePath.h"
+#include "base/userFolders.h"
 #include "browsers/screenProjectOpen.h"
 #include "browsers/screenWavOpen.h"
 #include "editor/screenProjectEditor.h"

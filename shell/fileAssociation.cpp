@@ -1,8 +1,8 @@
 #include "shell/fileAssociation.h"
 
 #include "base/filePath.h"
+#include "base/userFolders.h"
 #include "engine/safeFile.h"
-#include "engine/settings.h"
 #include "engine/settingsFile.h"
 #include "platform/deviceContext.h"
 #include "platform/resources.h"
@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,10 +175,9 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
 }
 
 bool registerFileType() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
+    const std::string program = programPath();
+    if (program.empty())
         return false;
     const std::string dataHome = dataHomeFolder();
-    return !dataHome.empty() && registerFileType(std::string(path, size_t(n)), dataHome);
+    return !dataHome.empty() && registerFileType(program, dataHome);
 }
