@@ -24,7 +24,7 @@ std::set<std::u32string> renderedNames(const std::string& projectFolder, const s
         // A project file counts through a link too; a directory never does.
         if (hasExtension(name, "vlm") && reader.regularFile(name, linkRule::follow)) {
             std::string_view full = name;
-            names.insert(foldedName(std::string(full.substr(0, full.size() - 3)) + "wav"));
+            names.insert(foldedName(projectWavName(std::string(full.substr(0, full.size() - 4)))));
         }
         if (pump)
             pump();
@@ -38,7 +38,7 @@ cleanUpResult cleanTemporaryFiles(const projectContext& places, const soundProje
                                   const std::function<void()>& pump) {
     cleanUpResult result;
     const std::set<std::u32string> rendered = renderedNames(places.prjPath, pump);
-    const std::u32string openWav = open ? foldedName(open->name + ".wav") : std::u32string();
+    const std::u32string openWav = open ? foldedName(projectWavName(open->name)) : std::u32string();
 
     folderWalker reader(places.wavPath);
     std::vector<std::string> doomed;

@@ -415,7 +415,7 @@ int renderCommand(int argc, char** argv) {
         newProject(project, projects);
     }
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
-    std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
+    std::string output = options.output ? *options.output : projectWavPath(outputFolder, project.name);
     if (!toStandardOutput && !projectPath.empty() && sameFile(output, projectPath))
         return usageError("the output " + quotedName(output) + " is the project file itself");
 
