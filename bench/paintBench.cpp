@@ -92,4 +92,29 @@ void paintListScreen(benchmark::State& state) {
 // 0 is "Standart", 1 "White".
 BENCHMARK(paintListScreen)->ArgName("skin")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Text alone: a client area full of lines of Cyrillic and Latin text drawn and measured, as a
+// message box or the help's long lines draw, one glyph after another.
+void drawTextLines(benchmark::State& state) {
+    auto f = createFont({"Tahoma", 28, 400, fontEdges::smooth});
+    bitmap picture(clientWidth, clientHeight);
+    deviceContext dc(picture);
+    dc.selectFont(f);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    const std::string text = "Частота 440 Гц, длительность 1,000 c\nGenerator: sine, 100 %\n";
+    std::string page;
+    for (int i = 0; i < 8; ++i)
+        page += text;
+    size_t characters = 0;
+    for (size_t at = 0; at < page.size(); ++at)
+        characters += (static_cast<unsigned char>(page[at]) & 0xC0) != 0x80;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dc.textExtent(page));
+        dc.drawText(page, {0, 0, clientWidth, clientHeight}, textLeft | textTop);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters));
+}
+
+BENCHMARK(drawTextLines)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -4,6 +4,7 @@
 // on the left, "МЕНЮ" on the right opening its menu upwards). Two backends share this interface:
 // a real one on SDL2 and a headless one for tests and the command line. SDL never shows here.
 
+#include "base/texts.h"
 #include "platform/deviceContext.h"
 #include "platform/geometry.h"
 
@@ -148,7 +149,7 @@ struct windowConfig {
     // Each screen pixel shown as zoom x zoom desktop pixels at first; 0: the largest that fits the
     // desktop. The real window may then be resized; the picture keeps whole factors.
     int32_t zoom = 1;
-    std::string title = "Velmo Sound Tool";
+    std::string title = textOf(textId::programTitle);
 };
 
 class window {

@@ -10,6 +10,7 @@
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
 #include "shell/cleanUp.h"
@@ -144,7 +145,7 @@ void application::openProject(std::unique_ptr<soundProject> project, const std::
 void application::playProject(soundProject& project) {
     pointerShown busy(*w, pointerShape::busy);
     if (!renderAndPlay(project, renderingContext()))
-        out.showMessage("Ошибка при расчете звука!", messageIcon::error);
+        out.showMessage(textOf(textId::renderFailed), messageIcon::error);
     if (exitWhenRendered) {
         exitWhenRendered = false;
         w->close();
@@ -215,9 +216,11 @@ void application::showScreen(std::unique_ptr<screen> next) {
     screenShown = std::move(next);
 }
 
-void application::start(window& win, const std::string& commandLine, soundPlayer& player) {
+void application::start(window& win, const std::string& commandLine, soundPlayer& player,
+                        desktopOpener& desktop) {
     w = &win;
     soundOut = &player;
+    opener = &desktop;
     mainWindow = &win;
     boxes.attach(&win);
 
@@ -412,14 +415,14 @@ bool application::mayReplace(const std::string& target, const std::string& ownFi
     if (!existing.empty() && existing == ownFile)
         return true;
     const std::string fileName = target.substr(target.rfind('/') + 1);
-    return out.showMessage("Файл " + fileName + " уже существует. Заменить?", messageIcon::warning,
+    return out.showMessage(formatText(textId::replaceFileQuestion, {fileName}), messageIcon::warning,
                            messageButtons::yesNo) == messageAnswer::yes;
 }
 
 bool application::writeProjectFile(soundProject& project, const std::string& target, std::string& ownFile) {
     pointerShown busy(*w, pointerShape::busy);
     if (!saveProject(project, target)) {
-        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
         return false;
     }
     ownFile = resolvedPath(target);
@@ -439,8 +442,8 @@ bool application::mayGiveUp(soundProject& project, std::string& ownFile) {
         return true;
     // Asked here, not by the engine's closeProject: a Yes saves as "Сохранить файл" does, asking
     // before it replaces another file. The question stands over the screen shown.
-    switch (out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
-                                  messageIcon::warning, messageButtons::yesNoCancel, true)) {
+    switch (out.showMessageTitled(textOf(textId::saveChangesQuestion), project.name, messageIcon::warning,
+                                  messageButtons::yesNoCancel, true)) {
     case messageAnswer::yes:
         return saveProjectFile(project, ownFile);
     case messageAnswer::no:
@@ -473,7 +476,7 @@ void application::openProjectBrowser() {
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
     std::shared_ptr<desktopOpening> opening;
-    if (!openWithDesktop(file, &opening)) {
+    if (!opener->open(file, &opening)) {
         const int error = errno;
         out.showSystemError(failureText, error);
         return;
@@ -498,14 +501,15 @@ void application::checkOpenings() {
         w->killTimer(openingTimer);
     // Taken out first: a message box runs a loop of its own, in which this timer may fire again.
     for (const watchedOpening& each : failed)
-        out.showMessage(each.failureText + "\n\n" + desktopOpeningProblem(each.opening->exitCode()),
+        out.showMessage(formatText(textId::failureWithReason,
+                                   {each.failureText, desktopOpeningProblem(each.opening->exitCode())}),
                         messageIcon::error);
 }
 
 void application::registerFileTypeWith(const std::function<bool()>& registrar) {
     if (!registrar()) {
         const int error = errno;
-        out.showSystemError("Ошибка регистрации типа файла в системе!", error);
+        out.showSystemError(textOf(textId::fileTypeRegistrationError), error);
     }
 }
 
@@ -526,12 +530,12 @@ void application::cleanUp() {
 
 void application::saveAs() {
     std::optional<std::string> name =
-        askText(*w, metrics, "Введите новое имя", std::nullopt, currentProject->name, 32);
+        askText(*w, metrics, textOf(textId::newNamePrompt), std::nullopt, currentProject->name, 32);
     if (!name)
         return;
     // The name becomes a file in the project folder: it must stay a plain name there.
     if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
-        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
         return;
     }
     // A new name is a file in the project folder, wherever the project came from. Declining to
@@ -556,7 +560,7 @@ void application::command(int id) {
     case commandPlay: {
         pointerShown busy(*w, pointerShape::busy);
         if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
-            out.showMessage("Ошибка при расчете звука!", messageIcon::error);
+            out.showMessage(textOf(textId::renderFailed), messageIcon::error);
         if (exitWhenRendered) {
             exitWhenRendered = false;
             w->close();
@@ -611,7 +615,7 @@ void application::command(int id) {
         break;
     case commandHelp:
         openWithDesktopWatched(programFolder() + "/help.htm",
-                               "Ошибка открытия справки\n" + programFolder() + "/help.htm");
+                               formatText(textId::helpOpenError, {programFolder() + "/help.htm"}));
         break;
     case commandAbout: {
         aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {
@@ -685,25 +689,25 @@ int runWindowed(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc) {
             if (!parseScreen(argv[++i], config)) {
-                std::fprintf(stderr, "velmo: --screen needs WIDTHxHEIGHT, for example 240x320\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::screenOptionError).c_str());
                 return 2;
             }
         } else if (arg == "--zoom" && i + 1 < argc) {
             zoomGiven = true;
             config.zoom = std::atoi(argv[++i]);
             if (config.zoom < 1 || config.zoom > 8) {
-                std::fprintf(stderr, "velmo: --zoom needs a number from 1 to 8\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::zoomOptionError).c_str());
                 return 2;
             }
         } else if (arg == "--mic" && i + 1 < argc) {
             micFile = argv[++i];
             if (access(micFile.c_str(), R_OK) != 0) {
-                std::fprintf(stderr, "velmo: --mic needs a readable WAV file: %s: %s\n", micFile.c_str(),
-                             std::strerror(errno));
+                std::fprintf(stderr, "%s\n",
+                             formatText(textId::micOptionError, {micFile, std::strerror(errno)}).c_str());
                 return 2;
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "velmo: unknown option %s (see velmo --help)\n", arg.c_str());
+            std::fprintf(stderr, "%s\n", formatText(textId::windowUnknownOption, {arg}).c_str());
             return 2;
         } else {
             project = arg;
@@ -727,13 +731,12 @@ int runWindowed(int argc, char** argv) {
                 app.spectrum().useSource(captureSource::createFromWav(micFile));
             std::unique_ptr<window> win = window::createReal(config, app);
             if (!win) {
-                std::fprintf(stderr, "velmo: не удалось открыть окно программы (нет графического дисплея?)\n"
-                                     "velmo: the program's window could not be opened (no display?)\n"
-                                     "velmo render PROJECT.vlm renders a project without a display.\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::noWindowError).c_str());
                 code = 1;
             } else {
                 auto player = soundPlayer::createReal();
-                app.start(*win, project, *player);
+                auto opener = desktopOpener::createReal();
+                app.start(*win, project, *player, *opener);
                 app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);

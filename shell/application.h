@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class desktopOpener;
 class desktopOpening;
 class screen;
 class soundPlayer;
@@ -60,8 +61,9 @@ public:
     ~application() override;
 
     // Takes the window: installs the current project (new, or loaded from the command-line file)
-    // and the editor screen.
-    void start(window& w, const std::string& commandLine, soundPlayer& player);
+    // and the editor screen. The sound plays on the player; help pages and addresses open with the
+    // opener.
+    void start(window& w, const std::string& commandLine, soundPlayer& player, desktopOpener& opener);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
     // Registers the project file type with the desktop through registrar (errno set when it
@@ -175,6 +177,7 @@ private:
 
     window* w = nullptr;
     soundPlayer* soundOut = nullptr;
+    desktopOpener* opener = nullptr;
     trackNumbers numbers;
     windowMessages boxes;
     screenRenderHost host;

@@ -25,8 +25,10 @@ projectState stateOf(const soundProject& project, const trackNumbers& numbers) {
 
 std::string application::title() const {
     if (!currentProject)
-        return "Velmo Sound Tool";
-    return currentProject->name + (currentProject->modified ? "*" : "") + " — Velmo Sound Tool";
+        return textOf(textId::programTitle);
+    return formatText(currentProject->modified ? textId::changedProjectWindowTitle
+                                               : textId::projectWindowTitle,
+                      {currentProject->name, textOf(textId::programTitle)});
 }
 
 void application::keyDown(int key) {

@@ -1,6 +1,7 @@
 #include "shell/cleanUp.h"
 
 #include "base/folderWalker.h"
+#include "base/texts.h"
 #include "browsers/folderListing.h"
 #include "engine/projectContext.h"
 #include "engine/soundProject.h"
@@ -67,10 +68,9 @@ cleanUpResult cleanTemporaryFiles(const projectContext& places, const soundProje
             pump();
     }
 
-    places.out.showMessage("Временные файлы удалены, освобождено " +
-                               std::to_string(result.freedBytes / 1024) + " КБ.",
+    places.out.showMessage(formatText(textId::cleanUpDone, {std::to_string(result.freedBytes / 1024)}),
                            messageIcon::information);
     if (result.failed)
-        places.out.showMessage("Из-за ошибки некоторые файлы не были удалены!", messageIcon::warning);
+        places.out.showMessage(textOf(textId::cleanUpFailed), messageIcon::warning);
     return result;
 }

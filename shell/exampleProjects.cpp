@@ -1,6 +1,7 @@
 #include "shell/exampleProjects.h"
 
 #include "base/folderWalker.h"
+#include "base/texts.h"
 #include "browsers/folderListing.h"
 #include "effects/effectAcceleraton.h"
 #include "effects/effectAmplify.h"
@@ -133,11 +134,11 @@ std::set<std::u32string> namesIn(const std::string& folder, bool& readable) {
 
 const std::vector<exampleProject>& exampleProjects() {
     static const std::vector<exampleProject> all = {
-        {"Пример - тон с огибающей", toneWithEnvelope},
-        {"Пример - эхо", echo},
-        {"Пример - лазер", laser},
-        {"Пример - аккорд", chord},
-        {"Пример - эквалайзер", equalizer},
+        {textOf(textId::exampleToneWithEnvelope).c_str(), toneWithEnvelope},
+        {textOf(textId::exampleEcho).c_str(), echo},
+        {textOf(textId::exampleLaser).c_str(), laser},
+        {textOf(textId::exampleChord).c_str(), chord},
+        {textOf(textId::exampleEqualizer).c_str(), equalizer},
     };
     return all;
 }

@@ -1,6 +1,7 @@
 #include "shell/fileAssociation.h"
 
 #include "base/filePath.h"
+#include "base/texts.h"
 #include "base/userFolders.h"
 #include "engine/safeFile.h"
 #include "engine/settingsFile.h"
@@ -137,8 +138,12 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
         "  <mime-type type=\"" +
         std::string(mimeType) +
         "\">\n"
-        "    <comment>Velmo sound project</comment>\n"
-        "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
+        "    <comment>" +
+        textOf(textId::fileTypeComment) +
+        "</comment>\n"
+        "    <comment xml:lang=\"ru\">" +
+        textOf(textId::fileTypeCommentRussian) +
+        "</comment>\n"
         "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
         "value=\"VELMO sound project file format\"/></magic>\n"
         "    <icon name=\"velmo\"/>\n"
@@ -147,8 +152,12 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
         "</mime-info>\n";
     const std::string desktopEntry = "[Desktop Entry]\n"
                                      "Type=Application\n"
-                                     "Name=Velmo Sound Tool\n"
-                                     "Comment=Синтез коротких звуков\n"
+                                     "Name=" +
+                                     textOf(textId::programTitle) +
+                                     "\n"
+                                     "Comment=" +
+                                     textOf(textId::desktopEntryComment) +
+                                     "\n"
                                      "Exec=" +
                                      openCommand(programPath) +
                                      "\n"

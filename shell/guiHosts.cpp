@@ -1,5 +1,6 @@
 #include "shell/guiHosts.h"
 
+#include "base/texts.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
@@ -89,12 +90,11 @@ void screenRenderHost::play(const std::string& wavPath, bool loop) {
     soundPlayer* player = app.player();
     if (!player)
         return;
-    std::string problem = player->play(wavPath, loop) ? player->problem() : "the file is not a PCM WAV file";
+    std::string problem = player->play(wavPath, loop) ? player->problem() : textOf(textId::soundNotPcmWav);
     if (problem.empty() || soundProblemShown)
         return;
     soundProblemShown = true;
-    app.out.showMessage("Звук не удалось воспроизвести: " + problem + "\nЗвук записан в файл\n" + wavPath,
-                        messageIcon::warning);
+    app.out.showMessage(formatText(textId::soundNotPlayed, {problem, wavPath}), messageIcon::warning);
 }
 
 void screenRenderHost::stopSound() {

@@ -12,6 +12,7 @@
 #include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "platform/windowHeadless.h"
@@ -117,17 +118,16 @@ protected:
         engineTest::SetUp();
         app.settings = settings;
         app.skinSetting = settings.skin;
-        player = soundPlayer::createHeadless();
+        player = std::make_unique<headlessSoundPlayer>();
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app.start(*win, startCommandLine, *player);
+        app.start(*win, startCommandLine, *player, opener);
         win->advanceTime(0); // the first paint lays the lines out
     }
 
     void TearDown() override {
         app.finish();
         windowOwner.reset();
-        setDesktopOpenRecorder(nullptr);
         engineTest::TearDown();
     }
 
@@ -198,9 +198,10 @@ protected:
         return texts;
     }
 
-    std::string startCommandLine; // set before SetUp to start with a project file
+    std::string startCommandLine;  // set before SetUp to start with a project file
+    recordingDesktopOpener opener; // what the program opened with the desktop, and how that goes
     application app{settingsRecord{}, displayMetrics::forScreenWidth(480), programFolder() + "/noise.pcm"};
-    std::unique_ptr<soundPlayer> player;
+    std::unique_ptr<headlessSoundPlayer> player; // what the program played
     std::unique_ptr<window> windowOwner;
     headlessWindow* win = nullptr;
 };

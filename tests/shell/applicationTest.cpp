@@ -49,7 +49,7 @@ protected:
     // Starts the program again with another command line.
     void restart(const std::string& commandLine) {
         app.finish();
-        app.start(*win, commandLine, *player);
+        app.start(*win, commandLine, *player, opener);
         win->advanceTime(0);
     }
 
@@ -108,7 +108,7 @@ protected:
     void reopenWindow() {
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app.start(*win, "", *player);
+        app.start(*win, "", *player, opener);
         win->advanceTime(0);
     }
 
@@ -336,16 +336,16 @@ TEST_F(applicationTest, aRepeatTickDuringARenderingTapsNothing) {
 // ---- PLAY
 
 TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     const std::string wav = path("Новый звук.wav");
     uint32_t rate = 0, durationMs = 0;
     ASSERT_TRUE(wavFile::probe(wav, rate, durationMs));
     EXPECT_EQ(rate, 22050u);
     EXPECT_EQ(durationMs, 3000u);
-    EXPECT_EQ(headlessPlayerRecord().lastPath, wav);
-    EXPECT_FALSE(headlessPlayerRecord().lastLoop);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().lastPath, wav);
+    EXPECT_FALSE(player->record().lastLoop);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
     EXPECT_FALSE(project().wavStale);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(popup(), nullptr) << "the progress window closes";
@@ -354,7 +354,7 @@ TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
     const std::uintmax_t inode = inodeOf(wav);
     win->pressLeftSoftKey();
     EXPECT_EQ(inodeOf(wav), inode);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2);
+    EXPECT_EQ(player->record().playCount, playsBefore + 2);
 }
 
 TEST_F(applicationTest, playLoopsAnEndlessRepeatAndASecondPlayStopsIt) {
@@ -365,24 +365,24 @@ TEST_F(applicationTest, playLoopsAnEndlessRepeatAndASecondPlayStopsIt) {
         p.tracks[0]->effects.push_back(std::move(repeat));
     });
     win->pressLeftSoftKey();
-    EXPECT_TRUE(headlessPlayerRecord().lastLoop);
-    EXPECT_TRUE(headlessPlayerRecord().isPlaying);
-    const int stopsBefore = headlessPlayerRecord().stopCount;
+    EXPECT_TRUE(player->record().lastLoop);
+    EXPECT_TRUE(player->record().isPlaying);
+    const int stopsBefore = player->record().stopCount;
     win->pressLeftSoftKey();
-    EXPECT_EQ(headlessPlayerRecord().stopCount, stopsBefore + 1);
-    EXPECT_FALSE(headlessPlayerRecord().isPlaying);
+    EXPECT_EQ(player->record().stopCount, stopsBefore + 1);
+    EXPECT_FALSE(player->record().isPlaying);
 }
 
 TEST_F(applicationTest, aFailedRenderingEndsWithTheGeneralMessage) {
     reshape([](soundProject& p) { p.tracks[0]->effects[0] = createEffect(typeAmplify, 1000); });
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].text, "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!");
     EXPECT_EQ(boxes()[1].text, "Ошибка при расчете звука!");
     EXPECT_EQ(boxes()[1].icon, boxIcon::error);
     EXPECT_EQ(boxes()[1].caption, "Velmo Sound Tool");
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
     EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 }
@@ -416,7 +416,7 @@ TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
 TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothing) {
     markEditor();
     soundProject* const rendered = app.project();
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     // Queued now, dispatched while the progress text is shown: the menu's "Создать новый", a tap
     // (closing the progress window), then what would delete the generator through its menu.
     queueMenuChoice(5);
@@ -432,14 +432,14 @@ TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothi
     EXPECT_FALSE(rebuilt());
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Расчет звука отменен."});
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
     EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 
     // Still working afterwards.
     win->pressLeftSoftKey();
     EXPECT_TRUE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
 }
 
 TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
@@ -457,13 +457,13 @@ TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
 }
 
 TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     queueMenuChoice(1); // "Выход"
     app.command(commandPlay);
     EXPECT_EQ(app.project(), nullptr) << "the window closed";
     EXPECT_FALSE(app.exitWhenRendered);
     EXPECT_TRUE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
 }
 
 TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
@@ -996,11 +996,11 @@ TEST_F(applicationTest, playRendersAProjectWhoseWavFileItDidNotWrite) {
     };
     for (const auto& c : cases) {
         c.prepare();
-        const int playsBefore = headlessPlayerRecord().playCount;
+        const int playsBefore = player->record().playCount;
         c.play();
         win->advanceTime(0);
-        EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << c.what;
-        EXPECT_EQ(headlessPlayerRecord().lastPath, c.wav) << c.what;
+        EXPECT_EQ(player->record().playCount, playsBefore + 1) << c.what;
+        EXPECT_EQ(player->record().lastPath, c.wav) << c.what;
         EXPECT_EQ(std::filesystem::file_size(c.wav), 44u + 2 * 66150u) << c.what << ": the project's 3 s";
         EXPECT_TRUE(boxes().empty()) << c.what;
         for (const char* file : {"zz.vlm", "zz.wav", "outside/zz.vlm", "outside/zz.wav", "Новый звук.wav"})
@@ -1304,7 +1304,8 @@ TEST_F(realWindowTest, exitAsksToSaveAModifiedProjectWhileTheWindowStillShowsBox
     if (!w)
         GTEST_SKIP() << "SDL cannot open a window here";
     auto player = soundPlayer::createHeadless();
-    app.start(*w, "", *player);
+    recordingDesktopOpener opener;
+    app.start(*w, "", *player, opener);
     w->pumpMessages();
     app.project()->modified = true;
     SDL_Event enter{};
@@ -1332,10 +1333,8 @@ TEST_F(applicationTest, exitWithAnOpenEditSavesTheTypedValue) {
 }
 
 TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
     win->chooseMenuCommand(commandHelp);
-    EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"});
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"});
     win->advanceTime(1000);
     EXPECT_TRUE(boxes().empty());
 }
@@ -1353,8 +1352,7 @@ void PrintTo(const helpFailureCase& c, std::ostream* os) {
 class helpFailureTest : public applicationTest, public ::testing::WithParamInterface<helpFailureCase> {};
 
 TEST_P(helpFailureTest, aHelpThatCannotBeShownSaysWhy) {
-    setDesktopOpenRecorder([](const std::string&) {});
-    setRecordedOpeningOutcome(GetParam().outcome);
+    opener.setOutcome(GetParam().outcome);
     // Whatever errno held before must not be the reason shown.
     errno = EPERM;
     win->chooseMenuCommand(commandHelp);
@@ -1389,8 +1387,7 @@ TEST_F(applicationTest, aFailedFileTypeRegistrationIsShownOverTheWindow) {
 }
 
 TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
+    const std::vector<std::string>& opened = opener.opened();
     bool stillOpen = false;
     win->scriptDialogs([&](modalDialog& dialog) {
         auto* about = dynamic_cast<aboutDialog*>(&dialog);
@@ -1409,9 +1406,8 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
 }
 
 TEST_P(helpFailureTest, aHomePageThatCannotBeShownSaysWhyOverTheAboutBox) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
-    setRecordedOpeningOutcome(GetParam().outcome);
+    const std::vector<std::string>& opened = opener.opened();
+    opener.setOutcome(GetParam().outcome);
     errno = EPERM;
     std::vector<std::string> saidWhileOpen;
     bool stillOpen = false;

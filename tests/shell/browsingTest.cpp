@@ -76,12 +76,12 @@ TEST_F(browsingTest, openFileShowsTheProjectFolderAndAsksAboutTheChangedProjectO
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
 
     // PLAY and saving have nothing to act on.
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     win->chooseMenuCommand(commandSave);
     win->advanceTime(0);
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
 }
 
 TEST_F(browsingTest, aNameTappedInTheBrowserBecomesTheOpenProjectAndSavesWithoutAQuestion) {
@@ -105,12 +105,12 @@ TEST_F(browsingTest, thePlaySquarePlaysAProjectWithoutOpeningIt) {
     saveProjectNamed("a", 1);
     win->chooseMenuCommand(commandOpen);
     win->advanceTime(0);
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     tapBrowserLine(0, true);
     win->advanceTime(0);
 
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
-    EXPECT_EQ(headlessPlayerRecord().lastPath, path("a.wav"));
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().lastPath, path("a.wav"));
     EXPECT_TRUE(wavFile::isComplete(path("a.wav")));
     EXPECT_NE(projectBrowser(), nullptr) << "the browser stays";
     EXPECT_EQ(app.project(), nullptr);

@@ -38,13 +38,11 @@ protected:
 // ---- shortcuts
 
 TEST_F(desktopKeysTest, eachShortcutDoesWhatItsMenuCommandDoes) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     press(keySpace);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << "Space plays";
+    EXPECT_EQ(player->record().playCount, playsBefore + 1) << "Space plays";
     press(keyCtrl | keyReturn);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2) << "Ctrl+Enter plays";
+    EXPECT_EQ(player->record().playCount, playsBefore + 2) << "Ctrl+Enter plays";
 
     press(ctrl('S'));
     EXPECT_TRUE(exists(path(std::string(newProjectName) + ".vlm"))) << "Ctrl+S saves";
@@ -58,7 +56,8 @@ TEST_F(desktopKeysTest, eachShortcutDoesWhatItsMenuCommandDoes) {
     EXPECT_TRUE(asked) << "Ctrl+Shift+S asks for the new name";
 
     press(keyF1);
-    EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"}) << "F1 shows the help";
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"})
+        << "F1 shows the help";
 
     project().modified = true;
     win->scriptAnswer(boxAnswer::no);
@@ -323,10 +322,10 @@ TEST_F(desktopKeysTest, onTheAnalyserTheProjectsShortcutsAreItsOwnKeys) {
     win->chooseMenuCommand(commandSpectrum);
     win->advanceTime(0);
     ASSERT_NE(dynamic_cast<screenSpectrum*>(app.currentScreen()), nullptr);
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     press(keySpace);
     press(ctrl('S'));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << "Space plays as PLAY does there";
+    EXPECT_EQ(player->record().playCount, playsBefore + 1) << "Space plays as PLAY does there";
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
     press(ctrl('Q'));
     EXPECT_NE(editor(), nullptr) << "Ctrl+Q leaves the analyser as its Выход does";
