@@ -1,5 +1,7 @@
 #include "editor/formLine.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
 #include "editor/screenFormEditor.h"
@@ -61,16 +63,20 @@ void formLine::tap(int32_t x) {
     const int32_t w = owner->usableWidth(), s = valueColumnWidth(w);
     if (w - x >= s)
         return;
-    owner->openPopup(std::make_unique<menuWindow>(*owner, formMenuItems, x, y + owner->rowHeight / 2, this));
+    owner->openPopup(std::make_unique<menuWindow>(*owner, formMenu(), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void formLine::menuItemChosen(uint32_t index) {
-    static constexpr char shapes[] = {'s', 'm', 'p', 'P'};
-    if (index < 4) {
-        fillFormCurve(*curve, shapes[index]);
-        updateThumbnail();
-    } else if (index == 4) {
+menu formMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuShapeSine, commandShapeSine), item(textId::menuShapeSquare, commandShapeSquare),
+             item(textId::menuShapeSawUp, commandShapeSawUp),
+             item(textId::menuShapeSawDown, commandShapeSawDown),
+             item(textId::menuShapeOther, commandFormEditor)}};
+}
+
+void formLine::menuCommandChosen(int command) {
+    if (command == commandFormEditor) {
         editorContext& editor = editorOf(*this);
         auto [low, high] = formEditorLabels(*effect, editor.sampleRate());
         editor.openChildScreen(std::make_unique<screenFormEditor>(editor, this, curve, low, high));
@@ -79,6 +85,11 @@ void formLine::menuItemChosen(uint32_t index) {
         owner->ui.repaint();
         return;
     }
+    const char shape = formShapeOf(command);
+    if (shape == 0)
+        return;
+    fillFormCurve(*curve, shape);
+    updateThumbnail();
     editorOf(*this).projectChanged();
     owner->ui.repaint();
 }

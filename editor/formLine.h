@@ -3,6 +3,7 @@
 // a standard shape or opens the form editor on it.
 
 #include "effects/formCurve.h"
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -16,7 +17,7 @@ public:
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // Recomputes the 480-column plot from the curve.
     void updateThumbnail();
@@ -35,7 +36,8 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-inline constexpr const char* formMenuItems = "Синусоида\nМеандр\nПила /\nПила \\\nДругая...";
+// "Синусоида", "Меандр", "Пила /", "Пила \\" and "Другая..." that opens the form editor.
+menu formMenu();
 
 // The form editor's axis numbers for the effect's curve: the window start and end in ms under an
 // amplify or acceleration envelope, 0 to half the sample rate under the equalizer's frequency

@@ -1,5 +1,6 @@
 #include "editor/numberLine.h"
 
+#include "editor/editorCommands.h"
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
 #include "engine/messages.h"
@@ -235,7 +236,7 @@ void numberLine::tap(int32_t x) {
         owner->ui.endTapRepetition();
     } else if (kind == kindFrequency) {
         notes = buildNoteMenu(*value);
-        owner->openPopup(std::make_unique<menuWindow>(*owner, notes.items.c_str(), x, y, this));
+        owner->openPopup(std::make_unique<menuWindow>(*owner, noteMenuOf(notes), x, y, this));
         owner->ui.repaint();
     }
 }
@@ -269,8 +270,17 @@ void numberLine::cancelEdit() {
     owner->ui.repaint();
 }
 
-void numberLine::menuItemChosen(uint32_t index) {
-    int32_t chosen = index < notes.frequencies.size() ? notes.frequencies[index] : *value;
+menu noteMenuOf(const noteMenu& notes) {
+    menu m;
+    for (size_t i = 0; i < notes.items.size(); ++i)
+        m.items.push_back(menuItem::entry(notes.items[i], commandFirstNote + int(i)));
+    return m;
+}
+
+void numberLine::menuCommandChosen(int command) {
+    const size_t index = size_t(command - commandFirstNote);
+    int32_t chosen =
+        command >= commandFirstNote && index < size_t(notes.count) ? notes.frequencies[index] : *value;
     if (chosen != *value) {
         *value = clampValue(kind, chosen, editorOf(*this).sampleRate());
         markProject();

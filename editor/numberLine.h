@@ -4,6 +4,7 @@
 
 #include "effects/effectTable.h"
 #include "effects/musicalNotes.h"
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -30,6 +31,9 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& text);
 std::string notANumberText(numberKind kind);
 std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored);
 
+// The note menu's items, each sending its place among the notes after commandFirstNote.
+menu noteMenuOf(const noteMenu& notes);
+
 class numberLine : public scrLine, public editOwner, public menuOwner {
 public:
     numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value);
@@ -39,7 +43,7 @@ public:
     void tap(int32_t x) override;
     void endEdit() override;
     void cancelEdit() override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // Adds step (scaled by how long the stylus is held), clamps, marks the project and redraws
     // the line straight onto the window.

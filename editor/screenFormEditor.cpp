@@ -1,5 +1,7 @@
 #include "editor/screenFormEditor.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/formLine.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -36,29 +38,70 @@ void negate(formCurve& c, size_t count) {
 
 } // namespace
 
-void changeFormCurve(formCurve& c, uint32_t operation) {
-    switch (operation) {
-    case 0: // mirror horizontally: the curve reversed in time
+menu formShapeMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuShapeSine, commandShapeSine), item(textId::menuShapeSquare, commandShapeSquare),
+             item(textId::menuShapeSawUp, commandShapeSawUp),
+             item(textId::menuShapeSawDown, commandShapeSawDown),
+             item(textId::menuShapeTriangle, commandShapeTriangle),
+             item(textId::menuShapePower, commandShapePower), item(textId::menuShapeLine, commandShapeLine)}};
+}
+
+menu formChangeMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuMirrorHorizontally, commandMirrorHorizontally),
+             item(textId::menuMirrorVertically, commandMirrorVertically),
+             item(textId::menuDuplicate, commandDuplicate),
+             item(textId::menuTakeLeftPart, commandTakeLeftPart),
+             item(textId::menuMirrorLeftHorizontally, commandMirrorLeftHorizontally),
+             item(textId::menuMirrorLeftVertically, commandMirrorLeftVertically)}};
+}
+
+char formShapeOf(int command) {
+    switch (command) {
+    case commandShapeSine:
+        return 's';
+    case commandShapeSquare:
+        return 'm';
+    case commandShapeSawUp:
+        return 'p';
+    case commandShapeSawDown:
+        return 'P';
+    case commandShapeTriangle:
+        return 'q';
+    case commandShapePower:
+        return 'e';
+    case commandShapeLine:
+        return 'l';
+    default:
+        return 0;
+    }
+}
+
+void changeFormCurve(formCurve& c, int command) {
+    switch (command) {
+    case commandMirrorHorizontally: // the curve reversed in time
         std::reverse(c.begin(), c.end());
         break;
-    case 1:
+    case commandMirrorVertically:
         negate(c, 1024);
         break;
-    case 2: // duplicate: the odd points, in order, make the upper half; the lower half copies it
+    case commandDuplicate: // duplicate: the odd points, in order, make the upper half; the lower half copies
+                           // it
         for (size_t k = 0; k < 512; ++k)
             c[1023 - k] = c[1023 - 2 * k];
         std::copy(c.begin() + 512, c.end(), c.begin());
         break;
-    case 3: // take the left part: new c[j] = old c[j / 2 + 1], points 1 to 512 each twice
+    case commandTakeLeftPart: // take the left part: new c[j] = old c[j / 2 + 1], points 1 to 512 each twice
         for (size_t k = 0; k < 512; ++k) {
             c[1022 - 2 * k] = c[512 - k];
             c[1023 - 2 * k] = c[1022 - 2 * k];
         }
         break;
-    case 4:
+    case commandMirrorLeftHorizontally:
         std::reverse(c.begin(), c.begin() + 512);
         break;
-    case 5:
+    case commandMirrorLeftVertically:
         negate(c, 512);
         break;
     default:
@@ -182,11 +225,11 @@ void screenFormEditor::tap(uint16_t x, uint16_t y) {
     }
     switch (pressedButton) {
     case 0:
-        openPopup(std::make_unique<menuWindow>(*this, formShapeMenuItems, x, y, this));
+        openPopup(std::make_unique<menuWindow>(*this, formShapeMenu(), x, y, this));
         ui.repaint();
         break;
     case 1:
-        openPopup(std::make_unique<menuWindow>(*this, formChangeMenuItems, x, y, this));
+        openPopup(std::make_unique<menuWindow>(*this, formChangeMenu(), x, y, this));
         ui.repaint();
         break;
     case 2:
@@ -254,11 +297,10 @@ void screenFormEditor::redrawBoxAtOnce() {
     mainWindow->endDirectDrawing();
 }
 
-void screenFormEditor::menuItemChosen(uint32_t index) {
-    static constexpr char shapes[] = {'s', 'm', 'p', 'P', 'q', 'e', 'l'};
-    if (pressedButton == 0 && index < sizeof shapes)
-        fillFormCurve(*curve, shapes[index]);
-    else if (pressedButton == 1)
-        changeFormCurve(*curve, index);
+void screenFormEditor::menuCommandChosen(int command) {
+    if (char shape = formShapeOf(command))
+        fillFormCurve(*curve, shape);
+    else
+        changeFormCurve(*curve, command);
     editor.projectChanged();
 }

@@ -5,6 +5,7 @@
 
 #include "editor/editorContext.h"
 #include "effects/formCurve.h"
+#include "platform/window.h"
 #include "ui/screen.h"
 
 #include <array>
@@ -13,14 +14,12 @@
 
 class formLine;
 
-inline constexpr const char* formShapeMenuItems =
-    "Синусоида\nМеандр\nПила /\nПила \\\nПила /\\\nСтепень\nЛиния";
-inline constexpr const char* formChangeMenuItems = "Отразить горизонтально\n"
-                                                   "Отразить вертикально\n"
-                                                   "Дублировать\n"
-                                                   "Взять левую часть\n"
-                                                   "Отразить гориз. (л)\n"
-                                                   "Отразить вертик. (л)";
+// "Выбрать": the seven built-in shapes.
+menu formShapeMenu();
+// "Изменить": the six transformations of the curve.
+menu formChangeMenu();
+// The fillFormCurve shape of a shape command, or 0 for another command.
+char formShapeOf(int command);
 
 class screenFormEditor : public screen, public menuOwner, public bufferedDrawing {
 public:
@@ -33,7 +32,7 @@ public:
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void tap(uint16_t x, uint16_t y) override;
     void move(uint16_t x, uint16_t y) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // The curve box over curveArea.
     void drawCurveArea(deviceContext& dc);
@@ -59,5 +58,5 @@ private:
     void redrawBoxAtOnce();
 };
 
-// Applies an item of the "Изменить" menu to the curve; other indexes change nothing.
-void changeFormCurve(formCurve& curve, uint32_t operation);
+// Applies a command of the "Изменить" menu to the curve; other commands change nothing.
+void changeFormCurve(formCurve& curve, int command);

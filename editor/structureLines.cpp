@@ -1,5 +1,7 @@
 #include "editor/structureLines.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
@@ -11,21 +13,24 @@
 
 namespace {
 
-// The track menu's items before its effect items.
-constexpr uint32_t firstEffectItem = 2;
-
 constexpr const char* onlyTrackText = "Нельзя удалить единственную дорожку проекта.";
 
 } // namespace
 
-const std::string& trackMenuItems() {
-    static const std::string items = [] {
-        std::string text = "Создать дорожку\nУдалить дорожку";
-        for (const effectKind* kind : effectsInMenuOrder())
-            text += std::string("\n") + kind->menuItem;
-        return text;
-    }();
-    return items;
+menu trackMenu() {
+    menu m{{menuItem::entry(textOf(textId::menuAddTrack), commandAddTrack),
+            menuItem::entry(textOf(textId::menuDeleteTrack), commandDeleteTrack)}};
+    for (const effectKind* kind : effectsInMenuOrder())
+        m.items.push_back(menuItem::entry(kind->menuItem, kind->menuCommand()));
+    return m;
+}
+
+menu effectMenu(bool effectEnabled) {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuDeleteEffect, commandDeleteEffect),
+             item(effectEnabled ? textId::menuDisableEffect : textId::menuEnableEffect, commandToggleEffect),
+             item(textId::menuMoveEffectUp, commandMoveEffectUp),
+             item(textId::menuMoveEffectDown, commandMoveEffectDown)}};
 }
 
 headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex,
@@ -79,23 +84,22 @@ void headerLine::tap(int32_t x) {
         owner->ui.repaint();
         return;
     }
-    owner->openPopup(
-        std::make_unique<menuWindow>(*owner, trackMenuItems().c_str(), x, y + owner->rowHeight / 2, this));
+    owner->openPopup(std::make_unique<menuWindow>(*owner, trackMenu(), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void headerLine::menuItemChosen(uint32_t index) {
+void headerLine::menuCommandChosen(int command) {
     editorContext& editor = editorOf(*this);
     soundProject* open = editor.project();
     if (!open)
         return;
     soundProject& project = *open;
     const uint32_t lengthMs = track->outputLength();
-    if (index == 0) {
+    if (command == commandAddTrack) {
         addTrack(editor, project, std::make_unique<soundTrack>(editor.projects().numbers));
         return;
     }
-    if (index == 1) {
+    if (command == commandDeleteTrack) {
         // Without a track nothing could be added to the project again.
         if (project.tracks.size() < 2) {
             editor.out.showMessage(onlyTrackText, messageIcon::warning);
@@ -109,10 +113,13 @@ void headerLine::menuItemChosen(uint32_t index) {
         deleteTrack(editor, project, trackIndex);
         return;
     }
-    std::vector<const effectKind*> kinds = effectsInMenuOrder();
-    if (index < firstEffectItem || index - firstEffectItem >= kinds.size())
+    const effectKind* kind = nullptr;
+    for (const effectKind* each : effectsInMenuOrder())
+        if (each->menuCommand() == command)
+            kind = each;
+    if (!kind)
         return;
-    uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
+    uint8_t type = kind->identity.typeCode;
     if (type == typeWavFile && !editor.wavFilesToChoose()) {
         editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
         track->expanded = true;
@@ -168,30 +175,28 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void effectLine::tap(int32_t x) {
-    menuText = effect->enabled ? "Удалить\nОтключить\nСместить вверх\nСместить вниз"
-                               : "Удалить\nВключить\nСместить вверх\nСместить вниз";
     owner->openPopup(
-        std::make_unique<menuWindow>(*owner, menuText.c_str(), x, y + owner->rowHeight / 2, this));
+        std::make_unique<menuWindow>(*owner, effectMenu(effect->enabled), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void effectLine::menuItemChosen(uint32_t index) {
+void effectLine::menuCommandChosen(int command) {
     editorContext& editor = editorOf(*this);
     soundProject* project = editor.project();
     if (!project)
         return;
-    switch (index) {
-    case 0:
+    switch (command) {
+    case commandDeleteEffect:
         deleteEffect(editor, *project, effect);
         break;
-    case 1:
+    case commandToggleEffect:
         effect->enabled = !effect->enabled;
         editor.projectChanged();
         break;
-    case 2:
+    case commandMoveEffectUp:
         moveEffect(editor, *project, effect, direction::up);
         break;
-    case 3:
+    case commandMoveEffectDown:
         moveEffect(editor, *project, effect, direction::down);
         break;
     default:

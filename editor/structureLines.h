@@ -4,6 +4,7 @@
 // (its name, a disabled mark, the menu that deletes, switches and moves it). A project without
 // tracks shows one line that adds a track.
 
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <string>
@@ -17,7 +18,7 @@ public:
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     soundTrack* track;
     int trackIndex;
@@ -39,12 +40,13 @@ public:
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
     const soundEffect* lineEffect() const override { return effect; }
 
     soundEffect* effect;
-    std::string menuText; // outlives the menu it feeds
 };
 
-// "Создать дорожку", "Удалить дорожку" and the effect items of the effect table, one a line.
-const std::string& trackMenuItems();
+// "Создать дорожку", "Удалить дорожку" and the effect items of the effect table.
+menu trackMenu();
+// "Удалить", "Отключить" (or "Включить" for a disabled effect), "Сместить вверх", "Сместить вниз".
+menu effectMenu(bool effectEnabled);

@@ -58,9 +58,7 @@ noteMenu buildNoteMenu(int32_t frequencyHz) {
         menu.frequencies[item] = static_cast<uint16_t>(hz);
         char text[64];
         std::snprintf(text, sizeof text, "%s (%u Гц)", notesOfOctave[m].name, hz);
-        if (item > 0)
-            menu.items += '\n';
-        menu.items += text;
+        menu.items.emplace_back(text);
         menu.count = item + 1;
         if (++m > 11) {
             if (divisor == 1)

@@ -174,6 +174,10 @@ void windowCore::compose() {
             dc.setTextColour(ink);
             dc.drawText(item.text, {r.left + px(18), r.top, r.right - px(16), r.bottom},
                         textLeft | textVCentre | textSingleLine);
+            if (item.shortcut != 0)
+                dc.drawText(shortcutText(item.shortcut),
+                            {r.left + px(18), r.top, r.right - px(menuShortcutMargin), r.bottom},
+                            textRight | textVCentre | textSingleLine);
             if (!item.submenu.empty())
                 rightArrow(dc, r.right - px(6), mid, px(8) | 1, ink);
         }

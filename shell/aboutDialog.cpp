@@ -33,7 +33,7 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     frame.drawButton(dc, homeButton, textOf(textId::aboutHomePageButton), dialogFrame::buttonKind::plain);
     okButton =
         rect::at(width - margin - m.scaled(60, 120), homeButton.bottom + margin, m.scaled(60, 120), line);
-    frame.drawButton(dc, okButton, textOf(textId::aboutOkButton), dialogFrame::buttonKind::preselected);
+    frame.drawButton(dc, okButton, textOf(textId::answerOk), dialogFrame::buttonKind::preselected);
 }
 
 void aboutDialog::stylusDown(int32_t x, int32_t y) {

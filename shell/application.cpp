@@ -1,7 +1,9 @@
 #include "shell/application.h"
 
 #include "base/filePath.h"
+#include "base/texts.h"
 #include "base/userFolders.h"
+
 #include "browsers/screenProjectOpen.h"
 #include "browsers/screenWavOpen.h"
 #include "editor/screenProjectEditor.h"
@@ -51,33 +53,42 @@ std::string asPath(const std::string& argument) {
 
 softKeyBar playAndMenuBar(std::vector<menuItem> items) {
     softKeyBar bar;
-    bar.leftText = "PLAY";
+    bar.leftText = textOf(textId::softKeyPlay);
     bar.leftCommand = commandPlay;
-    bar.rightText = "МЕНЮ";
-    bar.rightMenu.items = {menuItem::entry("Выход", commandExit), menuItem::separator()};
+    bar.rightText = textOf(textId::softKeyMenu);
+    bar.rightMenu.items = {menuItem::entry(textOf(textId::menuExit), commandExit, ctrlKey('Q')),
+                           menuItem::separator()};
     bar.rightMenu.items.insert(bar.rightMenu.items.end(), std::make_move_iterator(items.begin()),
                                std::make_move_iterator(items.end()));
     return bar;
 }
 
 softKeyBar mainSoftKeyBar() {
-    const auto item = menuItem::entry;
-    const auto submenu = menuItem::submenuOf;
+    // The keys are those application::shortcut takes for the same commands.
+    const auto item = [](textId text, int command, int key = 0) {
+        return menuItem::entry(textOf(text), command, key);
+    };
+    const auto submenu = [](textId text, std::vector<menuItem> items) {
+        return menuItem::submenuOf(textOf(text), std::move(items));
+    };
     return playAndMenuBar({
-        item("Открыть файл...", commandOpen),
-        item("Сохранить файл", commandSave),
-        item("Сохранить как...", commandSaveAs),
-        item("Создать новый", commandNew),
+        item(textId::menuOpenFile, commandOpen, ctrlKey('O')),
+        item(textId::menuSaveFile, commandSave, ctrlKey('S')),
+        item(textId::menuSaveAs, commandSaveAs, ctrlKey('S') | keyShift),
+        item(textId::menuNewProject, commandNew, ctrlKey('N')),
         menuItem::separator(),
-        item("Справка", commandHelp),
-        item("О программе", commandAbout),
-        submenu("Инструменты",
-                {item("Анализатор спектра", commandSpectrum), item("Очистка памяти", commandCleanUp)}),
-        submenu("Настройки",
-                {submenu("Частота", {item("11025", commandRate11025), item("22050", commandRate22050),
-                                     item("44100", commandRate44100)}),
-                 submenu("Скин", {item("Standart", commandSkinStandart), item("White", commandSkinWhite),
-                                  item("Red", commandSkinRed), item("Blue", commandSkinBlue)})}),
+        item(textId::menuHelp, commandHelp, keyF1),
+        item(textId::menuAbout, commandAbout),
+        submenu(textId::menuTools,
+                {item(textId::menuSpectrum, commandSpectrum), item(textId::menuCleanUp, commandCleanUp)}),
+        submenu(textId::menuSettings,
+                {submenu(textId::menuSampleRate, {item(textId::menuRate11025, commandRate11025),
+                                                  item(textId::menuRate22050, commandRate22050),
+                                                  item(textId::menuRate44100, commandRate44100)}),
+                 submenu(textId::menuSkin, {item(textId::menuSkinStandart, commandSkinStandart),
+                                            item(textId::menuSkinWhite, commandSkinWhite),
+                                            item(textId::menuSkinRed, commandSkinRed),
+                                            item(textId::menuSkinBlue, commandSkinBlue)})}),
     });
 }
 

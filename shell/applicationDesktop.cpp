@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int ctrl(char letter) {
-    return keyCtrl | (keyA + (letter - 'A'));
-}
-
 projectState stateOf(const soundProject& project, const trackNumbers& numbers) {
     return {projectBytes(project), numbers.trackCounter};
 }
@@ -46,26 +42,26 @@ bool application::shortcut(int key) {
     // The analyser has keys of its own and no project commands: PLAY, its menu and leaving it are
     // its only shortcuts.
     if (dynamic_cast<screenSpectrum*>(s) && key != keySpace && key != (keyCtrl | keyReturn) &&
-        key != keyF10 && key != keyAlt && key != ctrl('Q'))
+        key != keyF10 && key != keyAlt && key != ctrlKey('Q'))
         return false;
     switch (key) {
     case keySpace:
     case keyCtrl | keyReturn:
         command(commandPlay);
         return true;
-    case ctrl('S'):
+    case ctrlKey('S'):
         command(commandSave);
         return true;
-    case ctrl('S') | keyShift:
+    case ctrlKey('S') | keyShift:
         command(commandSaveAs);
         return true;
-    case ctrl('O'):
+    case ctrlKey('O'):
         command(commandOpen);
         return true;
-    case ctrl('N'):
+    case ctrlKey('N'):
         command(commandNew);
         return true;
-    case ctrl('Q'):
+    case ctrlKey('Q'):
         command(commandExit);
         return true;
     case keyF1:
@@ -75,11 +71,11 @@ bool application::shortcut(int key) {
     case keyAlt:
         w->openSoftKeyMenu();
         return true;
-    case ctrl('Z'):
+    case ctrlKey('Z'):
         undo();
         return true;
-    case ctrl('Z') | keyShift:
-    case ctrl('Y'):
+    case ctrlKey('Z') | keyShift:
+    case ctrlKey('Y'):
         redo();
         return true;
     case keyEscape:

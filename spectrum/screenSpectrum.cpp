@@ -51,12 +51,10 @@ void screenSpectrum::key(int code) {
         ui.repaint();
         break;
     case keyUp:
-        zoom = zoom * 3 / 2 + 1;
-        ui.repaint();
+        zoomIn();
         break;
     case keyDown:
-        zoom = zoom * 2 / 3;
-        ui.repaint();
+        zoomOut();
         break;
     case keyLetterP:
         peakHold = !peakHold;
@@ -72,12 +70,27 @@ void screenSpectrum::key(int code) {
         break;
     default:
         // The digits 0 to 6 choose 1024 to 65536 points; 7 and 8 choose nothing.
-        if (code >= keyDigit0 && code <= keyDigit0 + 6 && !analysis.selectFftSize(1024 << (code - keyDigit0)))
-            ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
+        if (code >= keyDigit0 && code <= keyDigit0 + 6)
+            chooseFftSize(code - keyDigit0);
         break;
     }
     startHz = std::clamp(startHz, 0, 22050);
     zoom = std::clamp(zoom, 1, 500);
+}
+
+void screenSpectrum::zoomIn() {
+    zoom = std::clamp(zoom * 3 / 2 + 1, 1, 500);
+    ui.repaint();
+}
+
+void screenSpectrum::zoomOut() {
+    zoom = std::clamp(zoom * 2 / 3, 1, 500);
+    ui.repaint();
+}
+
+void screenSpectrum::chooseFftSize(int position) {
+    if (position >= 0 && position <= 6 && !analysis.selectFftSize(1024 << position))
+        ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
 }
 
 void screenSpectrum::showAll() {

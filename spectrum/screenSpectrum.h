@@ -32,6 +32,12 @@ public:
     void key(int code) override;
     // "Показать все".
     void showAll();
+    // "Увеличить" and "Уменьшить", also the Up and Down keys.
+    void zoomIn();
+    void zoomOut();
+    // 1024 << position points, position 0 to 6 as the digit keys choose; the user is told when
+    // there is no memory for the size.
+    void chooseFftSize(int position);
 
     // The strongest entry's frequency and note name, as N shows it; empty without a spectrum.
     std::string peakNoteText() const;

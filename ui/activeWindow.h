@@ -4,6 +4,7 @@
 // then closes them.
 
 #include "platform/deviceContext.h"
+#include "platform/window.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,12 +42,11 @@ public:
 // The lit item of a pop-up menu, as the soft-key menu lights its own.
 inline constexpr colour menuHoverColour = rgb(16, 52, 128);
 
-// Items separated by line feeds; the chosen index goes to the owner. Opens with its top-left at
-// (x, y) and moves to stay on the screen.
+// A menu's items, one a line, with their shortcuts at the right; the chosen item's command goes to
+// the owner. Opens with its top-left at (x, y) and moves to stay on the screen.
 class menuWindow : public activeWindow {
 public:
-    // The items text is borrowed: it must outlive the menu.
-    menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner);
+    menuWindow(screen& on, menu items, int32_t x, int32_t y, menuOwner* owner);
 
     void paint(deviceContext& dc) override;
     bool tap(int32_t x, int32_t y) override;
@@ -54,7 +54,7 @@ public:
     // The item at (x, y), or -1.
     int32_t itemAt(int32_t x, int32_t y) const;
 
-    const char* items;
+    menu items;
     int32_t itemCount;
     int32_t hovered = -1; // the item under the pointer, shown lit
     menuOwner* owner;

@@ -60,7 +60,8 @@ private:
 class menuOwner {
 public:
     virtual ~menuOwner() = default;
-    virtual void menuItemChosen(uint32_t index) = 0;
+    // The command of the item the user chose.
+    virtual void menuCommandChosen(int command) = 0;
 };
 
 class editOwner {

@@ -3,12 +3,14 @@
 // on a headless 480 x 640 window (client 480 x 536, lines 36 pixels high) with a scratch project
 // folder, and helpers that act as the user: taps on rows, held buttons, pop-up menu choices.
 
+#include "editor/editorCommands.h"
 #include "editor/formLine.h"
 #include "editor/numberLine.h"
 #include "editor/screenProjectEditor.h"
 #include "editor/structureLines.h"
 #include "editor/textLine.h"
 #include "effects/effectGenerate.h"
+#include "effects/effectTable.h"
 #include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
@@ -28,6 +30,27 @@
 #include <vector>
 
 namespace editorTesting {
+
+// The track menu's command that adds an effect of the type.
+inline int addCommandOf(uint8_t typeCode) {
+    return findEffectKind(typeCode)->menuCommand();
+}
+
+// The texts of a menu's items, top down.
+inline std::vector<std::string> textsOf(const menu& m) {
+    std::vector<std::string> texts;
+    for (const menuItem& item : m.items)
+        texts.push_back(item.text);
+    return texts;
+}
+
+// The place from the top of the item that sends the command, or -1.
+inline int32_t placeOf(const menu& m, int command) {
+    for (size_t i = 0; i < m.items.size(); ++i)
+        if (m.items[i].command == command)
+            return int32_t(i);
+    return -1;
+}
 
 inline constexpr int32_t row = 36; // the line height of the 480-pixel screen
 inline constexpr int32_t clientWidth = 480;
@@ -145,11 +168,17 @@ protected:
     }
     menuWindow* popupMenu() const { return dynamic_cast<menuWindow*>(popup()); }
 
-    // Taps an item of the open (painted) pop-up menu.
-    void choosePopupItem(int32_t index) {
+    // Taps the item of the open (painted) pop-up menu that sends the command.
+    void choosePopupCommand(int command) {
         menuWindow* menu = popupMenu();
         ASSERT_NE(menu, nullptr);
-        tap(menu->x + 5, menu->y + index * row + row / 2);
+        const int32_t place = placeOf(menu->items, command);
+        ASSERT_GE(place, 0) << "no item of the open menu sends " << command;
+        tap(menu->x + 5, menu->y + place * row + row / 2);
+    }
+    // The texts of the open pop-up menu's items, top down.
+    std::vector<std::string> popupTexts() const {
+        return popupMenu() ? textsOf(popupMenu()->items) : std::vector<std::string>{};
     }
 
     soundProject& project() { return *app.project(); }

@@ -150,13 +150,6 @@ struct noteCase {
     std::vector<uint16_t> frequencies;
 };
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string all;
-    for (size_t i = 0; i < items.size(); ++i)
-        all += (i ? "\n" : "") + items[i];
-    return all;
-}
-
 TEST(noteMenu, offersTenNotesFromFiveSemitonesBelow) {
     const std::vector<std::string> lowest = {"До (16 Гц)",    "До# (17 Гц)", "Ре (18 Гц)",  "Ре# (19 Гц)",
                                              "Ми (21 Гц)",    "Фа (22 Гц)",  "Фа# (23 Гц)", "Соль (25 Гц)",
@@ -183,7 +176,7 @@ TEST(noteMenu, offersTenNotesFromFiveSemitonesBelow) {
     };
     for (const auto& c : cases) {
         noteMenu menu = buildNoteMenu(c.frequency);
-        EXPECT_EQ(menu.items, joined(c.items)) << c.frequency << " Hz";
+        EXPECT_EQ(menu.items, c.items) << c.frequency << " Hz";
         EXPECT_EQ(menu.count, int(c.items.size())) << c.frequency << " Hz";
         for (size_t i = 0; i < c.frequencies.size(); ++i)
             EXPECT_EQ(menu.frequencies[i], c.frequencies[i]) << c.frequency << " Hz, item " << i;
@@ -438,19 +431,19 @@ TEST_F(numberLineTest, theFrequencyLabelOpensTheNoteMenuAtTheLinesTop) {
     tapRow(frequencyRow, labelX);
     menuWindow* menu = popupMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(std::string(menu->items), buildNoteMenu(440).items);
+    EXPECT_EQ(popupTexts(), buildNoteMenu(440).items);
     EXPECT_EQ(menu->itemCount, 10);
     EXPECT_EQ(menu->x, labelX);
     EXPECT_EQ(menu->y, frequencyRow * row);
 
-    choosePopupItem(5); // "Ля (440 Гц)", the current value
+    choosePopupCommand(commandFirstNote + 5); // "Ля (440 Гц)", the current value
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(generator().frequencyHz, 440);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
 
     tapRow(frequencyRow, labelX);
-    choosePopupItem(7); // "Си (494 Гц)"
+    choosePopupCommand(commandFirstNote + 7); // "Си (494 Гц)"
     EXPECT_EQ(generator().frequencyHz, 494);
     EXPECT_TRUE(project().modified);
     EXPECT_FALSE(exists(wav));
@@ -462,7 +455,7 @@ TEST_F(numberLineTest, aChosenNoteIsClampedToHalfTheSampleRate) {
         [](soundProject& p) { dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).frequencyHz = 5000; });
     tapRow(frequencyRow, labelX);
     ASSERT_NE(popupMenu(), nullptr);
-    choosePopupItem(9); // "Соль# (6645 Гц)"
+    choosePopupCommand(commandFirstNote + 9); // "Соль# (6645 Гц)"
     EXPECT_EQ(generator().frequencyHz, 5512);
 }
 

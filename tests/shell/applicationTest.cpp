@@ -468,7 +468,7 @@ TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
 
 TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
     struct recordingOwner : menuOwner {
-        void menuItemChosen(uint32_t) override {}
+        void menuCommandChosen(int) override {}
     } owner;
     screenRenderHost host(app);
     screen& shown = *app.currentScreen();
@@ -482,7 +482,8 @@ TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
     shown.tapPopup(10, 10); // the user's tap closed it
     EXPECT_EQ(popup(), nullptr);
     EXPECT_FALSE(host.popupOpen());
-    auto menuOwned = std::make_unique<menuWindow>(shown, "Один\nДва", 10, 10, &owner);
+    auto menuOwned = std::make_unique<menuWindow>(
+        shown, menu{{menuItem::entry("Один", 1), menuItem::entry("Два", 2)}}, 10, 10, &owner);
     menuWindow* menu = menuOwned.get();
     shown.openPopup(std::move(menuOwned));
     EXPECT_FALSE(host.popupOpen()) << "a menu does not resume a cancelled rendering";
@@ -1657,14 +1658,14 @@ TEST_F(applicationTest, aMovedEffectStaysInViewWhereTheListWasScrolled) {
                 return i;
         return size_t(-1);
     };
-    for (int choice : {2, 3}) { // "Сместить вверх", "Сместить вниз"
+    for (int choice : {commandMoveEffectUp, commandMoveEffectDown}) {
         SCOPED_TRACE(choice);
         editor()->showEffectLine(moved);
         app.repaint();
         win->advanceTime(0);
         ASSERT_GE(editor()->topLine, shownRows) << "the effect is far below the first page";
         tapRow(0, menuX);
-        choosePopupItem(choice);
+        choosePopupCommand(choice);
         ASSERT_NE(editor(), nullptr);
         const size_t at = lineOf(moved);
         ASSERT_NE(at, size_t(-1));

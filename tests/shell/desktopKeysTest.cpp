@@ -148,17 +148,17 @@ TEST_F(desktopKeysTest, everyKindOfChangeIsUndoneAndRedoneAsOneStep) {
         {"a new track",
          [this] {
              tapRow(0, 200);
-             choosePopupItem(0);
+             choosePopupCommand(commandAddTrack);
          }},
         {"a shape",
          [this] {
              tapRow(formRow, 300);
-             choosePopupItem(1); // "Меандр"
+             choosePopupCommand(commandShapeSquare);
          }},
         {"a stroke in the form editor",
          [this] {
              tapRow(formRow, 300);
-             choosePopupItem(4); // "Другая..."
+             choosePopupCommand(commandFormEditor);
              win->injectStylusDown(100, 120);
              win->injectStylusMove(150, 100);
              win->injectStylusMove(300, 80);
@@ -224,13 +224,13 @@ TEST_F(desktopKeysTest, aNewChangeAfterAnUndoClearsTheRedo) {
 
 TEST_F(desktopKeysTest, anUndoneNewTrackIsNumberedAgainAsItWasThen) {
     tapRow(0, 200);
-    choosePopupItem(0); // "Создать дорожку"
+    choosePopupCommand(commandAddTrack);
     ASSERT_EQ(project().tracks.size(), 2u);
     const uint8_t number = project().tracks[1]->number;
     press(ctrl('Z'));
     ASSERT_EQ(project().tracks.size(), 1u);
     tapRow(0, 200);
-    choosePopupItem(0);
+    choosePopupCommand(commandAddTrack);
     ASSERT_EQ(project().tracks.size(), 2u);
     EXPECT_EQ(project().tracks[1]->number, number);
 }

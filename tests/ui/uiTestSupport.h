@@ -73,6 +73,19 @@ public:
     int* aliveCount = nullptr; // lowered by the destructor
 };
 
+// The command a test menu's item sends: its place from the top, plus 100.
+constexpr int itemCommand(int place) {
+    return 100 + place;
+}
+
+// A menu of the texts, each item sending itemCommand of its place.
+inline menu menuOf(const std::vector<std::string>& texts) {
+    menu m;
+    for (size_t i = 0; i < texts.size(); ++i)
+        m.items.push_back(menuItem::entry(texts[i], itemCommand(int(i))));
+    return m;
+}
+
 // A list screen built from a plan of lines; it is also a menu owner logging the chosen items.
 class testListScreen : public screenWithLinesAndScrolling, public menuOwner {
 public:
@@ -91,13 +104,13 @@ public:
             add("Строка " + std::to_string(lines.size()), mark);
     }
 
-    void menuItemChosen(uint32_t index) override {
-        chosen.push_back(index);
-        log.push_back("chosen " + std::to_string(index));
+    void menuCommandChosen(int command) override {
+        chosen.push_back(command);
+        log.push_back("chosen " + std::to_string(command));
     }
 
     eventLog log;
-    std::vector<uint32_t> chosen;
+    std::vector<int> chosen; // commands
 };
 
 inline testLine::testLine(testListScreen* screen, size_t index, std::string label, char mark, bool split)
