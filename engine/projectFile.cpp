@@ -146,8 +146,16 @@ std::string projectFilePath(const soundProject& project, const projectContext& c
     return context.prjPath + project.name + ".vlm";
 }
 
+std::string projectWavName(const std::string& projectName) {
+    return projectName + ".wav";
+}
+
+std::string projectWavPath(const std::string& wavFolder, const std::string& projectName) {
+    return wavFolder + projectWavName(projectName);
+}
+
 std::string projectWavPath(const soundProject& project, const projectContext& context) {
-    return context.wavPath + project.name + ".wav";
+    return projectWavPath(context.wavPath, project.name);
 }
 
 void markChanged(soundProject& project, const projectContext& context) {

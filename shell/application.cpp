@@ -1,6 +1,8 @@
 #include "shell/application.h"
 
+#include "base/filePath.h"
 #include "base/texts.h"
+#include "base/userFolders.h"
 
 #include "browsers/screenProjectOpen.h"
 #include "browsers/screenWavOpen.h"
@@ -31,12 +33,6 @@
 #include <utility>
 
 namespace {
-
-// The folder of a file, ending with '/'.
-std::string parentFolder(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 // The file at path with links and relative parts resolved, so that two spellings of one file
 // compare equal; empty when there is none.
@@ -770,7 +766,7 @@ int runWindowed(int argc, char** argv) {
     settingsRecord settings = loadSettingsWithExamples();
     // Left by saves that a kill or a power cut stopped half-way.
     sweepStaleTemporaries(settings.prjPath);
-    sweepStaleTemporaries(parentFolder(settingsFilePath()));
+    sweepStaleTemporaries(folderOf(settingsFilePath()));
     int code = 0;
     {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);

@@ -1,5 +1,7 @@
 #include "shell/renderCommand.h"
 
+#include "base/filePath.h"
+#include "base/folderWalker.h"
 #include "base/texts.h"
 #include "base/utf8.h"
 #include "effects/effectTable.h"
@@ -20,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -128,11 +129,6 @@ std::string quotedName(const std::string& name) {
     return out.empty() ? "''" : out;
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -162,36 +158,29 @@ constexpr std::string_view scratchPrefix = "velmo-render-";
 // Empties the folder held open as fd (a sound's folder holds files only) and removes it, as name
 // in the folder parent.
 void removeHeldFolder(int fd, int parent, const char* name) {
-    int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr) {
-        while (const dirent* entry = readdir(dir)) {
-            std::string_view file = entry->d_name;
-            if (file != "." && file != "..")
-                unlinkat(fd, entry->d_name, 0);
-        }
-        closedir(dir);
-    } else if (listing >= 0) {
-        close(listing);
+    {
+        folderWalker walker(fd);
+        while (const char* file = walker.next())
+            unlinkat(fd, file, 0);
     }
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Removes the folders that killed renders to standard output left in base: those nobody holds.
 void sweepAbandonedScratchFolders(const std::string& base) {
-    DIR* dir = opendir(base.c_str());
-    if (!dir)
+    if (base.empty())
         return;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
+    folderWalker walker(base);
+    while (const char* entry = walker.next()) {
+        std::string_view name = entry;
         if (name.size() != scratchPrefix.size() + 6 || name.substr(0, scratchPrefix.size()) != scratchPrefix)
             continue;
-        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, true);
+        int fd = takeAbandonedEntry(walker.fd(), entry, true);
         if (fd >= 0) {
-            removeHeldFolder(fd, dirfd(dir), entry->d_name);
+            removeHeldFolder(fd, walker.fd(), entry);
             close(fd);
         }
     }
-    closedir(dir);
 }
 
 // A folder of our own in $TMPDIR for a sound on its way to standard output, gone with the object.
@@ -377,7 +366,7 @@ int renderCommand(int argc, char** argv) {
         newProject(project, projects);
     }
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
-    std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
+    std::string output = options.output ? *options.output : projectWavPath(outputFolder, project.name);
     if (!toStandardOutput && !projectPath.empty() && sameFile(output, projectPath))
         return usageError(formatText(textId::renderOutputIsTheProject, {quotedName(output)}));
 
