@@ -9,6 +9,7 @@ packages=(
   fonts-wine fonts-dejavu-core fonts-dejavu-extra
   xvfb xdotool xauth libx11-dev
   xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
+  gettext
   clang libclang-rt-14-dev
 )
 

@@ -7,6 +7,7 @@
 #include "engine/projectContext.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
@@ -38,7 +39,7 @@ struct editorOnScreen {
                                        programFolder() + "/noise.pcm") {
         win = window::createHeadless({}, app);
         player = soundPlayer::createHeadless();
-        app.start(*win, "", *player);
+        app.start(*win, "", *player, opener);
         win->pumpMessages();
     }
     ~editorOnScreen() {
@@ -50,6 +51,7 @@ struct editorOnScreen {
     application app;
     std::unique_ptr<window> win;
     std::unique_ptr<soundPlayer> player;
+    recordingDesktopOpener opener;
 };
 
 void numberLineStep(benchmark::State& state) {
@@ -78,7 +80,7 @@ void editorRepaint(benchmark::State& state) {
         addEffect(app, project, i, createEffect(typeGenerate, 0));
     // One new editor for all the changes, scrolled to the top as the paint below measures it.
     app.requestRebuild();
-    app.rebuildIfAsked();
+    app.runDeferredChanges();
     screen& shown = *app.currentScreen();
     bitmap picture(480, 536);
     deviceContext dc(picture);

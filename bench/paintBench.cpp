@@ -67,10 +67,20 @@ public:
     }
 };
 
+// A screen context drawing with the skin the benchmark names.
+class benchContext : public uiContext {
+public:
+    benchContext(messages& out, uint32_t skin)
+        : uiContext(displayMetrics::forScreenWidth(480), out), skin(skin) {}
+    uint32_t skinSetting() const override { return skin; }
+
+private:
+    uint32_t skin;
+};
+
 void paintListScreen(benchmark::State& state) {
     stderrMessages out;
-    uiContext ui(displayMetrics::forScreenWidth(480), out);
-    ui.skinSetting = static_cast<uint32_t>(state.range(0));
+    benchContext ui(out, static_cast<uint32_t>(state.range(0)));
     benchScreen screen(ui);
     bitmap picture(clientWidth, clientHeight);
     deviceContext dc(picture);
@@ -91,5 +101,30 @@ void paintListScreen(benchmark::State& state) {
 
 // 0 is "Standart", 1 "White".
 BENCHMARK(paintListScreen)->ArgName("skin")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Text alone: a client area full of lines of Cyrillic and Latin text drawn and measured, as a
+// message box or the help's long lines draw, one glyph after another.
+void drawTextLines(benchmark::State& state) {
+    auto f = createFont({"Tahoma", 28, 400, fontEdges::smooth});
+    bitmap picture(clientWidth, clientHeight);
+    deviceContext dc(picture);
+    dc.selectFont(f);
+    dc.setBackgroundMode(backgroundMode::transparent);
+    const std::string text = "Частота 440 Гц, длительность 1,000 c\nGenerator: sine, 100 %\n";
+    std::string page;
+    for (int i = 0; i < 8; ++i)
+        page += text;
+    size_t characters = 0;
+    for (size_t at = 0; at < page.size(); ++at)
+        characters += (static_cast<unsigned char>(page[at]) & 0xC0) != 0x80;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dc.textExtent(page));
+        dc.drawText(page, {0, 0, clientWidth, clientHeight}, textLeft | textTop);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters));
+}
+
+BENCHMARK(drawTextLines)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,18 +1,20 @@
 #pragma once
-// What the file browsers ask of the program beyond what the editor asks: to make a project from
-// the list the open one, and to play a project or a WAV file without touching the open project.
-
-#include "editor/editorContext.h"
+// What the file browsers ask of the program around them. The project browser makes a project
+// from the list the open one, or plays a project without touching the open one; the WAV browser,
+// shown over the editor, names the file of an effect of the open project, plays a WAV file and
+// goes back to the editor.
 
 #include <memory>
 #include <string>
 
 class soundProject;
+struct projectContext;
 
-class browserContext : public editorContext {
+class projectBrowserContext {
 public:
-    using editorContext::editorContext;
+    virtual ~projectBrowserContext() = default;
 
+    virtual const projectContext& projects() const = 0;
     // The project loaded from the file at path becomes the open one: the program closes the
     // project open now (asking to save it when changed), keeps path as the new project's own
     // file and shows an editor of it, once the current event has returned (the browser that asks
@@ -21,12 +23,18 @@ public:
     // Renders the project when its WAV file is stale and plays it, as PLAY does with the
     // program's render context; the open project and the screen stay as they are.
     virtual void playProject(soundProject& project) = 0;
+};
+
+class wavBrowserContext {
+public:
+    virtual ~wavBrowserContext() = default;
+
+    // The open project, whose effect the choice names; none once the program closed it.
+    virtual soundProject* project() = 0;
+    // The project's sound changed: marks it modified and its WAV file stale.
+    virtual void projectChanged() = 0;
+    // The browser goes back to the screen beneath it once the current event has returned.
+    virtual void closeChildScreen() = 0;
     // Plays the WAV file at path as it is.
     virtual void playWavFile(const std::string& path) = 0;
 };
-
-// The browser context behind a screen context; nullptr when whoever runs the screens has none
-// (the editor's own tests).
-inline browserContext* browsersOf(uiContext& context) {
-    return dynamic_cast<browserContext*>(&context);
-}

@@ -1,5 +1,6 @@
 #include "browsers/fileLine.h"
 
+#include "base/texts.h"
 #include "platform/deviceContext.h"
 #include "ui/skin.h"
 
@@ -51,17 +52,16 @@ void drawInfo(deviceContext& dc, const std::string& info, const rect& area) {
 } // namespace
 
 std::string projectFileInfo(std::time_t modified, uint32_t trackCount, uint32_t effectCount) {
-    char counts[64];
-    std::snprintf(counts, sizeof counts, "%lu дор, %lu эф", static_cast<unsigned long>(trackCount),
-                  static_cast<unsigned long>(effectCount));
-    return dateText(modified) + std::string(infoSeparator) + counts;
+    return dateText(modified) + std::string(infoSeparator) +
+           formatText(textId::projectFileCounts, {std::to_string(trackCount), std::to_string(effectCount)});
 }
 
 std::string wavFileInfo(std::time_t modified, uint32_t sampleRate, uint32_t durationMs) {
-    char sound[64];
-    std::snprintf(sound, sizeof sound, "%lu.%03u сек, %lu Гц", static_cast<unsigned long>(durationMs / 1000),
-                  unsigned(durationMs % 1000), static_cast<unsigned long>(sampleRate));
-    return dateText(modified) + std::string(infoSeparator) + sound;
+    char thousandths[8];
+    std::snprintf(thousandths, sizeof thousandths, "%03u", unsigned(durationMs % 1000));
+    return dateText(modified) + std::string(infoSeparator) +
+           formatText(textId::wavFileSound,
+                      {std::to_string(durationMs / 1000), thousandths, std::to_string(sampleRate)});
 }
 
 fileBrowser::fileBrowser(uiContext& ui, std::string listed) : screenWithLinesAndScrolling(ui) {

@@ -1,12 +1,9 @@
 #include "browsers/folderListing.h"
 
+#include "base/folderWalker.h"
 #include "base/utf8.h"
 
 #include <algorithm>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -174,23 +171,18 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
 
 std::vector<listedFile> listFolder(const std::string& folder, std::string_view extension) {
     std::vector<listedFile> files;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return files;
-    const int fd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
+    folderWalker walker(folder);
+    while (const char* entry = walker.next()) {
+        std::string_view name = entry;
         if (name.empty() || name[0] == '.' || !hasExtension(name, extension))
             continue;
-        // Followed through links, so that a link to a device or a FIFO is refused too; stat
-        // never opens what it looks at.
-        struct stat info;
-        if (fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        // Followed through links, so that a link to a device or a FIFO is refused too.
+        auto status = walker.regularFile(entry, linkRule::follow);
+        if (!status)
             continue;
-        files.push_back({std::string(name), std::string(name.substr(0, name.rfind('.'))), info.st_mtime,
-                         uint64_t(info.st_size)});
+        files.push_back({std::string(name), std::string(name.substr(0, name.rfind('.'))), status->modified,
+                         status->size});
     }
-    closedir(dir);
     std::sort(files.begin(), files.end(), [](const listedFile& a, const listedFile& b) {
         if (a.baseName != b.baseName)
             return readingOrderLess(a.baseName, b.baseName);

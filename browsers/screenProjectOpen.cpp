@@ -1,11 +1,12 @@
 #include "browsers/screenProjectOpen.h"
 
+#include "base/texts.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 
-screenProjectOpen::screenProjectOpen(browserContext& context, std::string listed)
-    : fileBrowser(context, std::move(listed)), context(context) {
-    emptyText = "Нет проектов";
+screenProjectOpen::screenProjectOpen(uiContext& ui, projectBrowserContext& context, std::string listed)
+    : fileBrowser(ui, std::move(listed)), context(context) {
+    emptyText = textOf(textId::noProjectsListed);
     for (const listedFile& file : listFolder(folder, "vlm")) {
         uint32_t tracks = 0, effects = 0;
         // A file that is no project file is left out without a word.

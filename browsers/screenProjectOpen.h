@@ -12,12 +12,12 @@
 class screenProjectOpen : public fileBrowser {
 public:
     // Lists the folder's ".vlm" files (in any letter case) that are project files.
-    screenProjectOpen(browserContext& context, std::string folder);
+    screenProjectOpen(uiContext& ui, projectBrowserContext& context, std::string folder);
 
     void take(fileLine& line) override;
     void play(fileLine& line) override;
 
-    browserContext& context;
+    projectBrowserContext& context;
 
 private:
     // The line's project, loaded; nullptr after the loader told the user why not.

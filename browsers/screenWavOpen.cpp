@@ -1,6 +1,6 @@
 #include "browsers/screenWavOpen.h"
 
-#include "browsers/browserContext.h"
+#include "base/texts.h"
 #include "effects/effectWavFile.h"
 #include "engine/messages.h"
 #include "engine/soundProject.h"
@@ -23,9 +23,10 @@ bool inProject(const soundProject* project, const soundEffect* effect) {
 
 } // namespace
 
-screenWavOpen::screenWavOpen(editorContext& context, std::string listed, effectWavFile* target)
-    : fileBrowser(context, std::move(listed)), context(context), target(target) {
-    emptyText = "Нет WAV файлов";
+screenWavOpen::screenWavOpen(uiContext& ui, wavBrowserContext& context, std::string listed,
+                             effectWavFile* target)
+    : fileBrowser(ui, std::move(listed)), context(context), target(target) {
+    emptyText = textOf(textId::noWavFilesListed);
     for (const listedFile& file : listFolder(folder, "wav")) {
         uint32_t rate = 0, durationMs = 0;
         // A file whose header is refused is left out without a word.
@@ -64,7 +65,7 @@ void screenWavOpen::take(fileLine& line) {
         // The project file keeps names as UTF-16: bytes that are no text would come back as
         // another name, which the effect would never find.
         if (!isWellFormedUtf8(line.fileName)) {
-            context.out.showMessage("Недопустимое имя WAV файла!", messageIcon::error);
+            ui.out.showMessage(textOf(textId::badWavFileName), messageIcon::error);
             return;
         }
         // The real name with its own extension, so that "DRUM.WAV" is the file that plays; the
@@ -73,7 +74,7 @@ void screenWavOpen::take(fileLine& line) {
         context.projectChanged();
     }
     context.closeChildScreen();
-    context.repaint();
+    ui.repaint();
 }
 
 void screenWavOpen::play(fileLine& line) {
@@ -81,9 +82,8 @@ void screenWavOpen::play(fileLine& line) {
     uint32_t rate = 0, durationMs = 0;
     // The file may have changed since it was listed; only one the program reads is handed on.
     if (!wavFile::probe(path, rate, durationMs)) {
-        context.out.showMessage("Неверный формат WAV файла", messageIcon::error);
+        ui.out.showMessage(textOf(textId::badWavFileFormat), messageIcon::error);
         return;
     }
-    if (browserContext* browsers = browsersOf(context))
-        browsers->playWavFile(path);
+    context.playWavFile(path);
 }

@@ -4,18 +4,18 @@
 // effect plays and goes back to the editor; a tap on the play square plays the file. Escape, or
 // a tap on a list with nothing to choose, goes back unchanged; the list's keys scroll.
 
+#include "browsers/browserContext.h"
 #include "browsers/fileLine.h"
 
 #include <string>
 
-class editorContext;
 class effectWavFile;
 
 class screenWavOpen : public fileBrowser {
 public:
     // Lists the folder's ".wav" files (in any letter case) whose header the program reads; a
     // choice goes to target, an effect of the open project.
-    screenWavOpen(editorContext& context, std::string folder, effectWavFile* target);
+    screenWavOpen(uiContext& ui, wavBrowserContext& context, std::string folder, effectWavFile* target);
 
     // Whether the folder holds a WAV file the browser would list: the track menu asks before it
     // adds a WAV-file effect.
@@ -26,6 +26,6 @@ public:
     void take(fileLine& line) override;
     void play(fileLine& line) override;
 
-    editorContext& context;
+    wavBrowserContext& context;
     effectWavFile* target;
 };

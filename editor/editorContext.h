@@ -1,10 +1,11 @@
 #pragma once
-// What the project editor asks of the program around it: the project it shows, where projects
-// live, the sample rate its frequency lines are bounded by, and the rebuild of the editor after a
-// structural change, which the program runs once the event that asked for it has returned (the
-// line and the menu that asked are still on the stack until then).
+// What the project editor and its lines ask of the program around it: the project it shows,
+// where projects live, the sample rate its frequency lines are bounded by, and the structural
+// changes (a rebuild of the editor, a screen over it), which the program runs once the event that
+// asked for them has returned (the line and the menu that asked are still on the stack until
+// then). The form editor a line opens asks what the form editor context offers.
 
-#include "ui/uiContext.h"
+#include "editor/formEditorContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,39 +16,23 @@ class soundEffect;
 class soundProject;
 struct projectContext;
 
-class editorContext : public uiContext {
+class editorContext : public formEditorContext {
 public:
-    using uiContext::uiContext;
-
     // The project the editor shows; none while no project is open.
     virtual soundProject* project() = 0;
     virtual const projectContext& projects() const = 0;
     virtual uint32_t sampleRate() const = 0;
-    // The project's sound changed: marks it modified and its WAV file stale.
-    virtual void projectChanged() = 0;
     // A new editor of the project replaces the current screen after the current event, scrolled so
     // that the effect's line is the first shown when one is given.
     virtual void requestRebuild(const soundEffect* shown = nullptr) = 0;
-    // A screen shown over the current one (the form editor, the WAV browser): the screen beneath
-    // stays alive and comes back when the child closes. Both take effect once the current event
-    // has returned, so the screen that asks may still be on the stack.
+    // A screen shown over the current one (the form editor): the screen beneath stays alive and
+    // comes back when the child closes. It takes effect once the current event has returned, so
+    // the screen that asks may still be on the stack.
     virtual void openChildScreen(std::unique_ptr<screen> child) = 0;
-    virtual void closeChildScreen() = 0;
     // Whether the WAV folder holds a file the WAV browser would offer.
     virtual bool wavFilesToChoose() = 0;
     // Opens the WAV browser on the WAV folder as a child screen (see openChildScreen), a choice
     // there naming the effect's file. When a rebuild was asked in the same event, the browser
     // stands over the rebuilt editor.
     virtual void chooseWavFile(effectWavFile& target) = 0;
-
-    // Where the last step of a freehand stroke ended: a stroke goes on from there, also in a
-    // later form editor.
-    struct strokePoint {
-        uint16_t x = 0, y = 0;
-    };
-    strokePoint lastStroke;
 };
-
-// The editor a line belongs to is always built on an editor context.
-class scrLine;
-editorContext& editorOf(const scrLine& line);

@@ -1,5 +1,7 @@
 #include "editor/formLine.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
 #include "editor/screenFormEditor.h"
@@ -10,20 +12,19 @@
 #include <algorithm>
 #include <limits>
 
-formLine::formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label,
-                   formCurve* curve)
-    : scrLine(owner, std::move(label)), curve(curve), effect(effect) {
+formLine::formLine(screenProjectEditor* owner, soundEffect* effect, std::string label, formCurve* curve)
+    : editorLine(owner, std::move(label)), curve(curve), effect(effect) {
     updateThumbnail();
 }
 
 std::pair<int32_t, int32_t> formEditorLabels(const soundEffect& effect, uint32_t sampleRate) {
     if (effect.typeCode == typeAmplify || effect.typeCode == typeAcceleration) {
-        if (auto* envelope = dynamic_cast<const envelopeEffect*>(&effect)) {
-            // The envelope is stretched over [start, start + length): the right edge is its end.
-            const int64_t end = int64_t(envelope->startMs) + int64_t(envelope->lengthMs);
-            return {envelope->startMs, int32_t(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(),
-                                                                   std::numeric_limits<int32_t>::max()))};
-        }
+        // The effect table makes every effect of these two codes an envelope.
+        const auto& envelope = static_cast<const envelopeEffect&>(effect);
+        // The envelope is stretched over [start, start + length): the right edge is its end.
+        const int64_t end = int64_t(envelope.startMs) + int64_t(envelope.lengthMs);
+        return {envelope.startMs, int32_t(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(),
+                                                              std::numeric_limits<int32_t>::max()))};
     }
     if (effect.typeCode == typeEqualizer)
         return {0, int32_t(sampleRate / 2)};
@@ -61,24 +62,33 @@ void formLine::tap(int32_t x) {
     const int32_t w = owner->usableWidth(), s = valueColumnWidth(w);
     if (w - x >= s)
         return;
-    owner->openPopup(std::make_unique<menuWindow>(*owner, formMenuItems, x, y + owner->rowHeight / 2, this));
+    owner->openPopup(std::make_unique<menuWindow>(*owner, formMenu(), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void formLine::menuItemChosen(uint32_t index) {
-    static constexpr char shapes[] = {'s', 'm', 'p', 'P'};
-    if (index < 4) {
-        fillFormCurve(*curve, shapes[index]);
-        updateThumbnail();
-    } else if (index == 4) {
+menu formMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuShapeSine, commandShapeSine), item(textId::menuShapeSquare, commandShapeSquare),
+             item(textId::menuShapeSawUp, commandShapeSawUp),
+             item(textId::menuShapeSawDown, commandShapeSawDown),
+             item(textId::menuShapeOther, commandFormEditor)}};
+}
+
+void formLine::menuCommandChosen(int command) {
+    if (command == commandFormEditor) {
         editorContext& editor = editorOf(*this);
         auto [low, high] = formEditorLabels(*effect, editor.sampleRate());
-        editor.openChildScreen(std::make_unique<screenFormEditor>(editor, this, curve, low, high));
+        editor.openChildScreen(std::make_unique<screenFormEditor>(owner->ui, editor, this, curve, low, high));
         // Only a change made there marks the project: opening and closing the editor keeps the
         // rendered sound.
         owner->ui.repaint();
         return;
     }
+    const char shape = formShapeOf(command);
+    if (shape == 0)
+        return;
+    fillFormCurve(*curve, shape);
+    updateThumbnail();
     editorOf(*this).projectChanged();
     owner->ui.repaint();
 }

@@ -2,7 +2,9 @@
 // A line showing an effect's form curve as a small filled plot, with a menu that replaces it by
 // a standard shape or opens the form editor on it.
 
+#include "editor/screenProjectEditor.h"
 #include "effects/formCurve.h"
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -10,13 +12,13 @@
 #include <memory>
 #include <utility>
 
-class formLine : public scrLine, public menuOwner {
+class formLine : public editorLine, public menuOwner {
 public:
-    formLine(screenWithLinesAndScrolling* owner, soundEffect* effect, std::string label, formCurve* curve);
+    formLine(screenProjectEditor* owner, soundEffect* effect, std::string label, formCurve* curve);
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // Recomputes the 480-column plot from the curve.
     void updateThumbnail();
@@ -35,7 +37,8 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-inline constexpr const char* formMenuItems = "Синусоида\nМеандр\nПила /\nПила \\\nДругая...";
+// "Синусоида", "Меандр", "Пила /", "Пила \\" and "Другая..." that opens the form editor.
+menu formMenu();
 
 // The form editor's axis numbers for the effect's curve: the window start and end in ms under an
 // amplify or acceleration envelope, 0 to half the sample rate under the equalizer's frequency

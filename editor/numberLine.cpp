@@ -1,5 +1,7 @@
 #include "editor/numberLine.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/editorContext.h"
 #include "editor/parameterLine.h"
 #include "engine/messages.h"
@@ -56,21 +58,19 @@ std::string formatNumber(numberKind kind, int32_t value) {
     char text[64];
     switch (kind) {
     case kindFrequency:
-        std::snprintf(text, sizeof text, "%ld Гц", long(value));
-        break;
+        return formatText(textId::frequencyValue, {std::to_string(value)});
     case kindPercent:
-        std::snprintf(text, sizeof text, "%ld %%", long(value));
-        break;
+        return formatText(textId::percentValue, {std::to_string(value)});
     case kindTime: {
         auto ms = static_cast<uint32_t>(value);
-        std::snprintf(text, sizeof text, "%u,%.3u c", ms / 1000, ms % 1000);
-        break;
+        char thousandths[8];
+        std::snprintf(thousandths, sizeof thousandths, "%.3u", ms % 1000);
+        return formatText(textId::timeValue, {std::to_string(ms / 1000), thousandths});
     }
     case kindCount:
-        if (value > 0)
-            std::snprintf(text, sizeof text, "%ld", long(value));
-        else
-            std::snprintf(text, sizeof text, "∞");
+        if (value <= 0)
+            return textOf(textId::endlessCount);
+        std::snprintf(text, sizeof text, "%ld", long(value));
         break;
     default:
         text[0] = 0;
@@ -148,36 +148,35 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& typed)
 
 std::string notANumberText(numberKind kind) {
     if (kind == kindTime)
-        return "Введите число!\nЦелое - в миллисекундах (1500), с запятой - в секундах (1,5).";
-    return "Введите целое число!";
+        return textOf(textId::typeANumber);
+    return textOf(textId::typeAWholeNumber);
 }
 
 std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored) {
     std::string range;
     switch (kind) {
     case kindFrequency:
-        range = "от 1 до " + std::to_string(sampleRate / 2) + " Гц";
+        range = formatText(textId::frequencyRange, {std::to_string(sampleRate / 2)});
         break;
     case kindPercent:
-        range = "от -1000 до 1000 %";
+        range = textOf(textId::percentRange);
         break;
     case kindTime:
-        range = "от 0,000 до " + formatNumber(kindTime, std::numeric_limits<int32_t>::max());
+        range = formatText(textId::timeRange, {formatNumber(kindTime, std::numeric_limits<int32_t>::max())});
         break;
     case kindCount:
-        range = "от 0 (∞) до " + std::to_string(std::numeric_limits<int32_t>::max());
+        range = formatText(textId::countRange, {std::to_string(std::numeric_limits<int32_t>::max())});
         break;
     }
-    return "Допустимые значения: " + range + ".\nУстановлено " + formatNumber(kind, stored) + ".";
+    return formatText(textId::valueOutOfRange, {range, formatNumber(kind, stored)});
 }
 
-numberLine::numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value)
-    : scrLine(owner, std::move(label)), kind(kind), value(value) {}
+numberLine::numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value)
+    : editorLine(owner, std::move(label)), kind(kind), value(value) {}
 
 numberLine::~numberLine() {
     // The editor can go away with the box still open; the box goes with it.
-    if (owner->ui.currentEditOwner == this)
-        owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
 }
 
 void numberLine::markProject() {
@@ -198,14 +197,14 @@ void numberLine::draw(deviceContext& target, int32_t lineY) {
 
 void numberLine::stepValue(int32_t step) {
     editorContext& editor = editorOf(*this);
-    if (editor.tapRepeatCount > 50)
+    if (owner->ui.tapRepeatCount() > 50)
         step *= 50;
-    else if (editor.tapRepeatCount > 10)
+    else if (owner->ui.tapRepeatCount() > 10)
         step *= 5;
     *value = clampValue(kind, saturate(int64_t(*value) + step), editor.sampleRate());
     markProject();
     // Only this line changes: draw it straight onto the window, so held buttons repeat smoothly.
-    if (window* mainWindow = editor.mainWindow) {
+    if (window* mainWindow = owner->ui.mainWindow()) {
         deviceContext& dc = mainWindow->beginDirectDrawing();
         dc.selectBrush(lightGreyBrush());
         dc.setBackgroundMode(backgroundMode::transparent);
@@ -222,7 +221,7 @@ void numberLine::tap(int32_t x) {
     } else if (d == 1) {
         stepValue(-1);
     } else if (w - x < s) {
-        window* mainWindow = owner->ui.mainWindow;
+        window* mainWindow = owner->ui.mainWindow();
         if (!mainWindow)
             return;
         char initial[32];
@@ -231,11 +230,11 @@ void numberLine::tap(int32_t x) {
             mainWindow->createEditBox(rect::at(w - s - 5, y, s - 2 * r + 7, r - 1), owner->boldFont, initial);
         edit->focus();
         edit->selectAll();
-        owner->ui.currentEditOwner = this;
+        owner->ui.editOpened(*this);
         owner->ui.endTapRepetition();
     } else if (kind == kindFrequency) {
         notes = buildNoteMenu(*value);
-        owner->openPopup(std::make_unique<menuWindow>(*owner, notes.items.c_str(), x, y, this));
+        owner->openPopup(std::make_unique<menuWindow>(*owner, noteMenuOf(notes), x, y, this));
         owner->ui.repaint();
     }
 }
@@ -245,7 +244,7 @@ void numberLine::endEdit() {
     if (typed.size() > 127)
         typed.resize(127);
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
     const std::optional<int64_t> entered = readTypedValue(kind, typed);
     if (!entered) {
@@ -265,12 +264,21 @@ void numberLine::endEdit() {
 
 void numberLine::cancelEdit() {
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
 }
 
-void numberLine::menuItemChosen(uint32_t index) {
-    int32_t chosen = index < notes.frequencies.size() ? notes.frequencies[index] : *value;
+menu noteMenuOf(const noteMenu& notes) {
+    menu m;
+    for (size_t i = 0; i < notes.items.size(); ++i)
+        m.items.push_back(menuItem::entry(notes.items[i], commandFirstNote + int(i)));
+    return m;
+}
+
+void numberLine::menuCommandChosen(int command) {
+    const size_t index = size_t(command - commandFirstNote);
+    int32_t chosen =
+        command >= commandFirstNote && index < size_t(notes.count) ? notes.frequencies[index] : *value;
     if (chosen != *value) {
         *value = clampValue(kind, chosen, editorOf(*this).sampleRate());
         markProject();

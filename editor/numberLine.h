@@ -2,8 +2,10 @@
 // A line that shows and edits one integer parameter: arrow buttons that step it (faster while
 // held), an in-place edit box for typing it, and on frequency lines a menu of musical notes.
 
+#include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/musicalNotes.h"
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <array>
@@ -30,16 +32,19 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& text);
 std::string notANumberText(numberKind kind);
 std::string outOfRangeText(numberKind kind, uint32_t sampleRate, int32_t stored);
 
-class numberLine : public scrLine, public editOwner, public menuOwner {
+// The note menu's items, each sending its place among the notes after commandFirstNote.
+menu noteMenuOf(const noteMenu& notes);
+
+class numberLine : public editorLine, public editOwner, public menuOwner {
 public:
-    numberLine(screenWithLinesAndScrolling* owner, std::string label, numberKind kind, int32_t* value);
+    numberLine(screenProjectEditor* owner, std::string label, numberKind kind, int32_t* value);
     ~numberLine() override;
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
     void endEdit() override;
     void cancelEdit() override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // Adds step (scaled by how long the stylus is held), clamps, marks the project and redraws
     // the line straight onto the window.

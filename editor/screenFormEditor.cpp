@@ -1,5 +1,7 @@
 #include "editor/screenFormEditor.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/formLine.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -36,29 +38,70 @@ void negate(formCurve& c, size_t count) {
 
 } // namespace
 
-void changeFormCurve(formCurve& c, uint32_t operation) {
-    switch (operation) {
-    case 0: // mirror horizontally: the curve reversed in time
+menu formShapeMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuShapeSine, commandShapeSine), item(textId::menuShapeSquare, commandShapeSquare),
+             item(textId::menuShapeSawUp, commandShapeSawUp),
+             item(textId::menuShapeSawDown, commandShapeSawDown),
+             item(textId::menuShapeTriangle, commandShapeTriangle),
+             item(textId::menuShapePower, commandShapePower), item(textId::menuShapeLine, commandShapeLine)}};
+}
+
+menu formChangeMenu() {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuMirrorHorizontally, commandMirrorHorizontally),
+             item(textId::menuMirrorVertically, commandMirrorVertically),
+             item(textId::menuDuplicate, commandDuplicate),
+             item(textId::menuTakeLeftPart, commandTakeLeftPart),
+             item(textId::menuMirrorLeftHorizontally, commandMirrorLeftHorizontally),
+             item(textId::menuMirrorLeftVertically, commandMirrorLeftVertically)}};
+}
+
+char formShapeOf(int command) {
+    switch (command) {
+    case commandShapeSine:
+        return 's';
+    case commandShapeSquare:
+        return 'm';
+    case commandShapeSawUp:
+        return 'p';
+    case commandShapeSawDown:
+        return 'P';
+    case commandShapeTriangle:
+        return 'q';
+    case commandShapePower:
+        return 'e';
+    case commandShapeLine:
+        return 'l';
+    default:
+        return 0;
+    }
+}
+
+void changeFormCurve(formCurve& c, int command) {
+    switch (command) {
+    case commandMirrorHorizontally: // the curve reversed in time
         std::reverse(c.begin(), c.end());
         break;
-    case 1:
+    case commandMirrorVertically:
         negate(c, 1024);
         break;
-    case 2: // duplicate: the odd points, in order, make the upper half; the lower half copies it
+    case commandDuplicate: // duplicate: the odd points, in order, make the upper half; the lower half copies
+                           // it
         for (size_t k = 0; k < 512; ++k)
             c[1023 - k] = c[1023 - 2 * k];
         std::copy(c.begin() + 512, c.end(), c.begin());
         break;
-    case 3: // take the left part: new c[j] = old c[j / 2 + 1], points 1 to 512 each twice
+    case commandTakeLeftPart: // take the left part: new c[j] = old c[j / 2 + 1], points 1 to 512 each twice
         for (size_t k = 0; k < 512; ++k) {
             c[1022 - 2 * k] = c[512 - k];
             c[1023 - 2 * k] = c[1022 - 2 * k];
         }
         break;
-    case 4:
+    case commandMirrorLeftHorizontally:
         std::reverse(c.begin(), c.begin() + 512);
         break;
-    case 5:
+    case commandMirrorLeftVertically:
         negate(c, 512);
         break;
     default:
@@ -66,12 +109,12 @@ void changeFormCurve(formCurve& c, uint32_t operation) {
     }
 }
 
-screenFormEditor::screenFormEditor(editorContext& editor, formLine* line, formCurve* curve, int32_t lowLabel,
-                                   int32_t highLabel)
-    : screen(editor), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
+screenFormEditor::screenFormEditor(uiContext& ui, formEditorContext& editor, formLine* line, formCurve* curve,
+                                   int32_t lowLabel, int32_t highLabel)
+    : screen(ui), editor(editor), curve(curve), lowLabel(lowLabel), highLabel(highLabel) {
     if (line)
         formLineRef = line->weakLink();
-    const bool large = editor.metrics.largeScreen;
+    const bool large = ui.metrics.largeScreen;
     shapeIcon = loadResourceBitmap(large ? shapeIconLarge : shapeIconSmall);
     changeIcon = loadResourceBitmap(large ? changeIconLarge : changeIconSmall);
     okIcon = loadResourceBitmap(large ? okIconLarge : okIconSmall);
@@ -89,14 +132,14 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     width = static_cast<uint16_t>(w);
     height = static_cast<uint16_t>(h);
     dc.fillRect({0, 0, w, h}, backgroundBrush());
-    const displayMetrics& m = editor.metrics;
+    const displayMetrics& m = ui.metrics;
     const int32_t l = m.lineHeight, bottom = l + 12;
     // A framed button: its icon (x, y, width, height within it), then its text from textX on.
     auto drawButton = [&](const rect& box, const std::shared_ptr<const bitmap>& icon,
-                          std::array<int32_t, 4> place, const char* text, int32_t textX) {
+                          std::array<int32_t, 4> place, const std::string& text, int32_t textX) {
         activeSkin->drawFrame(dc, box);
         drawIcon(dc, icon, box.left + place[0], box.top + place[1], place[2], place[3]);
-        if (text)
+        if (!text.empty())
             dc.drawText(text, {box.left + textX, box.top, box.right, box.bottom},
                         textLeft | textVCentre | textSingleLine);
     };
@@ -104,17 +147,17 @@ void screenFormEditor::paint(deviceContext& dc, int32_t w, int32_t h) {
     rect& choose = buttons[0];
     choose = {8, 8, m.scaled(88, 168), bottom};
     drawButton(choose, shapeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(20, 40), m.scaled(16, 32)},
-               "Выбрать", m.scaled(24, 48));
+               textOf(textId::formChooseButton), m.scaled(24, 48));
 
     rect& change = buttons[1];
     const int32_t changeLeft = choose.right + 8;
     change = {changeLeft, 8, changeLeft + m.scaled(80, 160), bottom};
     drawButton(change, changeIcon, {m.scaled(2, 4), m.scaled(3, 6), m.scaled(18, 36), m.scaled(18, 36)},
-               "Изменить", m.scaled(20, 40));
+               textOf(textId::formChangeButton), m.scaled(20, 40));
 
     rect& ok = buttons[2];
     ok = {w - l - 12, 8, w - 8, bottom};
-    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, nullptr, 0);
+    drawButton(ok, okIcon, {m.scaled(3, 4), m.scaled(3, 5), m.scaled(16, 32), m.scaled(16, 32)}, {}, 0);
 
     curveArea = {8, bottom + 6, w - 8, bottom + 137};
     drawCurveArea(dc);
@@ -182,11 +225,11 @@ void screenFormEditor::tap(uint16_t x, uint16_t y) {
     }
     switch (pressedButton) {
     case 0:
-        openPopup(std::make_unique<menuWindow>(*this, formShapeMenuItems, x, y, this));
+        openPopup(std::make_unique<menuWindow>(*this, formShapeMenu(), x, y, this));
         ui.repaint();
         break;
     case 1:
-        openPopup(std::make_unique<menuWindow>(*this, formChangeMenuItems, x, y, this));
+        openPopup(std::make_unique<menuWindow>(*this, formChangeMenu(), x, y, this));
         ui.repaint();
         break;
     case 2:
@@ -218,8 +261,9 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
     // A stroke that goes on from an earlier one starts inside the box whatever that one's box was.
     int32_t px = x, py = y;
     if (!start) {
-        px = std::clamp(int32_t(editor.lastStroke.x), l, r);
-        py = clampY(editor.lastStroke.y);
+        const strokePoint last = editor.lastStroke();
+        px = std::clamp(int32_t(last.x), l, r);
+        py = clampY(last.y);
     }
     // A single tap paints the width of one pixel.
     if (x == px)
@@ -234,14 +278,14 @@ bool screenFormEditor::strokeTo(int32_t x, int32_t y, bool start) {
         for (int32_t j = 0; j < n; ++j)
             (*curve)[size_t(i0 + j * step)] = static_cast<int16_t>(vStart + (j * (vEnd - vStart)) / n);
     }
-    editor.lastStroke = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    editor.strokeEnded({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
     redrawBoxAtOnce();
     editor.projectChanged();
     return true;
 }
 
 void screenFormEditor::redrawBoxAtOnce() {
-    window* mainWindow = editor.mainWindow;
+    window* mainWindow = ui.mainWindow();
     if (!mainWindow)
         return;
     deviceContext& dc = mainWindow->beginDirectDrawing();
@@ -254,11 +298,10 @@ void screenFormEditor::redrawBoxAtOnce() {
     mainWindow->endDirectDrawing();
 }
 
-void screenFormEditor::menuItemChosen(uint32_t index) {
-    static constexpr char shapes[] = {'s', 'm', 'p', 'P', 'q', 'e', 'l'};
-    if (pressedButton == 0 && index < sizeof shapes)
-        fillFormCurve(*curve, shapes[index]);
-    else if (pressedButton == 1)
-        changeFormCurve(*curve, index);
+void screenFormEditor::menuCommandChosen(int command) {
+    if (char shape = formShapeOf(command))
+        fillFormCurve(*curve, shape);
+    else
+        changeFormCurve(*curve, command);
     editor.projectChanged();
 }

@@ -3,8 +3,9 @@
 // built-in shape ("Выбрать"), transformed ("Изменить"), and left with the check-mark button. Every
 // change goes straight into the effect's curve and marks the project changed.
 
-#include "editor/editorContext.h"
+#include "editor/formEditorContext.h"
 #include "effects/formCurve.h"
+#include "platform/window.h"
 #include "ui/screen.h"
 
 #include <array>
@@ -13,27 +14,25 @@
 
 class formLine;
 
-inline constexpr const char* formShapeMenuItems =
-    "Синусоида\nМеандр\nПила /\nПила \\\nПила /\\\nСтепень\nЛиния";
-inline constexpr const char* formChangeMenuItems = "Отразить горизонтально\n"
-                                                   "Отразить вертикально\n"
-                                                   "Дублировать\n"
-                                                   "Взять левую часть\n"
-                                                   "Отразить гориз. (л)\n"
-                                                   "Отразить вертик. (л)";
+// "Выбрать": the seven built-in shapes.
+menu formShapeMenu();
+// "Изменить": the six transformations of the curve.
+menu formChangeMenu();
+// The fillFormCurve shape of a shape command, or 0 for another command.
+char formShapeOf(int command);
 
 class screenFormEditor : public screen, public menuOwner, public bufferedDrawing {
 public:
     // The line that opened the editor is told when the editor goes; the labels are the axis
     // numbers under the box (none when both are 0).
-    screenFormEditor(editorContext& editor, formLine* line, formCurve* curve, int32_t lowLabel,
-                     int32_t highLabel);
+    screenFormEditor(uiContext& ui, formEditorContext& editor, formLine* line, formCurve* curve,
+                     int32_t lowLabel, int32_t highLabel);
     ~screenFormEditor() override;
 
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void tap(uint16_t x, uint16_t y) override;
     void move(uint16_t x, uint16_t y) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     // The curve box over curveArea.
     void drawCurveArea(deviceContext& dc);
@@ -44,7 +43,7 @@ public:
     // The three labels' numbers: low, the midpoint rounded down, high.
     std::array<int64_t, 3> labelValues() const;
 
-    editorContext& editor;
+    formEditorContext& editor;
     formCurve* curve;
     // Dies with the line: the project editor may be rebuilt or dropped while this editor is open.
     std::weak_ptr<formLine> formLineRef;
@@ -59,5 +58,5 @@ private:
     void redrawBoxAtOnce();
 };
 
-// Applies an item of the "Изменить" menu to the curve; other indexes change nothing.
-void changeFormCurve(formCurve& curve, uint32_t operation);
+// Applies a command of the "Изменить" menu to the curve; other commands change nothing.
+void changeFormCurve(formCurve& curve, int command);

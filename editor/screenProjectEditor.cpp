@@ -1,5 +1,6 @@
 #include "editor/screenProjectEditor.h"
 
+#include "base/texts.h"
 #include "editor/formLine.h"
 #include "editor/numberLine.h"
 #include "editor/structureLines.h"
@@ -10,20 +11,16 @@
 
 #include <cstdio>
 
-screenProjectEditor::screenProjectEditor(editorContext& editor)
-    : screenWithLinesAndScrolling(editor), editor(editor) {
+screenProjectEditor::screenProjectEditor(uiContext& ui, editorContext& editor)
+    : screenWithLinesAndScrolling(ui), editor(editor) {
     // The drawn Standart skin keeps its text crisp; the picture skins smooth it.
-    fontEdges smooth = editor.skinSetting != 0 ? fontEdges::smooth : fontEdges::crisp;
-    const displayMetrics& m = editor.metrics;
+    fontEdges smooth = ui.skinSetting() != 0 ? fontEdges::smooth : fontEdges::crisp;
+    const displayMetrics& m = ui.metrics;
     boldFont = createFont({"Tahoma", m.scaled(14, 28), 700, smooth});
     normalFont = createFont({"Tahoma", m.scaled(14, 28), 400, smooth});
 }
 
 screenProjectEditor::~screenProjectEditor() = default;
-
-editorContext& editorOf(const scrLine& line) {
-    return static_cast<editorContext&>(line.owner->ui);
-}
 
 namespace {
 
@@ -57,10 +54,10 @@ private:
 };
 
 void commonTail(editorContext& editor, soundProject& project, const soundEffect* shown = nullptr) {
+    // The rebuilt editor is painted when it comes.
     editor.requestRebuild(shown);
     project.modified = true;
     project.wavStale = true;
-    editor.repaint();
 }
 
 // The chain holding the effect and its position there.
@@ -75,14 +72,15 @@ std::pair<std::vector<std::unique_ptr<soundEffect>>*, size_t> findEffect(soundPr
 
 } // namespace
 
-std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& context, soundProject& project) {
-    auto editor = std::make_unique<screenProjectEditor>(context);
+std::unique_ptr<screenProjectEditor> makeProjectEditor(uiContext& ui, editorContext& context,
+                                                       soundProject& project) {
+    auto editor = std::make_unique<screenProjectEditor>(ui, context);
     lineBuilder build(*editor);
     for (size_t i = 0; i < project.tracks.size(); ++i) {
         soundTrack& track = *project.tracks[i];
-        char label[64];
-        std::snprintf(label, sizeof label, "Дорожка %03u", unsigned(track.number));
-        build.add<headerLine>(label, static_cast<int>(i), &track);
+        char number[16];
+        std::snprintf(number, sizeof number, "%03u", unsigned(track.number));
+        build.add<headerLine>(formatText(textId::trackLabel, {number}), static_cast<int>(i), &track);
         for (auto& effect : track.effects)
             if (effect->typeCode < effectTypeCount)
                 build.effectLines(*effect);

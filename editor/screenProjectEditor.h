@@ -7,6 +7,8 @@
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 class soundProject;
 class soundTrack;
@@ -14,15 +16,31 @@ class soundEffect;
 
 class screenProjectEditor : public screenWithLinesAndScrolling {
 public:
-    explicit screenProjectEditor(editorContext& editor);
+    screenProjectEditor(uiContext& ui, editorContext& editor);
     ~screenProjectEditor() override;
+
+    screenKind kind() const override { return screenKind::projectEditor; }
 
     editorContext& editor;
 };
 
+// A line of the project editor, asking the editor's context what the editor may ask.
+class editorLine : public scrLine {
+public:
+    explicit editorLine(screenProjectEditor* owner, std::string text = {})
+        : scrLine(owner, std::move(text)), context(owner->editor) {}
+
+    editorContext& context;
+};
+
+inline editorContext& editorOf(const editorLine& line) {
+    return line.context;
+}
+
 // A new editor of the project, scrolled to the top; the caller installs it. A project without
 // tracks gets the one line that adds a track.
-std::unique_ptr<screenProjectEditor> makeProjectEditor(editorContext& editor, soundProject& project);
+std::unique_ptr<screenProjectEditor> makeProjectEditor(uiContext& ui, editorContext& editor,
+                                                       soundProject& project);
 
 enum class direction { up, down };
 

@@ -1,5 +1,7 @@
 #include "editor/structureLines.h"
 
+#include "base/texts.h"
+#include "editor/editorCommands.h"
 #include "editor/screenProjectEditor.h"
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
@@ -9,28 +11,24 @@
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
 
-namespace {
-
-// The track menu's items before its effect items.
-constexpr uint32_t firstEffectItem = 2;
-
-constexpr const char* onlyTrackText = "Нельзя удалить единственную дорожку проекта.";
-
-} // namespace
-
-const std::string& trackMenuItems() {
-    static const std::string items = [] {
-        std::string text = "Создать дорожку\nУдалить дорожку";
-        for (const effectKind* kind : effectsInMenuOrder())
-            text += "\n" + textOf(kind->menuItem);
-        return text;
-    }();
-    return items;
+menu trackMenu() {
+    menu m{{menuItem::entry(textOf(textId::menuAddTrack), commandAddTrack),
+            menuItem::entry(textOf(textId::menuDeleteTrack), commandDeleteTrack)}};
+    for (const effectKind* kind : effectsInMenuOrder())
+        m.items.push_back(menuItem::entry(textOf(kind->menuItem), kind->menuCommand()));
+    return m;
 }
 
-headerLine::headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex,
-                       soundTrack* track)
-    : scrLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
+menu effectMenu(bool effectEnabled) {
+    const auto item = [](textId text, int command) { return menuItem::entry(textOf(text), command); };
+    return {{item(textId::menuDeleteEffect, commandDeleteEffect),
+             item(effectEnabled ? textId::menuDisableEffect : textId::menuEnableEffect, commandToggleEffect),
+             item(textId::menuMoveEffectUp, commandMoveEffectUp),
+             item(textId::menuMoveEffectDown, commandMoveEffectDown)}};
+}
+
+headerLine::headerLine(screenProjectEditor* owner, std::string label, int trackIndex, soundTrack* track)
+    : editorLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
     groupMark = track->expanded ? '-' : '+';
 }
 
@@ -79,42 +77,44 @@ void headerLine::tap(int32_t x) {
         owner->ui.repaint();
         return;
     }
-    owner->openPopup(
-        std::make_unique<menuWindow>(*owner, trackMenuItems().c_str(), x, y + owner->rowHeight / 2, this));
+    owner->openPopup(std::make_unique<menuWindow>(*owner, trackMenu(), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void headerLine::menuItemChosen(uint32_t index) {
+void headerLine::menuCommandChosen(int command) {
     editorContext& editor = editorOf(*this);
     soundProject* open = editor.project();
     if (!open)
         return;
     soundProject& project = *open;
     const uint32_t lengthMs = track->outputLength();
-    if (index == 0) {
+    if (command == commandAddTrack) {
         addTrack(editor, project, std::make_unique<soundTrack>(editor.projects().numbers));
         return;
     }
-    if (index == 1) {
+    if (command == commandDeleteTrack) {
         // Without a track nothing could be added to the project again.
         if (project.tracks.size() < 2) {
-            editor.out.showMessage(onlyTrackText, messageIcon::warning);
+            owner->ui.out.showMessage(textOf(textId::onlyTrackCannotGo), messageIcon::warning);
             return;
         }
         // A track's effects are the user's work: ask before they go.
         if (!track->effects.empty() &&
-            editor.out.showMessage("Удалить дорожку и все её эффекты?", messageIcon::warning,
-                                   messageButtons::yesNo) != messageAnswer::yes)
+            owner->ui.out.showMessage(textOf(textId::deleteTrackQuestion), messageIcon::warning,
+                                      messageButtons::yesNo) != messageAnswer::yes)
             return;
         deleteTrack(editor, project, trackIndex);
         return;
     }
-    std::vector<const effectKind*> kinds = effectsInMenuOrder();
-    if (index < firstEffectItem || index - firstEffectItem >= kinds.size())
+    const effectKind* kind = nullptr;
+    for (const effectKind* each : effectsInMenuOrder())
+        if (each->menuCommand() == command)
+            kind = each;
+    if (!kind)
         return;
-    uint8_t type = kinds[index - firstEffectItem]->identity.typeCode;
+    uint8_t type = kind->identity.typeCode;
     if (type == typeWavFile && !editor.wavFilesToChoose()) {
-        editor.out.showMessage("В каталоге нет wav фалов!", messageIcon::warning);
+        owner->ui.out.showMessage(textOf(textId::noWavFilesInFolder), messageIcon::warning);
         track->expanded = true;
         groupMark = '-';
         return;
@@ -127,7 +127,7 @@ void headerLine::menuItemChosen(uint32_t index) {
         editor.chooseWavFile(static_cast<effectWavFile&>(*added));
 }
 
-addTrackLine::addTrackLine(screenWithLinesAndScrolling* owner) : scrLine(owner, "Добавить дорожку") {}
+addTrackLine::addTrackLine(screenProjectEditor* owner) : editorLine(owner, textOf(textId::addTrackLine)) {}
 
 void addTrackLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
@@ -150,8 +150,8 @@ void addTrackLine::tap(int32_t) {
     addTrack(editor, *project, std::move(track));
 }
 
-effectLine::effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect)
-    : scrLine(owner, std::move(label)), effect(effect) {
+effectLine::effectLine(screenProjectEditor* owner, std::string label, soundEffect* effect)
+    : editorLine(owner, std::move(label)), effect(effect) {
     isEffectLine = true;
 }
 
@@ -159,7 +159,7 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
     const int32_t w = owner->usableWidth(), l = owner->ui.metrics.lineHeight, r = owner->rowHeight;
     deviceContext& dc = beginBuffer(target, w, l);
     owner->activeSkin->drawLineBar(dc, w, r, lineBar::whole);
-    std::string shown = text + (effect->enabled ? "" : " (отключено)");
+    const std::string shown = effect->enabled ? text : formatText(textId::disabledEffectLine, {text});
     dc.selectFont(owner->boldFont);
     dc.drawText(shown, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
     owner->activeSkin->drawMenuIcon(dc, w - l + 2, 2);
@@ -168,30 +168,28 @@ void effectLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void effectLine::tap(int32_t x) {
-    menuText = effect->enabled ? "Удалить\nОтключить\nСместить вверх\nСместить вниз"
-                               : "Удалить\nВключить\nСместить вверх\nСместить вниз";
     owner->openPopup(
-        std::make_unique<menuWindow>(*owner, menuText.c_str(), x, y + owner->rowHeight / 2, this));
+        std::make_unique<menuWindow>(*owner, effectMenu(effect->enabled), x, y + owner->rowHeight / 2, this));
     owner->ui.repaint();
 }
 
-void effectLine::menuItemChosen(uint32_t index) {
+void effectLine::menuCommandChosen(int command) {
     editorContext& editor = editorOf(*this);
     soundProject* project = editor.project();
     if (!project)
         return;
-    switch (index) {
-    case 0:
+    switch (command) {
+    case commandDeleteEffect:
         deleteEffect(editor, *project, effect);
         break;
-    case 1:
+    case commandToggleEffect:
         effect->enabled = !effect->enabled;
         editor.projectChanged();
         break;
-    case 2:
+    case commandMoveEffectUp:
         moveEffect(editor, *project, effect, direction::up);
         break;
-    case 3:
+    case commandMoveEffectDown:
         moveEffect(editor, *project, effect, direction::down);
         break;
     default:

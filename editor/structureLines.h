@@ -4,6 +4,8 @@
 // (its name, a disabled mark, the menu that deletes, switches and moves it). A project without
 // tracks shows one line that adds a track.
 
+#include "editor/screenProjectEditor.h"
+#include "platform/window.h"
 #include "ui/screenWithLinesAndScrolling.h"
 
 #include <string>
@@ -11,13 +13,13 @@
 class soundTrack;
 class soundEffect;
 
-class headerLine : public scrLine, public menuOwner {
+class headerLine : public editorLine, public menuOwner {
 public:
-    headerLine(screenWithLinesAndScrolling* owner, std::string label, int trackIndex, soundTrack* track);
+    headerLine(screenProjectEditor* owner, std::string label, int trackIndex, soundTrack* track);
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
 
     soundTrack* track;
     int trackIndex;
@@ -25,26 +27,27 @@ public:
 
 // The one line of a project without tracks, drawn like a track's header: a tap gives the
 // project the new project's track, a generator on "Дорожка 001" (or the next number).
-class addTrackLine : public scrLine {
+class addTrackLine : public editorLine {
 public:
-    explicit addTrackLine(screenWithLinesAndScrolling* owner);
+    explicit addTrackLine(screenProjectEditor* owner);
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
 };
 
-class effectLine : public scrLine, public menuOwner {
+class effectLine : public editorLine, public menuOwner {
 public:
-    effectLine(screenWithLinesAndScrolling* owner, std::string label, soundEffect* effect);
+    effectLine(screenProjectEditor* owner, std::string label, soundEffect* effect);
 
     void draw(deviceContext& dc, int32_t y) override;
     void tap(int32_t x) override;
-    void menuItemChosen(uint32_t index) override;
+    void menuCommandChosen(int command) override;
     const soundEffect* lineEffect() const override { return effect; }
 
     soundEffect* effect;
-    std::string menuText; // outlives the menu it feeds
 };
 
-// "Создать дорожку", "Удалить дорожку" and the effect items of the effect table, one a line.
-const std::string& trackMenuItems();
+// "Создать дорожку", "Удалить дорожку" and the effect items of the effect table.
+menu trackMenu();
+// "Удалить", "Отключить" (or "Включить" for a disabled effect), "Сместить вверх", "Сместить вниз".
+menu effectMenu(bool effectEnabled);

@@ -5,12 +5,11 @@
 #include "platform/window.h"
 #include "ui/skin.h"
 
-textLine::textLine(screenWithLinesAndScrolling* owner, std::string label, std::optional<std::string>* value)
-    : scrLine(owner, std::move(label)), value(value) {}
+textLine::textLine(screenProjectEditor* owner, std::string label, std::optional<std::string>* value)
+    : editorLine(owner, std::move(label)), value(value) {}
 
 textLine::~textLine() {
-    if (owner->ui.currentEditOwner == this)
-        owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
 }
 
 void textLine::draw(deviceContext& target, int32_t lineY) {
@@ -22,7 +21,7 @@ void textLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void textLine::tap(int32_t) {
-    window* mainWindow = owner->ui.mainWindow;
+    window* mainWindow = owner->ui.mainWindow();
     if (!mainWindow)
         return;
     if (!*value)
@@ -31,14 +30,14 @@ void textLine::tap(int32_t) {
     edit = mainWindow->createEditBox(rect::at(w - s - 5, y, s + 7, r - 1), owner->boldFont, **value);
     edit->focus();
     edit->selectAll();
-    owner->ui.currentEditOwner = this;
+    owner->ui.editOpened(*this);
     owner->ui.endTapRepetition();
 }
 
 void textLine::endEdit() {
     *value = edit ? edit->text() : std::string();
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
     // Marked even when the text stayed the same.
     editorOf(*this).projectChanged();
@@ -46,7 +45,7 @@ void textLine::endEdit() {
 
 void textLine::cancelEdit() {
     edit.reset();
-    owner->ui.currentEditOwner = nullptr;
+    owner->ui.editClosed(*this);
     owner->ui.repaint();
 }
 

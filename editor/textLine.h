@@ -2,7 +2,7 @@
 // A line showing a label and a text held by another object, edited in place; the WAV-file
 // effect's "Файл" line is its one use, and there a tap chooses the file instead.
 
-#include "ui/screenWithLinesAndScrolling.h"
+#include "editor/screenProjectEditor.h"
 
 #include <memory>
 #include <optional>
@@ -11,9 +11,9 @@
 class editBox;
 class effectWavFile;
 
-class textLine : public scrLine, public editOwner {
+class textLine : public editorLine, public editOwner {
 public:
-    textLine(screenWithLinesAndScrolling* owner, std::string label, std::optional<std::string>* value);
+    textLine(screenProjectEditor* owner, std::string label, std::optional<std::string>* value);
     ~textLine() override;
 
     void draw(deviceContext& dc, int32_t y) override;
@@ -27,7 +27,7 @@ public:
 
 class wavFileLine : public textLine {
 public:
-    wavFileLine(screenWithLinesAndScrolling* owner, std::string label, std::optional<std::string>* value,
+    wavFileLine(screenProjectEditor* owner, std::string label, std::optional<std::string>* value,
                 effectWavFile* effect)
         : textLine(owner, std::move(label), value), effect(effect) {}
 

@@ -28,7 +28,7 @@ bool failToStart(renderContext& context) {
 bool effectRecord::process(sampleBuffer& buffer, renderContext& context) {
     captureService* capture = context.capture;
     if (!capture) {
-        context.showMessage(textOf(textId::recorderNotFound), messageIcon::information);
+        context.showMessage(textOf(textId::noCaptureDevice), messageIcon::information);
         return failToStart(context);
     }
     // The analyser's capture is open: two captures must not share the one device.

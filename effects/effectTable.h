@@ -31,6 +31,9 @@ struct effectParameter {
 };
 using parameterList = std::vector<effectParameter>;
 
+// The track menu's commands that add an effect: one for each type code.
+inline constexpr int firstAddEffectCommand = 41100;
+
 struct effectKind {
     effectIdentity identity;
     // The track menu's item that adds the effect, and its position among the effect items.
@@ -38,6 +41,9 @@ struct effectKind {
     int menuPosition;
     std::unique_ptr<soundEffect> (*construct)(uint32_t lengthMs);
     parameterList (*parameters)(soundEffect& effect);
+
+    // The track menu's command that adds the effect.
+    constexpr int menuCommand() const { return firstAddEffectCommand + identity.typeCode; }
 };
 
 // The entry of a type code 0 to 8; nullptr for any other.

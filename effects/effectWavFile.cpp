@@ -108,7 +108,7 @@ bool effectWavFile::checkName(renderContext& context) const {
     }
     // A name from a project file must not lead out of the WAV folder.
     if (!isPlainFileName(*fileName)) {
-        context.showMessage(textOf(textId::wavFileNameInvalid), messageIcon::error);
+        context.showMessage(textOf(textId::badWavFileName), messageIcon::error);
         return false;
     }
     return true;

@@ -63,9 +63,7 @@ noteMenu buildNoteMenu(int32_t frequencyHz) {
     for (int item = 0; item < 10; ++item) {
         auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
         menu.frequencies[item] = static_cast<uint16_t>(hz);
-        if (item > 0)
-            menu.items += '\n';
-        menu.items += noteItem(notesOfOctave[m], hz);
+        menu.items.push_back(noteItem(notesOfOctave[m], hz));
         menu.count = item + 1;
         if (++m > 11) {
             if (divisor == 1)

@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The note menu for a frequency: up to ten items "Name (N Гц)" around it and their frequencies.
 struct noteMenu {
-    std::string items;
+    std::vector<std::string> items;
     std::array<uint16_t, 32> frequencies{};
     int count = 0;
 };

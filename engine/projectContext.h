@@ -26,6 +26,10 @@ void newProject(soundProject& project, const projectContext& context);
 // prjPath + name + ".vlm" and wavPath + name + ".wav".
 std::string projectFilePath(const soundProject& project, const projectContext& context);
 std::string projectWavPath(const soundProject& project, const projectContext& context);
+// The file a project's sound is rendered into: the project's name with ".wav", in the folder
+// wavFolder (which ends with '/') for the path.
+std::string projectWavName(const std::string& projectName);
+std::string projectWavPath(const std::string& wavFolder, const std::string& projectName);
 
 // The project's content changed: mark it modified and delete its rendered WAV file once.
 void markChanged(soundProject& project, const projectContext& context);

@@ -144,8 +144,16 @@ std::string projectFilePath(const soundProject& project, const projectContext& c
     return context.prjPath + project.name + ".vlm";
 }
 
+std::string projectWavName(const std::string& projectName) {
+    return projectName + ".wav";
+}
+
+std::string projectWavPath(const std::string& wavFolder, const std::string& projectName) {
+    return wavFolder + projectWavName(projectName);
+}
+
 std::string projectWavPath(const soundProject& project, const projectContext& context) {
-    return context.wavPath + project.name + ".wav";
+    return projectWavPath(context.wavPath, project.name);
 }
 
 void markChanged(soundProject& project, const projectContext& context) {
@@ -234,7 +242,7 @@ bool closeProject(soundProject& project, const projectContext& context) {
         case messageAnswer::yes:
             // Changes the user chose to keep are never dropped by a save that failed.
             if (!saveProject(project, context)) {
-                context.out.showMessage(textOf(textId::fileSaveFailed), messageIcon::error);
+                context.out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
                 return false;
             }
             break;

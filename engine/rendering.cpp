@@ -1,5 +1,6 @@
 #include "engine/rendering.h"
 
+#include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/renderContext.h"
 #include "engine/soundFileWriter.h"
@@ -218,7 +219,7 @@ renderOutcome renderProject(soundProject& project, const std::string& wavPath, r
 
 bool renderAndPlay(soundProject& project, renderContext& context) {
     renderHost& host = context.host;
-    std::string wavPath = context.wavPath + project.name + ".wav";
+    std::string wavPath = projectWavPath(context.wavPath, project.name);
     host.commitOpenEdit();
 
     // Only the file this context wrote for the project as it stands is its sound: one of an earlier

@@ -1,19 +1,16 @@
 #include "engine/safeFile.h"
 
+#include "base/filePath.h"
+#include "base/folderWalker.h"
+
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Root passes every permission check, yet a file without any write bit is one its user protected.
 bool userMayWrite(const std::string& path, const struct stat& info) {
@@ -119,8 +116,12 @@ bool fileReplacement::open(const std::string& path, bool syncToDisk) {
     exists = lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return false;
-    if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(target, old))) {
-        errno = S_ISREG(old.st_mode) ? EACCES : S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && !userMayWrite(target, old)) {
+        errno = EACCES;
         return false;
     }
 
@@ -214,20 +215,17 @@ bool isTemporaryFileName(const std::string& name) {
 }
 
 void sweepStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir)) {
-        if (!isTemporaryFileName(entry->d_name))
+    folderWalker walker(folder);
+    while (const char* name = walker.next()) {
+        if (!isTemporaryFileName(name))
             continue;
         // Locked, it stays so while it goes: no writer can be in the middle of it.
-        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, false);
+        int fd = takeAbandonedEntry(walker.fd(), name, false);
         if (fd >= 0) {
-            unlinkat(dirfd(dir), entry->d_name, 0);
+            unlinkat(walker.fd(), name, 0);
             close(fd);
         }
     }
-    closedir(dir);
 }
 
 bool holdMadeEntry(int fd, const std::string& path) {

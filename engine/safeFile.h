@@ -18,8 +18,8 @@ std::string resolveLinks(const std::string& path);
 // Writes a new file through fill into a temporary file beside path's target, then renames it over
 // the target only when fill succeeded and the data was flushed and synced. The old file's mode
 // (and, where allowed, its owner) carry over; a target that is no regular file or that the user
-// may not write is refused. The temporary file is gone after every failure, and those that killed
-// writes left in the folder go before it is made.
+// may not write is refused (errno then says which). The temporary file is gone after every failure,
+// and those that killed writes left in the folder go before it is made.
 // With syncToDisk false the data is not waited for on the disk, and an old file swaps names with
 // the new one before it is removed: the swap stays whole for a kill or a full disk, only a power
 // loss right after may lose the sound; for files that can be made again, such as a rendered sound,

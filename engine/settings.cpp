@@ -5,28 +5,12 @@
 #include "engine/settingsFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-// The folder a base-directory variable names when it is an absolute path, or the one below the
-// home; empty without either.
-std::string environmentFolder(const char* variable, const char* belowHome) {
-    const char* value = std::getenv(variable);
-    if (value && *value == '/')
-        return value;
-    const std::string home = homeFolder();
-    return home.empty() ? home : home + belowHome;
-}
-
-// Far beyond the accounts of any system; a bound on what is read.
-constexpr uint64_t largestAccountsFile = uint64_t(64) << 20;
 
 // Beyond any sound card; twice it still fits the 32-bit byte rate of a WAV header.
 constexpr long long highestSampleRate = 1000000;
@@ -50,55 +34,8 @@ std::optional<uint32_t> numberSetting(const std::optional<std::string>& text) {
 
 } // namespace
 
-std::string programFolder() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    std::string exe(path, static_cast<size_t>(n));
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
-}
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    // The account's entry, read from the file itself: a statically linked program cannot load the
-    // modules of other account sources (it crashes in them). A home the entry names that does not
-    // exist, such as "/nonexistent", is none.
-    std::FILE* accounts = openRegularFile("/etc/passwd", largestAccountsFile);
-    if (!accounts)
-        return std::string();
-    std::string found;
-    std::vector<char> buffer(4096);
-    passwd entry, *read = nullptr;
-    for (int error; (error = fgetpwent_r(accounts, &entry, buffer.data(), buffer.size(), &read)) != ENOENT;) {
-        // A line longer than the buffer is read again with a larger one.
-        if (error == ERANGE && buffer.size() < (size_t(1) << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0)
-            break;
-        if (read->pw_uid == getuid()) {
-            struct stat info;
-            if (read->pw_dir && read->pw_dir[0] == '/' && stat(read->pw_dir, &info) == 0 &&
-                S_ISDIR(info.st_mode))
-                found = read->pw_dir;
-            break;
-        }
-    }
-    std::fclose(accounts);
-    return found;
-}
-
-std::string dataHomeFolder() {
-    return environmentFolder("XDG_DATA_HOME", "/.local/share");
-}
-
 std::string settingsFilePath() {
-    const std::string config = environmentFolder("XDG_CONFIG_HOME", "/.config");
+    const std::string config = configHomeFolder();
     return config.empty() ? config : config + "/velmo/settings.ini";
 }
 

@@ -2,6 +2,8 @@
 // The program's settings, read at start and written back at exit by whoever owns them.
 
 #include "base/result.h"
+// The settings' places are made from the user's folders, which their users look up there too.
+#include "base/userFolders.h"
 
 #include <cstdint>
 #include <string>
@@ -17,15 +19,6 @@ struct settingsRecord {
 };
 
 inline constexpr const char* settingsKey = "SOFTWARE\\VELMO";
-
-// The executable's folder, without a trailing '/'.
-std::string programFolder();
-// The user's home: $HOME, or where HOME is unset or empty the folder the user's entry of
-// /etc/passwd gives, when it exists; empty when there is none. A shared folder never stands in
-// for it.
-std::string homeFolder();
-// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; empty without a home.
-std::string dataHomeFolder();
 
 // The settings file: $XDG_CONFIG_HOME/velmo/settings.ini (~/.config when XDG_CONFIG_HOME is not an
 // absolute path); empty without a home.

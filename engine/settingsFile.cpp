@@ -1,5 +1,6 @@
 #include "engine/settingsFile.h"
 
+#include "base/filePath.h"
 #include "engine/safeFile.h"
 
 #include <cerrno>
@@ -162,8 +163,7 @@ bool writeSettingsValue(const std::string& file, const std::string& key, const s
     std::string contents;
     for (const settingsLine& line : lines)
         contents += line.text + (line.crLf ? "\r\n" : "\n");
-    auto slash = file.rfind('/');
-    if (slash != std::string::npos && !makeFolders(file.substr(0, slash)))
+    if (!makeFolders(folderOf(file)))
         return false;
     return replaceFile(file, [&contents](std::FILE* f) {
         return std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();

@@ -231,7 +231,7 @@ std::FILE* openStretch(const std::string& fileName, uint32_t targetRate, uint32_
         return nullptr;
     wavFile& format = place.format;
     if (!format.readHeader(file.file)) {
-        out.showMessage(textOf(textId::wavFormatError), messageIcon::error);
+        out.showMessage(textOf(textId::badWavFileFormat), messageIcon::error);
         return nullptr;
     }
     // Two interleaved channels read as one would play both at half speed; refuse them.

@@ -4,6 +4,8 @@
 
 #include "platform/audioCapture.h"
 
+#include "base/texts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -30,15 +32,15 @@ bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t 
                                 std::string& error) {
     stopCapture();
     if (!source) {
-        error = noCaptureDeviceText;
+        error = textOf(textId::noCaptureDevice);
         return false;
     }
     if (bitsPerSample != 16 || rate == 0 || bytes < 2) {
-        error = "Неподдерживаемый формат записи звука";
+        error = textOf(textId::captureFormatUnsupported);
         return false;
     }
     if (!allocate(buffer, bytes / 2)) {
-        error = "Недостаточно памяти для записи звука";
+        error = textOf(textId::captureOutOfMemory);
         return false;
     }
     sizeRefused.store(false, std::memory_order_release);

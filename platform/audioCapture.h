@@ -40,9 +40,6 @@ public:
     static std::unique_ptr<captureSource> createMissing(std::string reason);
 };
 
-// The message of a machine without any capture device.
-inline constexpr const char* noCaptureDeviceText = "Устройство записи звука не найдено";
-
 class audioCapture {
 public:
     // The recorded samples and the byte count; returns true to go on capturing.

@@ -3,6 +3,8 @@
 
 #include "platform/geometry.h"
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,5 +35,7 @@ private:
 
 // PNG files (8-bit RGB or RGBA; alpha is dropped on reading). False on any error.
 bool savePng(const bitmap& picture, const std::string& path);
+// The PNG file's bytes into a stream open for writing, which stays open.
+bool writePng(const bitmap& picture, std::FILE* file);
 bool loadPng(const std::string& path, bitmap& picture);
 bool decodePng(const unsigned char* bytes, size_t size, bitmap& picture);

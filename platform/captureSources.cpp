@@ -2,6 +2,7 @@
 // a made-up signal on a thread of their own at their own pace, as a device would.
 
 #include "base/regularFile.h"
+#include "base/texts.h"
 #include "base/wavFormat.h"
 #include "platform/audioCapture.h"
 #include "platform/quietStderr.h"
@@ -25,13 +26,13 @@ public:
         close();
         quietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("Звуковая система недоступна (") + SDL_GetError() + ")";
+            error = formatText(textId::soundSystemUnavailable, {SDL_GetError()});
             return false;
         }
         subsystemStarted = true;
         // -1 means the backend cannot tell; opening the default device then says.
         if (SDL_GetNumAudioDevices(1) == 0) {
-            error = noCaptureDeviceText;
+            error = textOf(textId::noCaptureDevice);
             close();
             return false;
         }
@@ -47,7 +48,7 @@ public:
         // No changes allowed: SDL converts to the rate and format asked for.
         device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &got, 0);
         if (device == 0) {
-            error = std::string(noCaptureDeviceText) + " (" + SDL_GetError() + ")";
+            error = formatText(textId::noCaptureDeviceBecause, {SDL_GetError()});
             close();
             return false;
         }
@@ -145,7 +146,7 @@ protected:
         if (!samples.empty())
             return true;
         if (!load()) {
-            error = "Не удалось прочитать файл " + path;
+            error = formatText(textId::captureFileUnreadable, {path});
             return false;
         }
         return true;

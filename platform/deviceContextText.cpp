@@ -40,13 +40,9 @@ bool isLineBreak(char32_t c) {
     return c == U'\n' || c == U'\r';
 }
 
-// Width of a line; line feeds left in a single line take no room.
+// Width of a line; line feeds left in a single line take no room, as the fonts measure them.
 int32_t measure(font& f, std::string_view line) {
-    int32_t width = 0;
-    for (size_t at = 0; at < line.size();)
-        if (char32_t c = nextCharacter(line, at); !isLineBreak(c))
-            width += f.glyph(c).advance;
-    return width;
+    return f.lineWidth(line);
 }
 
 uint8_t blendChannel(uint8_t over, uint8_t under, unsigned alpha) {
@@ -62,12 +58,13 @@ colour blend(colour over, colour under, unsigned alpha) {
 // Lays the glyph's coverage over the bitmap in the colour, inside the area only.
 void paintGlyph(bitmap& target, const rect& area, const glyphImage& g, int32_t penX, int32_t baseline,
                 colour c) {
-    if (!g.coverage)
+    const uint8_t* image = g.coverage();
+    if (!image)
         return;
     int32_t left = penX + g.left, top = baseline - g.top;
     rect box = rect::at(left, top, g.width, g.height).intersected(area);
     for (int32_t y = box.top; y < box.bottom; ++y) {
-        const uint8_t* coverage = g.coverage + size_t(y - top) * size_t(g.width);
+        const uint8_t* coverage = image + size_t(y - top) * size_t(g.width);
         colour* pixels = target.row(y);
         for (int32_t x = box.left; x < box.right; ++x) {
             unsigned alpha = coverage[x - left];
@@ -118,7 +115,7 @@ int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned f
             char32_t c = nextCharacter(line, at);
             if (isLineBreak(c))
                 continue;
-            const glyphImage& g = f.glyph(c);
+            const glyphImage g = f.glyph(c);
             paintGlyph(target(), area, g, penX, baseline, textColour());
             penX += g.advance;
         }

@@ -207,27 +207,23 @@ std::optional<faceFile> resolveFace(const std::string& family, int32_t weight) {
     return face;
 }
 
-struct cachedGlyph {
-    glyphImage image;
-    std::vector<uint8_t> pixels;
-};
-
-// Keeps the glyph images of one font; images stay where they are until the cache is cleared.
+// Keeps the glyph images of one font. A full cache starts again empty; the images handed out
+// share their pixels and outlive it.
 class glyphCache {
 public:
+    // The reference is good while the font's lock is held.
     template <typename render> const glyphImage& get(char32_t character, render&& make) {
         if (auto known = glyphs.find(character); known != glyphs.end())
-            return known->second.image;
+            return known->second;
         if (glyphs.size() >= maxCachedGlyphs)
-            glyphs.clear(); // only the last image returned has to stay valid
-        cachedGlyph& entry = glyphs[character];
+            glyphs.clear();
+        glyphImage& entry = glyphs[character];
         make(entry);
-        entry.image.coverage = entry.pixels.empty() ? nullptr : entry.pixels.data();
-        return entry.image;
+        return entry;
     }
 
 private:
-    std::unordered_map<char32_t, cachedGlyph> glyphs;
+    std::unordered_map<char32_t, glyphImage> glyphs;
 };
 
 class freeTypeFont final : public font {
@@ -282,7 +278,7 @@ public:
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
 
-    const glyphImage& glyph(char32_t character) override {
+    glyphImage glyph(char32_t character) override {
         std::lock_guard lock(fontMutex());
         return glyphLocked(character);
     }
@@ -323,10 +319,10 @@ private:
     }
 
     const glyphImage& glyphLocked(char32_t character) {
-        return cache.get(character, [&](cachedGlyph& entry) { render(character, entry); });
+        return cache.get(character, [&](glyphImage& image) { render(character, image); });
     }
 
-    void render(char32_t character, cachedGlyph& entry) {
+    void render(char32_t character, glyphImage& image) {
         if (isLineBreak(character))
             return; // line breaks are the layout's business and draw nothing
         // Index 0 is the face's .notdef glyph, what a missing character shows.
@@ -347,25 +343,25 @@ private:
             if (widenAdvance)
                 advance += strength;
         }
-        entry.image.advance = int32_t((advance + 32) >> 6);
+        image.advance = int32_t((advance + 32) >> 6);
         if (FT_Render_Glyph(slot, renderMode) != 0)
             return;
 
         const FT_Bitmap& source = slot->bitmap;
-        entry.image.left = slot->bitmap_left;
-        entry.image.top = slot->bitmap_top;
-        entry.image.width = int32_t(source.width);
-        entry.image.height = int32_t(source.rows);
+        image.left = slot->bitmap_left;
+        image.top = slot->bitmap_top;
+        image.width = int32_t(source.width);
+        image.height = int32_t(source.rows);
         if (source.width == 0 || source.rows == 0 || !source.buffer)
             return;
-        entry.pixels.assign(size_t(source.width) * source.rows, 0);
+        auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(source.width) * source.rows, 0);
         unsigned grays = source.num_grays > 1 ? source.num_grays - 1 : 1;
         for (unsigned y = 0; y < source.rows; ++y) {
             // A negative pitch means the rows are stored bottom up.
             const unsigned char* row =
                 source.pitch >= 0 ? source.buffer + size_t(y) * size_t(source.pitch)
                                   : source.buffer + size_t(source.rows - 1 - y) * size_t(-source.pitch);
-            uint8_t* out = entry.pixels.data() + size_t(y) * source.width;
+            uint8_t* out = pixels->data() + size_t(y) * source.width;
             for (unsigned x = 0; x < source.width; ++x) {
                 if (source.pixel_mode == FT_PIXEL_MODE_MONO)
                     out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
@@ -373,6 +369,7 @@ private:
                     out[x] = uint8_t(std::min(255u, unsigned(row[x]) * 255 / grays));
             }
         }
+        image.pixels = std::move(pixels);
     }
 
     fontRequest specified;
@@ -398,35 +395,36 @@ public:
         box.left = std::max(1, pixelHeight / 16);
         box.advance = box.left + box.width + std::max(1, pixelHeight / 10);
         int32_t line = isBold(wanted.weight) && box.width > 4 && box.height > 4 ? 2 : 1;
-        pixels.assign(size_t(box.width) * size_t(box.height), 0);
+        std::vector<uint8_t> pixels(size_t(box.width) * size_t(box.height), 0);
         for (int32_t y = 0; y < box.height; ++y)
             for (int32_t x = 0; x < box.width; ++x)
                 if (x < line || y < line || x >= box.width - line || y >= box.height - line)
                     pixels[size_t(y) * size_t(box.width) + size_t(x)] = 255;
-        box.coverage = pixels.data();
+        box.pixels = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
         space.advance = box.advance;
     }
 
     const fontRequest& request() const override { return specified; }
     int32_t ascent() const override { return ascentPixels; }
     int32_t descent() const override { return descentPixels; }
-    const glyphImage& glyph(char32_t character) override {
-        if (isLineBreak(character))
-            return nothing;
-        return character == U' ' ? space : box;
-    }
+    glyphImage glyph(char32_t character) override { return imageOf(character); }
     int32_t lineWidth(std::string_view utf8) override {
         int32_t width = 0;
         for (size_t at = 0; at < utf8.size();)
-            width += glyph(nextCharacter(utf8, at)).advance;
+            width += imageOf(nextCharacter(utf8, at)).advance;
         return width;
     }
 
 private:
     fontRequest specified;
     int32_t ascentPixels = 0, descentPixels = 0;
+    const glyphImage& imageOf(char32_t character) const {
+        if (isLineBreak(character))
+            return nothing;
+        return character == U' ' ? space : box;
+    }
+
     glyphImage box, space, nothing;
-    std::vector<uint8_t> pixels;
 };
 
 int32_t usableHeight(int32_t pixelHeight) {

@@ -22,12 +22,16 @@ struct fontRequest {
 };
 
 // A glyph's coverage, 0 to 255 per pixel, placed relative to the pen position on the baseline.
+// Each copy shares the pixels it was made with, so it stays whole whatever the font's cache drops.
 struct glyphImage {
     int32_t left = 0; // from the pen position to the image's left column
     int32_t top = 0;  // from the baseline up to the image's top row
     int32_t width = 0, height = 0;
-    int32_t advance = 0;               // pen movement in pixels
-    const uint8_t* coverage = nullptr; // width * height values, rows top to bottom
+    int32_t advance = 0; // pen movement in pixels
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+
+    // width * height values, rows top to bottom; null when the glyph has no pixels.
+    const uint8_t* coverage() const { return pixels && !pixels->empty() ? pixels->data() : nullptr; }
 };
 
 class font {
@@ -37,9 +41,9 @@ public:
     virtual int32_t ascent() const = 0;  // pixels above the baseline
     virtual int32_t descent() const = 0; // pixels below it (positive)
     int32_t cellHeight() const { return ascent() + descent(); }
-    // The image of one Unicode character; valid until the next call. A character the face lacks
-    // comes out as its replacement glyph.
-    virtual const glyphImage& glyph(char32_t character) = 0;
+    // The image of one Unicode character, the caller's to keep. A character the face lacks comes
+    // out as its replacement glyph.
+    virtual glyphImage glyph(char32_t character) = 0;
     // Width in pixels of one line of text (no line feeds).
     virtual int32_t lineWidth(std::string_view utf8) = 0;
 };

@@ -171,7 +171,7 @@ bool loadPng(const std::string& path, bitmap& picture) {
     return ok && decodePng(bytes.data(), bytes.size(), picture);
 }
 
-bool savePng(const bitmap& picture, const std::string& path) {
+bool writePng(const bitmap& picture, std::FILE* file) {
     if (picture.width() <= 0 || picture.height() <= 0)
         return false;
     std::vector<png_byte> pixels;
@@ -194,20 +194,23 @@ bool savePng(const bitmap& picture, const std::string& path) {
         return false;
     }
 
+    writeStructs structs;
+    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (structs.png)
+        structs.info = png_create_info_struct(structs.png);
+    if (!structs.info)
+        return false;
+    png_init_io(structs.png, file);
+    return writeAll(structs.png, structs.info, &picture, rows.data());
+}
+
+bool savePng(const bitmap& picture, const std::string& path) {
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    bool ok = false;
-    {
-        writeStructs structs;
-        structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-        if (structs.png)
-            structs.info = png_create_info_struct(structs.png);
-        if (structs.info) {
-            png_init_io(structs.png, file);
-            ok = writeAll(structs.png, structs.info, &picture, rows.data());
-        }
-    }
+    bool ok = writePng(picture, file);
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
         std::remove(path.c_str());

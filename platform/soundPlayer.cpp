@@ -1,17 +1,17 @@
-// Sound output and the desktop's file opener. The real player reads a PCM WAV file, converts it to
-// the output device's format on the audio thread with an SDL audio stream and plays it once or
-// looping; without an output device it keeps time as if it played. The headless player only
-// checks the file and records what it was asked. openWithDesktop starts xdg-open without a shell.
+// Sound output. The real player reads a PCM WAV file, converts it to the output device's format on
+// the audio thread with an SDL audio stream and plays it once or looping; without an output device
+// it keeps time as if it played. The headless player only checks the file and records what it was
+// asked.
 
 #include "platform/soundPlayer.h"
 #include "base/regularFile.h"
+#include "base/texts.h"
 #include "base/wavFormat.h"
 #include "platform/quietStderr.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,16 +19,9 @@
 #include <fcntl.h>
 #include <new>
 #include <optional>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -114,8 +107,7 @@ public:
             return true;
         }
         // No device, or it cannot take this format: keep the sound's time in silence.
-        lastProblem = device == 0 ? openProblem
-                                  : "the output device cannot take the sound: " + std::string(SDL_GetError());
+        lastProblem = device == 0 ? openProblem : formatText(textId::outputRefusesSound, {SDL_GetError()});
         stopVoice();
         const wavFormat& layout = sound->layout;
         silentActive = layout.frames() > 0;
@@ -244,59 +236,6 @@ private:
     std::chrono::steady_clock::time_point silentEnd;
 };
 
-headlessPlayerState& headlessState() {
-    static headlessPlayerState state;
-    return state;
-}
-
-// Plays nothing and keeps no time: a sound plays until it is stopped or replaced. A refused file
-// is recorded as the last request but not counted as a play.
-class headlessSoundPlayer : public soundPlayer {
-public:
-    bool play(const std::string& wavPath, bool loop) override {
-        headlessPlayerState& state = headlessState();
-        fileCloser file{openRegularFile(wavPath)};
-        bool accepted = probeWav(file.file).has_value();
-        state.lastPath = wavPath;
-        state.lastLoop = loop;
-        state.isPlaying = accepted;
-        if (accepted)
-            ++state.playCount;
-        return accepted;
-    }
-
-    std::string problem() const override {
-        const headlessPlayerState& state = headlessState();
-        return state.isPlaying ? state.outputProblem : std::string();
-    }
-
-    void stop() override {
-        headlessPlayerState& state = headlessState();
-        state.isPlaying = false;
-        ++state.stopCount;
-    }
-
-    bool playing() const override { return headlessState().isPlaying; }
-};
-
-std::function<void(const std::string&)>& desktopRecorder() {
-    static std::function<void(const std::string&)> recorder;
-    return recorder;
-}
-
-recordedOpeningOutcome& recordedOutcome() {
-    static recordedOpeningOutcome outcome;
-    return outcome;
-}
-
-struct spawnAttributes {
-    posix_spawnattr_t value;
-    spawnAttributes() { posix_spawnattr_init(&value); }
-    ~spawnAttributes() { posix_spawnattr_destroy(&value); }
-    spawnAttributes(const spawnAttributes&) = delete;
-    spawnAttributes& operator=(const spawnAttributes&) = delete;
-};
-
 } // namespace
 
 std::unique_ptr<soundPlayer> soundPlayer::createReal() {
@@ -307,92 +246,18 @@ std::unique_ptr<soundPlayer> soundPlayer::createHeadless() {
     return std::make_unique<headlessSoundPlayer>();
 }
 
-const headlessPlayerState& headlessPlayerRecord() {
-    return headlessState();
+bool headlessSoundPlayer::play(const std::string& wavPath, bool loop) {
+    fileCloser file{openRegularFile(wavPath)};
+    bool accepted = probeWav(file.file).has_value();
+    state.lastPath = wavPath;
+    state.lastLoop = loop;
+    state.isPlaying = accepted;
+    if (accepted)
+        ++state.playCount;
+    return accepted;
 }
 
-void setHeadlessOutputProblem(const std::string& problem) {
-    headlessState().outputProblem = problem;
-}
-
-bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) {
-    auto opening = std::make_shared<desktopOpening>();
-    if (watch)
-        *watch = opening;
-    if (desktopRecorder()) {
-        desktopRecorder()(pathOrUrl);
-        if (recordedOutcome().spawnError != 0) {
-            errno = recordedOutcome().spawnError;
-            return false;
-        }
-        opening->end(recordedOutcome().exitCode);
-        return true;
-    }
-    // A NUL would cut the argument short; a leading '-' would make it an option of xdg-open.
-    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return false;
-    }
-    std::string argument = pathOrUrl.front() == '-' ? "./" + pathOrUrl : pathOrUrl;
-    std::string program = "xdg-open";
-    char* arguments[] = {program.data(), argument.data(), nullptr};
-
-    // The handler must not inherit our blocked or ignored signals, nor die with our Ctrl+C.
-    spawnAttributes attributes;
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes.value, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes.value, &signals);
-    posix_spawnattr_setpgroup(&attributes.value, 0);
-    posix_spawnattr_setflags(&attributes.value,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t child = 0;
-    // The spawn reports its error as its result, not in errno.
-    if (int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ)) {
-        errno = error;
-        return false;
-    }
-    auto reap = [child, opening] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        opening->end(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    };
-    // xdg-open may run as long as the handler does, so it is reaped on a thread of its own.
-    try {
-        std::thread(reap).detach();
-    } catch (const std::system_error&) {
-        reap();
-    }
-    return true;
-}
-
-void setDesktopOpenRecorder(std::function<void(const std::string&)> recorder) {
-    desktopRecorder() = std::move(recorder);
-    recordedOutcome() = {};
-}
-
-void setRecordedOpeningOutcome(recordedOpeningOutcome outcome) {
-    recordedOutcome() = outcome;
-}
-
-std::string desktopOpeningProblem(int exitCode) {
-    switch (exitCode) {
-    case 0:
-        return {};
-    case 1:
-        return "xdg-open: error in command line syntax";
-    case 2:
-        return "xdg-open: the file does not exist";
-    case 3:
-        return "xdg-open: no program that opens this kind of file was found";
-    case 4:
-        return "xdg-open: the program that opens the file failed";
-    case -1:
-        return "xdg-open was stopped by a signal";
-    default:
-        return "xdg-open ended with code " + std::to_string(exitCode);
-    }
+void headlessSoundPlayer::stop() {
+    state.isPlaying = false;
+    ++state.stopCount;
 }

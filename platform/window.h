@@ -4,6 +4,7 @@
 // on the left, "МЕНЮ" on the right opening its menu upwards). Two backends share this interface:
 // a real one on SDL2 and a headless one for tests and the command line. SDL never shows here.
 
+#include "base/texts.h"
 #include "platform/deviceContext.h"
 #include "platform/geometry.h"
 
@@ -48,17 +49,27 @@ inline constexpr int keyWithoutModifiers(int code) {
     return code & ~keyModifiers;
 }
 
+// The key code of Ctrl with a letter, as keyDown receives it.
+inline constexpr int ctrlKey(char letter) {
+    return keyCtrl | (keyA + (letter - 'A'));
+}
+
+// One item of a menu, as data: what it says, the command it sends, its mark, the submenu it opens
+// and the desktop key that does the same, shown at the item's right.
 struct menuItem {
     std::string text; // empty with command 0 and no submenu: a separator
     int command = 0;  // sent when chosen
     bool radioMark = false;
     std::vector<menuItem> submenu;
+    int shortcut = 0; // a key code as keyDown receives it; 0 for none
 
     bool isSeparator() const { return text.empty() && command == 0 && submenu.empty(); }
     static menuItem separator() { return {}; }
-    static menuItem entry(std::string text, int command) { return {std::move(text), command, false, {}}; }
+    static menuItem entry(std::string text, int command, int shortcut = 0) {
+        return {std::move(text), command, false, {}, shortcut};
+    }
     static menuItem submenuOf(std::string text, std::vector<menuItem> items) {
-        return {std::move(text), 0, false, std::move(items)};
+        return {std::move(text), 0, false, std::move(items), 0};
     }
 };
 
@@ -66,11 +77,15 @@ struct menu {
     std::vector<menuItem> items;
     // The item of a command anywhere in the tree, or nullptr.
     menuItem* find(int command);
+    const menuItem* find(int command) const;
 };
 
 // Marks the item of checkedCommand among the items of firstCommand to lastCommand and unmarks the
 // others, as a menu's radio group.
 void checkRadioItem(menu& m, int firstCommand, int lastCommand, int checkedCommand);
+
+// A key as desktop menus name it: "Ctrl+Shift+S", "F1", "Up", "3"; empty for 0.
+std::string shortcutText(int key);
 
 struct softKeyBar {
     std::string leftText;
@@ -148,7 +163,7 @@ struct windowConfig {
     // Each screen pixel shown as zoom x zoom desktop pixels at first; 0: the largest that fits the
     // desktop. The real window may then be resized; the picture keeps whole factors.
     int32_t zoom = 1;
-    std::string title = "Velmo Sound Tool";
+    std::string title = textOf(textId::programTitle);
 };
 
 class window {

@@ -1,6 +1,7 @@
 // The finished screen picture: the application's client picture between the title strip and the
 // soft-key bar, and the platform's own parts over it in order: edit boxes, menus, message boxes.
 
+#include "base/texts.h"
 #include "platform/windowInternal.h"
 
 #include <algorithm>
@@ -173,6 +174,10 @@ void windowCore::compose() {
             dc.setTextColour(ink);
             dc.drawText(item.text, {r.left + px(18), r.top, r.right - px(16), r.bottom},
                         textLeft | textVCentre | textSingleLine);
+            if (item.shortcut != 0)
+                dc.drawText(shortcutText(item.shortcut),
+                            {r.left + px(18), r.top, r.right - px(menuShortcutMargin), r.bottom},
+                            textRight | textVCentre | textSingleLine);
             if (!item.submenu.empty())
                 rightArrow(dc, r.right - px(6), mid, px(8) | 1, ink);
         }
@@ -209,11 +214,11 @@ void windowCore::compose() {
             fill(dc, b, down ? highlight : buttonFace);
             frame(dc, b, 1, black);
             dc.setTextColour(down ? white : black);
-            const char* label = box->buttonAnswers[i] == boxAnswer::ok    ? "OK"
-                                : box->buttonAnswers[i] == boxAnswer::yes ? "Да"
-                                : box->buttonAnswers[i] == boxAnswer::no  ? "Нет"
-                                                                          : "Отмена";
-            dc.drawText(label, b, textCentre | textVCentre | textSingleLine);
+            const textId label = box->buttonAnswers[i] == boxAnswer::ok    ? textId::answerOk
+                                 : box->buttonAnswers[i] == boxAnswer::yes ? textId::answerYes
+                                 : box->buttonAnswers[i] == boxAnswer::no  ? textId::answerNo
+                                                                           : textId::answerCancel;
+            dc.drawText(textOf(label), b, textCentre | textVCentre | textSingleLine);
         }
     }
 }

@@ -27,6 +27,10 @@ inline void frame(deviceContext& dc, const rect& r, int32_t thickness, colour c)
 
 } // namespace windowDrawing
 
+// A soft-key menu's shortcut column: the space before it and after it, in unscaled pixels.
+inline constexpr int32_t menuShortcutGap = 20;
+inline constexpr int32_t menuShortcutMargin = 10;
+
 struct openMenu {
     std::vector<menuItem>* items = nullptr;
     rect box;

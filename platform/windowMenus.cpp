@@ -3,6 +3,8 @@
 
 #include "platform/windowInternal.h"
 
+#include "base/texts.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -41,6 +43,48 @@ menuItem* menu::find(int command) {
     return findIn(items, command);
 }
 
+const menuItem* menu::find(int command) const {
+    return const_cast<menu*>(this)->find(command);
+}
+
+std::string shortcutText(int key) {
+    if (key == 0)
+        return {};
+    // A key without a name has none with its modifiers either.
+    if (key & keyCtrl) {
+        std::string rest = shortcutText(key & ~keyCtrl);
+        return rest.empty() ? rest : formatText(textId::shortcutWithCtrl, {rest});
+    }
+    if (key & keyShift) {
+        std::string rest = shortcutText(key & ~keyShift);
+        return rest.empty() ? rest : formatText(textId::shortcutWithShift, {rest});
+    }
+    if ((key >= keyA && key <= keyZ) || (key >= keyDigit0 && key <= keyDigit0 + 9))
+        return std::string(1, char(key));
+    if (key >= keyF1 && key < keyF1 + 12)
+        return formatText(textId::keyNameFunction, {std::to_string(key - keyF1 + 1)});
+    switch (key) {
+    case keyUp:
+        return textOf(textId::keyNameUp);
+    case keyDown:
+        return textOf(textId::keyNameDown);
+    case keyLeft:
+        return textOf(textId::keyNameLeft);
+    case keyRight:
+        return textOf(textId::keyNameRight);
+    case keySpace:
+        return textOf(textId::keyNameSpace);
+    case keyReturn:
+        return textOf(textId::keyNameEnter);
+    case keyEscape:
+        return textOf(textId::keyNameEscape);
+    case keyDelete:
+        return textOf(textId::keyNameDelete);
+    default:
+        return {};
+    }
+}
+
 void checkRadioItem(menu& m, int firstCommand, int lastCommand, int checkedCommand) {
     markIn(m.items, firstCommand, lastCommand, checkedCommand);
 }
@@ -51,10 +95,15 @@ int windowCore::openMenuCount() const {
 
 void windowCore::placeMenu(openMenu& m, const rect* parentBox, const rect* parentItem) {
     int32_t border = px(1), itemHeight = px(22), separatorHeight = px(8);
-    int32_t widest = 0;
-    for (auto& item : *m.items)
+    int32_t widest = 0, widestShortcut = 0;
+    for (auto& item : *m.items) {
         widest = std::max(widest, menuFont->lineWidth(item.text));
+        widestShortcut = std::max(widestShortcut, menuFont->lineWidth(shortcutText(item.shortcut)));
+    }
     int32_t w = 2 * border + px(18) + widest + px(8) + px(16);
+    // The shortcuts make a column of their own at the right, apart from the longest text.
+    if (widestShortcut > 0)
+        w = 2 * border + px(18) + widest + px(menuShortcutGap) + widestShortcut + px(menuShortcutMargin);
     int32_t h = 2 * border;
     for (auto& item : *m.items)
         h += item.isSeparator() ? separatorHeight : itemHeight;

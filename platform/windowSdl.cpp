@@ -3,6 +3,7 @@
 // button acts as the stylus. The loop sleeps in SDL_WaitEventTimeout until input, the next timer
 // or a paint request from another thread.
 
+#include "base/texts.h"
 #include "platform/quietStderr.h"
 #include "platform/resources.h"
 #include "platform/sdlKeys.h"
@@ -64,7 +65,7 @@ public:
             started = SDL_InitSubSystem(SDL_INIT_VIDEO);
         }
         if (started != 0)
-            return failed("SDL video");
+            return failed(textId::videoNotStarted);
         videoStarted = true;
         // Without a display SDL falls back to drivers that draw nowhere: a window nobody can see
         // or close. Only a driver the user asked for by name is taken then.
@@ -73,8 +74,7 @@ public:
         if (driver && (!asked || !*asked) &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
              std::strcmp(driver, "evdev") == 0)) {
-            std::fprintf(stderr, "Cannot open a window: no display was found (DISPLAY and WAYLAND_DISPLAY "
-                                 "are unset or cannot be reached)\n");
+            std::fprintf(stderr, "%s\n", textOf(textId::noDisplayFound).c_str());
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -91,15 +91,15 @@ public:
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         });
         if (!sdl)
-            return failed("the window");
+            return failed(textId::windowNotCreated);
         SDL_SetWindowMinimumSize(sdl, core.screenWidth(), core.screenHeight());
         renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer)
             renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer)
-            return failed("the renderer");
+            return failed(textId::rendererNotCreated);
         if (!makeTexture(core.screenWidth(), core.screenHeight()))
-            return failed("the texture");
+            return failed(textId::textureNotCreated);
         if (auto icon = loadResourceBitmap(101)) {
             bitmap copy = *icon;
             if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -120,8 +120,8 @@ public:
     int runModal(modalDialog& dialog) override { return core.modalDialogLoop(dialog); }
 
 private:
-    bool failed(const char* what) {
-        std::fprintf(stderr, "Cannot create %s: %s\n", what, SDL_GetError());
+    bool failed(textId what) {
+        std::fprintf(stderr, "%s\n", formatText(what, {SDL_GetError()}).c_str());
         return false;
     }
 

@@ -1,12 +1,13 @@
 #include "shell/aboutDialog.h"
 
+#include "base/texts.h"
 #include "platform/resources.h"
 #include "shell/version.h"
 
 #include <string>
 
 void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
-    rect page = frame.drawPage(dc, width, height, "О программе");
+    rect page = frame.drawPage(dc, width, height, textOf(textId::aboutTitle));
     const displayMetrics& m = frame.metrics;
     const int32_t margin = m.scaled(10, 20), line = m.scaled(20, 40);
     int32_t top = page.top + margin;
@@ -21,19 +22,18 @@ void aboutDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     {
         deviceContextSaver keep(dc);
         dc.selectFont(frame.captionFont);
-        dc.drawText(programName, rect::at(margin, top, width - 2 * margin, line),
+        dc.drawText(textOf(textId::programTitle), rect::at(margin, top, width - 2 * margin, line),
                     textSingleLine | textVCentre);
         dc.selectFont(frame.textFont);
-        dc.drawText(
-            std::string("Синтез коротких звуков:\nдорожки, эффекты, расчет\nи проигрывание.\n\nВерсия ") +
-                programVersion,
-            rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line), textLeft | textTop);
+        dc.drawText(formatText(textId::aboutText, {programVersion}),
+                    rect::at(margin, top + line + margin / 2, width - 2 * margin, 5 * line),
+                    textLeft | textTop);
     }
     homeButton = rect::at(margin, top + 6 * line, width - 2 * margin, line + m.scaled(4, 8));
-    frame.drawButton(dc, homeButton, "Домашняя страница", dialogFrame::buttonKind::plain);
+    frame.drawButton(dc, homeButton, textOf(textId::aboutHomePageButton), dialogFrame::buttonKind::plain);
     okButton =
         rect::at(width - margin - m.scaled(60, 120), homeButton.bottom + margin, m.scaled(60, 120), line);
-    frame.drawButton(dc, okButton, "OK", dialogFrame::buttonKind::preselected);
+    frame.drawButton(dc, okButton, textOf(textId::answerOk), dialogFrame::buttonKind::preselected);
 }
 
 void aboutDialog::stylusDown(int32_t x, int32_t y) {
@@ -53,5 +53,5 @@ void aboutDialog::keyDown(int key) {
 }
 
 void aboutDialog::openHomePage() {
-    open(homePageAddress, "Ошибка при переходе на страницу!");
+    open(homePageAddress, textOf(textId::homePageOpenError));
 }

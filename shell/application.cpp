@@ -1,5 +1,9 @@
 #include "shell/application.h"
 
+#include "base/filePath.h"
+#include "base/texts.h"
+#include "base/userFolders.h"
+
 #include "browsers/screenProjectOpen.h"
 #include "browsers/screenWavOpen.h"
 #include "editor/screenProjectEditor.h"
@@ -8,6 +12,7 @@
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "shell/aboutDialog.h"
 #include "shell/cleanUp.h"
@@ -29,12 +34,6 @@
 
 namespace {
 
-// The folder of a file, ending with '/'.
-std::string parentFolder(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
 // The file at path with links and relative parts resolved, so that two spellings of one file
 // compare equal; empty when there is none.
 std::string resolvedPath(const std::string& path) {
@@ -54,64 +53,103 @@ std::string asPath(const std::string& argument) {
 
 softKeyBar playAndMenuBar(std::vector<menuItem> items) {
     softKeyBar bar;
-    bar.leftText = "PLAY";
+    bar.leftText = textOf(textId::softKeyPlay);
     bar.leftCommand = commandPlay;
-    bar.rightText = "МЕНЮ";
-    bar.rightMenu.items = {menuItem::entry("Выход", commandExit), menuItem::separator()};
+    bar.rightText = textOf(textId::softKeyMenu);
+    bar.rightMenu.items = {menuItem::entry(textOf(textId::menuExit), commandExit, ctrlKey('Q')),
+                           menuItem::separator()};
     bar.rightMenu.items.insert(bar.rightMenu.items.end(), std::make_move_iterator(items.begin()),
                                std::make_move_iterator(items.end()));
     return bar;
 }
 
 softKeyBar mainSoftKeyBar() {
-    const auto item = menuItem::entry;
-    const auto submenu = menuItem::submenuOf;
+    // The keys are those application::shortcut takes for the same commands.
+    const auto item = [](textId text, int command, int key = 0) {
+        return menuItem::entry(textOf(text), command, key);
+    };
+    const auto submenu = [](textId text, std::vector<menuItem> items) {
+        return menuItem::submenuOf(textOf(text), std::move(items));
+    };
     return playAndMenuBar({
-        item("Открыть файл...", commandOpen),
-        item("Сохранить файл", commandSave),
-        item("Сохранить как...", commandSaveAs),
-        item("Создать новый", commandNew),
+        item(textId::menuOpenFile, commandOpen, ctrlKey('O')),
+        item(textId::menuSaveFile, commandSave, ctrlKey('S')),
+        item(textId::menuSaveAs, commandSaveAs, ctrlKey('S') | keyShift),
+        item(textId::menuNewProject, commandNew, ctrlKey('N')),
         menuItem::separator(),
-        item("Справка", commandHelp),
-        item("О программе", commandAbout),
-        submenu("Инструменты",
-                {item("Анализатор спектра", commandSpectrum), item("Очистка памяти", commandCleanUp)}),
-        submenu("Настройки",
-                {submenu("Частота", {item("11025", commandRate11025), item("22050", commandRate22050),
-                                     item("44100", commandRate44100)}),
-                 submenu("Скин", {item("Standart", commandSkinStandart), item("White", commandSkinWhite),
-                                  item("Red", commandSkinRed), item("Blue", commandSkinBlue)})}),
+        item(textId::menuHelp, commandHelp, keyF1),
+        item(textId::menuAbout, commandAbout),
+        submenu(textId::menuTools,
+                {item(textId::menuSpectrum, commandSpectrum), item(textId::menuCleanUp, commandCleanUp)}),
+        submenu(textId::menuSettings,
+                {submenu(textId::menuSampleRate, {item(textId::menuRate11025, commandRate11025),
+                                                  item(textId::menuRate22050, commandRate22050),
+                                                  item(textId::menuRate44100, commandRate44100)}),
+                 submenu(textId::menuSkin, {item(textId::menuSkinStandart, commandSkinStandart),
+                                            item(textId::menuSkinWhite, commandSkinWhite),
+                                            item(textId::menuSkinRed, commandSkinRed),
+                                            item(textId::menuSkinBlue, commandSkinBlue)})}),
     });
 }
 
 application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)
-    : browserContext(metrics, boxes), settings(std::move(settings)), host(*this),
+    : uiContext(metrics, boxes), currentSettings(std::move(settings)), host(*this),
       render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
     render.noiseFile = std::move(noiseFile);
-    skinSetting = this->settings.skin;
     spectrumSide = std::make_unique<spectrumWiring>(*this, captureSource::createMicrophone());
+    render.capture = &spectrumSide->capture();
+    settingsChanged();
 }
 
 application::~application() {
+    // A change not run yet may hold a child screen that points into the project.
+    changes.clear();
     // The screens' lines point into the project: the screens go first, the child before its parent.
-    childAsked.reset();
     screenShown.reset();
     while (!parentScreens.empty())
         parentScreens.pop_back();
     currentProject.reset();
 }
 
-const projectContext& application::projects() const {
-    places.prjPath = settings.prjPath;
-    places.wavPath = settings.wavPath;
-    return places;
+void application::useSettings(settingsRecord next) {
+    currentSettings = std::move(next);
+    settingsChanged();
 }
 
-renderContext& application::renderingContext() {
-    render.sampleRate = settings.sampleRate;
-    render.wavPath = settings.wavPath;
-    render.capture = &spectrumSide->capture();
-    return render;
+void application::settingsChanged() {
+    places.prjPath = currentSettings.prjPath;
+    places.wavPath = currentSettings.wavPath;
+    render.sampleRate = currentSettings.sampleRate;
+    render.wavPath = currentSettings.wavPath;
+}
+
+void application::asEvent(const std::function<void()>& handle) {
+    ++eventDepth;
+    handle();
+    if (--eventDepth == 0)
+        changes.runAll();
+}
+
+void application::deferForProject(std::function<void()> change) {
+    changes.defer([this, serial = projectSerial, change = std::move(change)] {
+        if (serial == projectSerial)
+            change();
+    });
+}
+
+void application::replaceProject(std::unique_ptr<soundProject> next) {
+    ++projectSerial;
+    currentProject = std::move(next);
+}
+
+screenProjectEditor* application::currentEditor() const {
+    return editorShown && screenShown.get() == editorShown ? editorShown : nullptr;
+}
+
+void application::showEditor(std::unique_ptr<screenProjectEditor> editor) {
+    screenProjectEditor* shown = editor.get();
+    showScreen(std::move(editor));
+    editorShown = shown;
 }
 
 void application::projectChanged() {
@@ -120,37 +158,75 @@ void application::projectChanged() {
 }
 
 void application::requestRebuild(const soundEffect* shown) {
-    rebuildAsked = true;
-    shownAfterRebuild = shown;
+    deferForProject([this, shown] {
+        if (currentProject) {
+            auto editor = makeProjectEditor(*this, *this, *currentProject);
+            if (shown)
+                editor->showEffectLine(shown);
+            showEditor(std::move(editor));
+        }
+        repaint();
+    });
 }
 
 void application::openChildScreen(std::unique_ptr<screen> child) {
-    childAsked = std::move(child);
+    // Held in a shared slot: a deferred change is copyable, a screen is not.
+    auto held = std::make_shared<std::unique_ptr<screen>>(std::move(child));
+    deferForProject([this, held] {
+        if (!*held || !screenShown)
+            return;
+        commitOpenEdit();
+        parentScreens.push_back(std::move(screenShown));
+        screenShown = std::move(*held);
+        repaint();
+    });
 }
 
 void application::closeChildScreen() {
-    childCloseAsked = true;
+    // The child that asks is the screen shown; gone by then, it closes nothing.
+    deferForProject([this, asking = screenShown.get()] {
+        if (parentScreens.empty() || screenShown.get() != asking)
+            return;
+        screenShown = std::move(parentScreens.back());
+        parentScreens.pop_back();
+        repaint();
+    });
 }
 
 bool application::wavFilesToChoose() {
-    return screenWavOpen::folderHasWavFiles(settings.wavPath);
+    return screenWavOpen::folderHasWavFiles(currentSettings.wavPath);
 }
 
 void application::chooseWavFile(effectWavFile& target) {
-    openChildScreen(std::make_unique<screenWavOpen>(*this, settings.wavPath, &target));
+    openChildScreen(std::make_unique<screenWavOpen>(*this, *this, currentSettings.wavPath, &target));
 }
 
 void application::openProject(std::unique_ptr<soundProject> project, const std::string& path) {
-    projectAsked = std::move(project);
-    projectAskedPath = path;
+    auto held = std::make_shared<std::unique_ptr<soundProject>>(std::move(project));
+    changes.defer([this, held, path] { installProject(std::move(*held), path); });
+}
+
+void application::installProject(std::unique_ptr<soundProject> next, const std::string& path) {
+    commitOpenEdit();
+    // Kept by the save question's answer, the project open now stays and the chosen one goes.
+    if (!currentProject || closeCurrentProject()) {
+        showScreen(nullptr);
+        replaceProject(std::move(next));
+        ownFile = resolvedPath(path);
+        resetHistory();
+        showEditor(makeProjectEditor(*this, *this, *currentProject));
+        // Opened after a box (the version question) the project may come in no input's turn.
+        updateTitle();
+    }
+    repaint();
 }
 
 void application::playProject(soundProject& project) {
     pointerShown busy(*w, pointerShape::busy);
     if (!renderAndPlay(project, renderingContext()))
-        out.showMessage("Ошибка при расчете звука!", messageIcon::error);
-    if (exitWhenRendered) {
-        exitWhenRendered = false;
+        out.showMessage(textOf(textId::renderFailed), messageIcon::error);
+    if (exitWhenDone) {
+        exitWhenDone = false;
         w->close();
     }
 }
@@ -159,82 +235,34 @@ void application::playWavFile(const std::string& path) {
     host.play(path, false);
 }
 
-void application::rebuildIfAsked() {
-    // Taken first: a rebuild below replaces the screens and would drop it.
-    std::unique_ptr<screen> child = std::move(childAsked);
-    if (projectAsked) {
-        std::unique_ptr<soundProject> next = std::move(projectAsked);
-        const std::string path = std::move(projectAskedPath);
-        commitOpenEdit();
-        // Kept by the save question's answer, the project open now stays and the chosen one goes.
-        if (!currentProject || closeCurrentProject()) {
-            childCloseAsked = rebuildAsked = false;
-            showScreen(nullptr);
-            currentProject = std::move(next);
-            ownFile = resolvedPath(path);
-            resetHistory();
-            showScreen(makeProjectEditor(*this, *currentProject));
-            // Opened after a box (the version question) the project may come in no input's turn.
-            updateTitle();
-            repaint();
-            return;
-        }
-        repaint();
-    }
-    if (childCloseAsked) {
-        childCloseAsked = false;
-        if (!parentScreens.empty()) {
-            screenShown = std::move(parentScreens.back());
-            parentScreens.pop_back();
-            repaint();
-        }
-    }
-    if (rebuildAsked) {
-        rebuildAsked = false;
-        const soundEffect* shown = shownAfterRebuild;
-        shownAfterRebuild = nullptr;
-        if (currentProject) {
-            auto editor = makeProjectEditor(*this, *currentProject);
-            if (shown)
-                editor->showEffectLine(shown);
-            showScreen(std::move(editor));
-        }
-    }
-    if (child && screenShown) {
-        commitOpenEdit();
-        parentScreens.push_back(std::move(screenShown));
-        screenShown = std::move(child);
-        repaint();
-    }
-}
-
 void application::showScreen(std::unique_ptr<screen> next) {
     // A replaced screen takes the screens beneath it along: nothing keeps a pointer to them.
-    childAsked.reset();
+    editorShown = nullptr;
     screenShown.reset();
     while (!parentScreens.empty())
         parentScreens.pop_back();
     // The edit box belongs to a line of the old screen.
-    currentEditOwner = nullptr;
+    forgetOpenEdit();
     screenShown = std::move(next);
 }
 
-void application::start(window& win, const std::string& commandLine, soundPlayer& player) {
+void application::start(window& win, const std::string& commandLine, soundPlayer& player,
+                        desktopOpener& desktop) {
     w = &win;
     soundOut = &player;
-    mainWindow = &win;
+    opener = &desktop;
     boxes.attach(&win);
 
     win.setSoftKeyBar(mainSoftKeyBar());
     loadStartProject(commandLine);
     resetHistory();
-    showScreen(makeProjectEditor(*this, *currentProject));
+    showEditor(makeProjectEditor(*this, *this, *currentProject));
     updateTitle();
     repaint();
 }
 
 void application::loadStartProject(const std::string& commandLine) {
-    currentProject = std::make_unique<soundProject>();
+    replaceProject(std::make_unique<soundProject>());
     ownFile.clear();
     // Tested as given: a short name is no file name, whatever folder it would be in.
     if (commandLine.size() < 4) {
@@ -250,7 +278,7 @@ void application::loadStartProject(const std::string& commandLine) {
     }
     path = asPath(path);
     // The loader's questions and errors stand over a painted window: an empty editor meanwhile.
-    showScreen(makeProjectEditor(*this, *currentProject));
+    showEditor(makeProjectEditor(*this, *this, *currentProject));
     repaint();
     w->pumpMessages();
     auto loaded = std::make_unique<soundProject>();
@@ -260,7 +288,7 @@ void application::loadStartProject(const std::string& commandLine) {
         ok = loadProject(*loaded, path, projects());
     }
     showScreen(nullptr);
-    currentProject = std::move(loaded);
+    replaceProject(std::move(loaded));
     if (ok) {
         ownFile = resolvedPath(
             path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
@@ -276,8 +304,9 @@ void application::finish() {
         soundOut->stop();
     commitOpenEdit();
     showScreen(nullptr);
+    changes.clear();
     boxes.attach(nullptr);
-    mainWindow = nullptr;
+    w = nullptr;
 }
 
 void application::paint(deviceContext& dc, int32_t width, int32_t height) {
@@ -286,6 +315,10 @@ void application::paint(deviceContext& dc, int32_t width, int32_t height) {
 }
 
 void application::stylusDown(int32_t x, int32_t y) {
+    asEvent([&] { tapDown(x, y); });
+}
+
+void application::tapDown(int32_t x, int32_t y) {
     screen* s = currentScreen();
     if (!s || cleaning)
         return;
@@ -294,37 +327,36 @@ void application::stylusDown(int32_t x, int32_t y) {
     if (rendering()) {
         // While a rendering runs a tap only closes the progress window, which cancels it;
         // nothing may change the project the rendering is reading.
-        if (dynamic_cast<progressWindow*>(s->currentPopup()))
+        if (s->currentPopup() && s->currentPopup()->isProgress())
             s->tap(uint16_t(x), uint16_t(y));
         return;
     }
-    lastTapX = x;
-    lastTapY = y;
-    if (dynamic_cast<screenProjectEditor*>(s)) {
+    tapAt = {x, y};
+    if (s->kind() == screenKind::projectEditor) {
         const bool choosing = s->currentPopup() != nullptr;
-        tapRepeatInterval = 300;
+        repeatInterval = 300;
         s->tap(uint16_t(x), uint16_t(y));
-        // A tap that chose from a pop-up or opened one has done its work: held on, it would step
-        // whatever comes to lie beneath the stylus.
-        if (choosing || s->currentPopup() || rebuildAsked || childAsked || projectAsked)
+        // A tap that chose from a pop-up or opened one, or asked for a change of the screens, has
+        // done its work: held on, it would step whatever comes to lie beneath the stylus.
+        if (choosing || s->currentPopup() || changes.pending())
             stopTapRepetition();
-        if (tapRepeatInterval != 0) // an edit box taking the keyboard has ended the repetition
-            w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
+        if (repeatInterval != 0) // an edit box taking the keyboard has ended the repetition
+            w->setTimer(tapRepeatTimer, uint32_t(repeatInterval));
     } else {
         s->tap(uint16_t(x), uint16_t(y));
     }
-    rebuildIfAsked();
-    skipNextMove = true;
+    // After the changes the tap asked for: the move that their boxes may let through is skipped.
+    changes.defer([this] { skipNextMove = true; });
 }
 
 void application::stylusMove(int32_t x, int32_t y) {
-    if (currentScreen() && !skipNextMove && !rendering() && !cleaning) {
-        lastTapX = x;
-        lastTapY = y;
-        currentScreen()->move(uint16_t(x), uint16_t(y));
-        rebuildIfAsked();
-    }
-    skipNextMove = false;
+    asEvent([&] {
+        if (currentScreen() && !skipNextMove && !rendering() && !cleaning) {
+            tapAt = {x, y};
+            currentScreen()->move(uint16_t(x), uint16_t(y));
+        }
+        skipNextMove = false;
+    });
 }
 
 void application::stylusUp(int32_t, int32_t) {
@@ -343,30 +375,32 @@ void application::focusLost() {
 void application::stopTapRepetition() {
     if (w)
         w->killTimer(tapRepeatTimer);
-    tapRepeatInterval = 0;
-    tapRepeatCount = 0;
+    repeatInterval = 0;
+    tapRepeats = 0;
 }
 
 void application::timer(int id) {
-    if (id == openingTimer) {
-        checkOpenings();
-        return;
-    }
-    if (id == instanceTimer) {
-        if (instances) {
-            auto r = instances->takeRequests();
-            if (r.front)
-                w->bringToFront();
-            filesAsked.insert(filesAsked.end(), r.files.begin(), r.files.end());
+    asEvent([&] {
+        if (id == tapRepeatTimer) {
+            tapRepeat();
+        } else if (id == openingTimer) {
+            checkOpenings();
+        } else if (id == instanceTimer) {
+            if (instances) {
+                auto r = instances->takeRequests();
+                if (r.front)
+                    w->bringToFront();
+                filesAsked.insert(filesAsked.end(), r.files.begin(), r.files.end());
+            }
+            openFilesAsked();
         }
-        openFilesAsked();
-        return;
-    }
-    if (id != tapRepeatTimer)
-        return;
+    });
+}
+
+void application::tapRepeat() {
     w->killTimer(tapRepeatTimer);
     screen* s = currentScreen();
-    if (tapRepeatInterval == 0 || rendering() || !s)
+    if (repeatInterval == 0 || rendering() || !s)
         return;
     // A held tap that opened a menu must not go on tapping into it: the repeat would choose the
     // item under the stylus (on an effect line, "Удалить") without the user asking.
@@ -374,33 +408,35 @@ void application::timer(int id) {
         stopTapRepetition();
         return;
     }
-    if (tapRepeatInterval == 300)
-        tapRepeatInterval = 100;
+    if (repeatInterval == 300)
+        repeatInterval = 100;
     else
-        ++tapRepeatCount;
-    s->tap(uint16_t(lastTapX & 0xFFFF), uint16_t(lastTapY & 0xFFFF));
-    rebuildIfAsked();
-    if (tapRepeatInterval != 0)
-        w->setTimer(tapRepeatTimer, uint32_t(tapRepeatInterval));
+        ++tapRepeats;
+    s->tap(uint16_t(tapAt.x & 0xFFFF), uint16_t(tapAt.y & 0xFFFF));
+    // The next repeat taps the screen the changes it asked for leave.
+    changes.defer([this] {
+        if (repeatInterval != 0)
+            w->setTimer(tapRepeatTimer, uint32_t(repeatInterval));
+    });
 }
 
 void application::menuOpening(menu& m) {
     spectrumSide->menuOpening(m);
-    if (!dynamic_cast<screenProjectEditor*>(currentScreen()))
+    if (!currentScreen() || currentScreen()->kind() != screenKind::projectEditor)
         return;
-    int rate = settings.sampleRate == 11025   ? commandRate11025
-               : settings.sampleRate == 22050 ? commandRate22050
-               : settings.sampleRate == 44100 ? commandRate44100
-                                              : 0;
-    checkRadioItem(m, commandRate11025, commandRate44100, rate);
-    checkRadioItem(m, commandSkinStandart, commandSkinBlue,
-                   settings.skin <= 3 ? commandSkinStandart + int(settings.skin) : 0);
+    const uint32_t rate = currentSettings.sampleRate, skin = currentSettings.skin;
+    checkRadioItem(m, commandRate11025, commandRate44100,
+                   rate == 11025   ? commandRate11025
+                   : rate == 22050 ? commandRate22050
+                   : rate == 44100 ? commandRate44100
+                                   : 0);
+    checkRadioItem(m, commandSkinStandart, commandSkinBlue, skin <= 3 ? commandSkinStandart + int(skin) : 0);
 }
 
 void application::replaceEditor() {
     commitOpenEdit();
     if (currentProject)
-        showScreen(makeProjectEditor(*this, *currentProject));
+        showEditor(makeProjectEditor(*this, *this, *currentProject));
     repaint();
 }
 
@@ -416,14 +452,14 @@ bool application::mayReplace(const std::string& target, const std::string& ownFi
     if (!existing.empty() && existing == ownFile)
         return true;
     const std::string fileName = target.substr(target.rfind('/') + 1);
-    return out.showMessage("Файл " + fileName + " уже существует. Заменить?", messageIcon::warning,
+    return out.showMessage(formatText(textId::replaceFileQuestion, {fileName}), messageIcon::warning,
                            messageButtons::yesNo) == messageAnswer::yes;
 }
 
 bool application::writeProjectFile(soundProject& project, const std::string& target, std::string& ownFile) {
     pointerShown busy(*w, pointerShape::busy);
     if (!saveProject(project, target)) {
-        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
         return false;
     }
     ownFile = resolvedPath(target);
@@ -443,8 +479,8 @@ bool application::mayGiveUp(soundProject& project, std::string& ownFile) {
         return true;
     // Asked here, not by the engine's closeProject: a Yes saves as "Сохранить файл" does, asking
     // before it replaces another file. The question stands over the screen shown.
-    switch (out.showMessageTitled("Изменения не были сохранены, сохранить?", project.name,
-                                  messageIcon::warning, messageButtons::yesNoCancel, true)) {
+    switch (out.showMessageTitled(textOf(textId::saveChangesQuestion), project.name, messageIcon::warning,
+                                  messageButtons::yesNoCancel, true)) {
     case messageAnswer::yes:
         return saveProjectFile(project, ownFile);
     case messageAnswer::no:
@@ -468,8 +504,9 @@ void application::openProjectBrowser() {
     if (currentProject && !mayGiveUp(*currentProject, ownFile))
         return;
     std::unique_ptr<soundProject> taken = std::move(currentProject);
+    replaceProject(nullptr);
     ownFile.clear();
-    showScreen(std::make_unique<screenProjectOpen>(*this, settings.prjPath));
+    showScreen(std::make_unique<screenProjectOpen>(*this, *this, currentSettings.prjPath));
     repaint();
     if (taken)
         destroyProject(*taken);
@@ -477,7 +514,7 @@ void application::openProjectBrowser() {
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
     std::shared_ptr<desktopOpening> opening;
-    if (!openWithDesktop(file, &opening)) {
+    if (!opener->open(file, &opening)) {
         const int error = errno;
         out.showSystemError(failureText, error);
         return;
@@ -502,14 +539,15 @@ void application::checkOpenings() {
         w->killTimer(openingTimer);
     // Taken out first: a message box runs a loop of its own, in which this timer may fire again.
     for (const watchedOpening& each : failed)
-        out.showMessage(each.failureText + "\n\n" + desktopOpeningProblem(each.opening->exitCode()),
+        out.showMessage(formatText(textId::failureWithReason,
+                                   {each.failureText, desktopOpeningProblem(each.opening->exitCode())}),
                         messageIcon::error);
 }
 
 void application::registerFileTypeWith(const std::function<bool()>& registrar) {
     if (!registrar()) {
         const int error = errno;
-        out.showSystemError("Ошибка регистрации типа файла в системе!", error);
+        out.showSystemError(textOf(textId::fileTypeRegistrationError), error);
     }
 }
 
@@ -519,8 +557,8 @@ void application::cleanUp() {
     const cleanUpResult result =
         cleanTemporaryFiles(projects(), currentProject.get(), [this] { w->pumpMessages(); });
     cleaning = false;
-    if (exitWhenRendered) {
-        exitWhenRendered = false;
+    if (exitWhenDone) {
+        exitWhenDone = false;
         w->close();
     }
     // PLAY must render again instead of handing the player a file that is gone.
@@ -530,12 +568,12 @@ void application::cleanUp() {
 
 void application::saveAs() {
     std::optional<std::string> name =
-        askText(*w, metrics, "Введите новое имя", std::nullopt, currentProject->name, 32);
+        askText(*w, metrics, textOf(textId::newNamePrompt), std::nullopt, currentProject->name, 32);
     if (!name)
         return;
     // The name becomes a file in the project folder: it must stay a plain name there.
     if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
-        out.showMessage("Ошибка при сохранении файла!", messageIcon::error);
+        out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
         return;
     }
     // A new name is a file in the project folder, wherever the project came from. Declining to
@@ -548,21 +586,29 @@ void application::saveAs() {
 }
 
 void application::command(int id) {
-    if (cleaning)
-        return;
-    if (rendering()) {
-        // The rendering reads the project and the settings: nothing may change them meanwhile.
-        if (id == commandExit)
-            exitWhenRendered = true;
-        return;
-    }
+    asEvent([&] {
+        if (cleaning)
+            return;
+        if (rendering()) {
+            // The rendering reads the project and the settings: nothing may change them meanwhile.
+            if (id == commandExit)
+                exitWhenDone = true;
+            return;
+        }
+        runCommand(id);
+        // After the changes the command asked for, as they change the screens and the project too.
+        changes.defer([this] { checkpoint(); });
+    });
+}
+
+void application::runCommand(int id) {
     switch (id) {
     case commandPlay: {
         pointerShown busy(*w, pointerShape::busy);
         if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
-            out.showMessage("Ошибка при расчете звука!", messageIcon::error);
-        if (exitWhenRendered) {
-            exitWhenRendered = false;
+            out.showMessage(textOf(textId::renderFailed), messageIcon::error);
+        if (exitWhenDone) {
+            exitWhenDone = false;
             w->close();
         }
         break;
@@ -593,7 +639,7 @@ void application::command(int id) {
             break;
         // The editor's lines point into the old project: it goes first.
         showScreen(nullptr);
-        currentProject = std::make_unique<soundProject>();
+        replaceProject(std::make_unique<soundProject>());
         newProject(*currentProject, projects());
         resetHistory();
         replaceEditor();
@@ -601,21 +647,22 @@ void application::command(int id) {
     case commandRate11025:
     case commandRate22050:
     case commandRate44100:
-        settings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
+        currentSettings.sampleRate = id == commandRate11025 ? 11025 : id == commandRate22050 ? 22050 : 44100;
+        settingsChanged();
         projectChanged();
         break;
     case commandSkinStandart:
     case commandSkinWhite:
     case commandSkinRed:
     case commandSkinBlue:
-        settings.skin = uint32_t(id - commandSkinStandart);
-        skinSetting = settings.skin;
+        currentSettings.skin = uint32_t(id - commandSkinStandart);
+        settingsChanged();
         if (currentProject)
             replaceEditor();
         break;
     case commandHelp:
         openWithDesktopWatched(programFolder() + "/help.htm",
-                               "Ошибка открытия справки\n" + programFolder() + "/help.htm");
+                               formatText(textId::helpOpenError, {programFolder() + "/help.htm"}));
         break;
     case commandAbout: {
         aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {
@@ -634,12 +681,11 @@ void application::command(int id) {
         spectrumSide->command(id);
         break;
     }
-    checkpoint();
 }
 
 bool application::closeRequested() {
     if (rendering() || cleaning) {
-        exitWhenRendered = true;
+        exitWhenDone = true;
         return false;
     }
     // A second request while the question stands waits for its answer.
@@ -662,7 +708,7 @@ void application::destroyed() {
     ownFile.clear();
     // The screens go with the window, the project browser too.
     showScreen(nullptr);
-    currentProject.reset();
+    replaceProject(nullptr);
     w->postQuit(0);
 }
 
@@ -689,25 +735,25 @@ int runWindowed(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc) {
             if (!parseScreen(argv[++i], config)) {
-                std::fprintf(stderr, "velmo: --screen needs WIDTHxHEIGHT, for example 240x320\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::screenOptionError).c_str());
                 return 2;
             }
         } else if (arg == "--zoom" && i + 1 < argc) {
             zoomGiven = true;
             config.zoom = std::atoi(argv[++i]);
             if (config.zoom < 1 || config.zoom > 8) {
-                std::fprintf(stderr, "velmo: --zoom needs a number from 1 to 8\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::zoomOptionError).c_str());
                 return 2;
             }
         } else if (arg == "--mic" && i + 1 < argc) {
             micFile = argv[++i];
             if (access(micFile.c_str(), R_OK) != 0) {
-                std::fprintf(stderr, "velmo: --mic needs a readable WAV file: %s: %s\n", micFile.c_str(),
-                             std::strerror(errno));
+                std::fprintf(stderr, "%s\n",
+                             formatText(textId::micOptionError, {micFile, std::strerror(errno)}).c_str());
                 return 2;
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "velmo: unknown option %s (see velmo --help)\n", arg.c_str());
+            std::fprintf(stderr, "%s\n", formatText(textId::windowUnknownOption, {arg}).c_str());
             return 2;
         } else {
             project = arg;
@@ -720,7 +766,7 @@ int runWindowed(int argc, char** argv) {
     settingsRecord settings = loadSettingsWithExamples();
     // Left by saves that a kill or a power cut stopped half-way.
     sweepStaleTemporaries(settings.prjPath);
-    sweepStaleTemporaries(parentFolder(settingsFilePath()));
+    sweepStaleTemporaries(folderOf(settingsFilePath()));
     int code = 0;
     {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);
@@ -731,20 +777,19 @@ int runWindowed(int argc, char** argv) {
                 app.spectrum().useSource(captureSource::createFromWav(micFile));
             std::unique_ptr<window> win = window::createReal(config, app);
             if (!win) {
-                std::fprintf(stderr, "velmo: не удалось открыть окно программы (нет графического дисплея?)\n"
-                                     "velmo: the program's window could not be opened (no display?)\n"
-                                     "velmo render PROJECT.vlm renders a project without a display.\n");
+                std::fprintf(stderr, "%s\n", textOf(textId::noWindowError).c_str());
                 code = 1;
             } else {
                 auto player = soundPlayer::createReal();
-                app.start(*win, project, *player);
+                auto opener = desktopOpener::createReal();
+                app.start(*win, project, *player, *opener);
                 app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);
                 code = win->run();
                 app.finish();
             }
-            settings = app.settings;
+            settings = app.settings();
         }
     }
     // The window is gone by now: a failure is told where velmo render tells its own.

@@ -3,20 +3,25 @@
 // commands, tap repetition on the editor, and the project and settings commands.
 
 #include "browsers/browserContext.h"
+#include "editor/editorContext.h"
 #include "engine/projectContext.h"
 #include "engine/projectHistory.h"
 #include "engine/renderContext.h"
 #include "engine/settings.h"
 #include "platform/window.h"
+#include "shell/deferredChanges.h"
 #include "shell/guiHosts.h"
+#include "ui/uiContext.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class desktopOpener;
 class desktopOpening;
 class screen;
+class screenProjectEditor;
 class soundPlayer;
 class singleInstance;
 class spectrumWiring;
@@ -52,16 +57,22 @@ softKeyBar playAndMenuBar(std::vector<menuItem> items);
 softKeyBar mainSoftKeyBar();
 
 // The program with its window: the one owner of the settings, the open project, the current
-// screen and the contexts handed down to the engine and the screens.
-class application : public windowEvents, public browserContext {
+// screen and the contexts handed down to the engine and the screens. It answers each kind of
+// screen through that screen's own context.
+class application : public windowEvents,
+                    public uiContext,
+                    public editorContext,
+                    public projectBrowserContext,
+                    public wavBrowserContext {
 public:
     // The settings and the display size the program runs with; the noise file the noise effects read.
     application(settingsRecord settings, displayMetrics metrics, std::string noiseFile);
     ~application() override;
 
     // Takes the window: installs the current project (new, or loaded from the command-line file)
-    // and the editor screen.
-    void start(window& w, const std::string& commandLine, soundPlayer& player);
+    // and the editor screen. The sound plays on the player; help pages and addresses open with the
+    // opener.
+    void start(window& w, const std::string& commandLine, soundPlayer& player, desktopOpener& opener);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
     // Registers the project file type with the desktop through registrar (errno set when it
@@ -85,21 +96,26 @@ public:
     bool closeRequested() override;
     void destroyed() override;
 
-    // editorContext
+    // uiContext
     void endTapRepetition() override { stopTapRepetition(); }
     bool rendering() const override { return render.rendering(); }
     bool projectOpen() const override { return currentProject != nullptr; }
+    uint32_t skinSetting() const override { return currentSettings.skin; }
+    window* mainWindow() const override { return w; }
+    int32_t tapRepeatCount() const override { return tapRepeats; }
+
+    // editorContext, and what the form editor and the browsers ask
     soundProject* project() override { return currentProject.get(); }
-    const projectContext& projects() const override;
-    uint32_t sampleRate() const override { return settings.sampleRate; }
+    const projectContext& projects() const override { return places; }
+    uint32_t sampleRate() const override { return currentSettings.sampleRate; }
     void projectChanged() override;
     void requestRebuild(const soundEffect* shown = nullptr) override;
     void openChildScreen(std::unique_ptr<screen> child) override;
     void closeChildScreen() override;
     bool wavFilesToChoose() override;
     void chooseWavFile(effectWavFile& target) override;
-
-    // browserContext
+    strokePoint lastStroke() const override { return strokeEnd; }
+    void strokeEnded(strokePoint at) override { strokeEnd = at; }
     void openProject(std::unique_ptr<soundProject> project, const std::string& path) override;
     void playProject(soundProject& project) override;
     void playWavFile(const std::string& path) override;
@@ -109,9 +125,10 @@ public:
     // Replaces the current screen; the old one goes at once, so no event may be running on it.
     void showScreen(std::unique_ptr<screen> next);
     // The render context as a rendering now would use it.
-    renderContext& renderingContext();
-    // Runs the rebuild a structural change asked for, now that its event has returned.
-    void rebuildIfAsked();
+    renderContext& renderingContext() { return render; }
+    // What the event loop does once an event has returned: runs the changes it asked for, in the
+    // order asked. Public for callers that change the project outside any event.
+    void runDeferredChanges() { changes.runAll(); }
     // Ctrl+Z and Ctrl+Shift+Z: the project as it was before the last change, and again after it.
     void undo();
     void redo();
@@ -121,13 +138,35 @@ public:
     // The microphone and the spectrum analyser.
     spectrumWiring& spectrum() { return *spectrumSide; }
 
-    settingsRecord settings;
-    int32_t lastTapX = 0, lastTapY = 0;
-    int32_t tapRepeatInterval = 0; // 0, 300 (waiting for the first repeat) or 100
-    bool skipNextMove = false;
-    bool exitWhenRendered = false; // "Выход" during a rendering waits for its end
+    // The one settings record; the contexts handed down follow a new one at once.
+    const settingsRecord& settings() const { return currentSettings; }
+    void useSettings(settingsRecord next);
+    // Where the last tap or stroke step was, and the wait before the held tap repeats: 0, 300
+    // (waiting for the first repeat) or 100.
+    point lastTap() const { return tapAt; }
+    int32_t tapRepeatInterval() const { return repeatInterval; }
+    // "Выход" during a rendering or a clean-up waits for its end.
+    bool exitAsked() const { return exitWhenDone; }
 
 private:
+    // Handles one event; the changes it asked for run once it has returned, unless it came while
+    // another event is still on the stack (in a message box's loop), which runs them at its end.
+    void asEvent(const std::function<void()>& handle);
+    // Runs change after the current event, as long as the open project is still the one it was
+    // asked for.
+    void deferForProject(std::function<void()> change);
+    // The settings changed: the contexts handed down follow.
+    void settingsChanged();
+    // The project loaded from path replaces the open one when the open one may be given up.
+    void installProject(std::unique_ptr<soundProject> next, const std::string& path);
+    // The project editor when it is the screen shown.
+    screenProjectEditor* currentEditor() const;
+    void showEditor(std::unique_ptr<screenProjectEditor> editor);
+    // Every replacement of the open project comes here: changes asked for the old one are dropped.
+    void replaceProject(std::unique_ptr<soundProject> next);
+    void tapDown(int32_t x, int32_t y);
+    void runCommand(int id);
+    void tapRepeat();
     void stopTapRepetition();
     // The keys a desktop program has beyond the device's: true when the key was one of them.
     bool shortcut(int key);
@@ -173,23 +212,32 @@ private:
     // The project named on the command line, or a new one.
     void loadStartProject(const std::string& commandLine);
 
+    settingsRecord currentSettings;
+    point tapAt;
+    int32_t repeatInterval = 0;
+    int32_t tapRepeats = 0;
+    bool skipNextMove = false;
+    bool exitWhenDone = false;
+    strokePoint strokeEnd;
     window* w = nullptr;
     soundPlayer* soundOut = nullptr;
+    desktopOpener* opener = nullptr;
     trackNumbers numbers;
     windowMessages boxes;
     screenRenderHost host;
     renderContext render;
-    mutable projectContext places;
+    projectContext places;
     std::unique_ptr<spectrumWiring> spectrumSide;
     std::unique_ptr<soundProject> currentProject;
+    // Counts the replacements of the open project.
+    uint64_t projectSerial = 0;
     std::unique_ptr<screen> screenShown;
-    // The screens beneath a child screen, nearest last, and the child changes asked for.
+    // The editor made last, while it lives; the screen shown when it is currentScreen().
+    screenProjectEditor* editorShown = nullptr;
+    // The screens beneath a child screen, nearest last.
     std::vector<std::unique_ptr<screen>> parentScreens;
-    std::unique_ptr<screen> childAsked;
-    bool childCloseAsked = false;
-    // A project the browser chose, opened once its tap has returned.
-    std::unique_ptr<soundProject> projectAsked;
-    std::string projectAskedPath;
+    deferredChanges changes;
+    int eventDepth = 0;
     bool cleaning = false;      // the clean-up pumps messages: no input may act meanwhile
     bool askingToClose = false; // the save question of a window close stands
     bool stylusHeld = false;    // a held press, a held arrow or a stroke, is one step when it ends
@@ -202,8 +250,6 @@ private:
         std::string failureText;
     };
     std::vector<watchedOpening> openings;
-    bool rebuildAsked = false;
-    const soundEffect* shownAfterRebuild = nullptr;
     singleInstance* instances = nullptr;
     // The file the project came from or was last saved to, resolved; empty when none.
     std::string ownFile;

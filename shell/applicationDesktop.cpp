@@ -5,17 +5,12 @@
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
 #include "shell/application.h"
-#include "spectrum/screenSpectrum.h"
 #include "ui/activeWindow.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-constexpr int ctrl(char letter) {
-    return keyCtrl | (keyA + (letter - 'A'));
-}
 
 projectState stateOf(const soundProject& project, const trackNumbers& numbers) {
     return {projectBytes(project), numbers.trackCounter};
@@ -25,45 +20,47 @@ projectState stateOf(const soundProject& project, const trackNumbers& numbers) {
 
 std::string application::title() const {
     if (!currentProject)
-        return "Velmo Sound Tool";
-    return currentProject->name + (currentProject->modified ? "*" : "") + " — Velmo Sound Tool";
+        return textOf(textId::programTitle);
+    return formatText(currentProject->modified ? textId::changedProjectWindowTitle
+                                               : textId::projectWindowTitle,
+                      {currentProject->name, textOf(textId::programTitle)});
 }
 
 void application::keyDown(int key) {
-    if (!currentScreen() || rendering() || cleaning)
-        return;
-    if (!shortcut(key)) {
-        currentScreen()->key(key);
-        rebuildIfAsked();
-    }
-    checkpoint();
+    asEvent([&] {
+        if (!currentScreen() || rendering() || cleaning)
+            return;
+        if (!shortcut(key))
+            currentScreen()->key(key);
+        changes.defer([this] { checkpoint(); });
+    });
 }
 
 bool application::shortcut(int key) {
     screen* s = currentScreen();
     // The analyser has keys of its own and no project commands: PLAY, its menu and leaving it are
     // its only shortcuts.
-    if (dynamic_cast<screenSpectrum*>(s) && key != keySpace && key != (keyCtrl | keyReturn) &&
-        key != keyF10 && key != keyAlt && key != ctrl('Q'))
+    if (s->kind() == screenKind::analyser && key != keySpace && key != (keyCtrl | keyReturn) &&
+        key != keyF10 && key != keyAlt && key != ctrlKey('Q'))
         return false;
     switch (key) {
     case keySpace:
     case keyCtrl | keyReturn:
         command(commandPlay);
         return true;
-    case ctrl('S'):
+    case ctrlKey('S'):
         command(commandSave);
         return true;
-    case ctrl('S') | keyShift:
+    case ctrlKey('S') | keyShift:
         command(commandSaveAs);
         return true;
-    case ctrl('O'):
+    case ctrlKey('O'):
         command(commandOpen);
         return true;
-    case ctrl('N'):
+    case ctrlKey('N'):
         command(commandNew);
         return true;
-    case ctrl('Q'):
+    case ctrlKey('Q'):
         command(commandExit);
         return true;
     case keyF1:
@@ -73,15 +70,15 @@ bool application::shortcut(int key) {
     case keyAlt:
         w->openSoftKeyMenu();
         return true;
-    case ctrl('Z'):
+    case ctrlKey('Z'):
         undo();
         return true;
-    case ctrl('Z') | keyShift:
-    case ctrl('Y'):
+    case ctrlKey('Z') | keyShift:
+    case ctrlKey('Y'):
         redo();
         return true;
     case keyEscape:
-        if (currentEditOwner) {
+        if (currentEditOwner()) {
             cancelOpenEdit();
             return true;
         }
@@ -93,7 +90,7 @@ bool application::shortcut(int key) {
         return false; // a screen may go back on it
     case keyReturn:
     case keyTab:
-        if (!currentEditOwner)
+        if (!currentEditOwner())
             return false;
         commitOpenEdit();
         return true;
@@ -141,17 +138,18 @@ void application::openFilesAsked() {
     if (filesAsked.empty() || rendering() || cleaning || !w || w->modalOpen())
         return;
     const std::vector<std::string> files = std::exchange(filesAsked, {});
+    // One after the other, each loaded once the one before is open.
     for (const std::string& file : files) {
-        commitOpenEdit();
-        auto loaded = std::make_unique<soundProject>();
-        pointerShown busy(*w, pointerShape::busy);
-        // The loader says what is wrong with a file that cannot be opened.
-        if (!loadProject(*loaded, file, projects()))
-            continue;
-        openProject(std::move(loaded), file);
-        rebuildIfAsked();
+        changes.defer([this, file] {
+            commitOpenEdit();
+            auto loaded = std::make_unique<soundProject>();
+            pointerShown busy(*w, pointerShape::busy);
+            // The loader says what is wrong with a file that cannot be opened.
+            if (loadProject(*loaded, file, projects()))
+                installProject(std::move(loaded), file);
+        });
     }
-    checkpoint();
+    changes.defer([this] { checkpoint(); });
 }
 
 void application::undo() {
@@ -183,18 +181,18 @@ void application::restoreState(const projectState& state) {
         if (restored->tracks[i]->number == currentProject->tracks[i]->number)
             restored->tracks[i]->expanded = currentProject->tracks[i]->expanded;
     uint16_t top = 0;
-    if (auto* editor = dynamic_cast<screenProjectEditor*>(currentScreen()))
+    if (screenProjectEditor* editor = currentEditor())
         top = editor->topLine;
     showScreen(nullptr);
-    currentProject = std::move(restored);
+    replaceProject(std::move(restored));
     numbers.trackCounter = state.trackCounter;
     // Like any edit: the sound rendered before is no longer this project's. Back where it was
     // opened or saved, though, there is nothing to save.
     markChanged(*currentProject, projects());
     currentProject->modified = state.bytes != savedBytes;
-    auto editor = makeProjectEditor(*this, *currentProject);
+    auto editor = makeProjectEditor(*this, *this, *currentProject);
     if (!editor->lines.empty())
         editor->topLine = std::min<uint16_t>(top, uint16_t(editor->lines.size() - 1));
-    showScreen(std::move(editor));
+    showEditor(std::move(editor));
     repaint();
 }

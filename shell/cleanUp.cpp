@@ -1,5 +1,7 @@
 #include "shell/cleanUp.h"
 
+#include "base/folderWalker.h"
+#include "base/texts.h"
 #include "browsers/folderListing.h"
 #include "engine/projectContext.h"
 #include "engine/soundProject.h"
@@ -9,51 +11,21 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-class folderReader {
-public:
-    explicit folderReader(const std::string& folder) : dir(opendir(folder.empty() ? "." : folder.c_str())) {}
-    ~folderReader() {
-        if (dir)
-            closedir(dir);
-    }
-    folderReader(const folderReader&) = delete;
-    folderReader& operator=(const folderReader&) = delete;
-
-    // The next name, nullptr at the end (or for a folder that cannot be read).
-    const char* next() {
-        while (dir) {
-            const dirent* entry = readdir(dir);
-            if (!entry)
-                return nullptr;
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                return entry->d_name;
-        }
-        return nullptr;
-    }
-    int fd() const { return dir ? dirfd(dir) : -1; }
-
-private:
-    DIR* dir;
-};
-
 // The folded names of the WAV files the project files of the folder stand for.
 std::set<std::u32string> renderedNames(const std::string& projectFolder, const std::function<void()>& pump) {
     std::set<std::u32string> names;
-    folderReader reader(projectFolder);
+    folderWalker reader(projectFolder);
     while (const char* name = reader.next()) {
-        struct stat info;
         // A project file counts through a link too; a directory never does.
-        if (hasExtension(name, "vlm") && fstatat(reader.fd(), name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+        if (hasExtension(name, "vlm") && reader.regularFile(name, linkRule::follow)) {
             std::string_view full = name;
-            names.insert(foldedName(std::string(full.substr(0, full.size() - 3)) + "wav"));
+            names.insert(foldedName(projectWavName(std::string(full.substr(0, full.size() - 4)))));
         }
         if (pump)
             pump();
@@ -67,14 +39,12 @@ cleanUpResult cleanTemporaryFiles(const projectContext& places, const soundProje
                                   const std::function<void()>& pump) {
     cleanUpResult result;
     const std::set<std::u32string> rendered = renderedNames(places.prjPath, pump);
-    const std::u32string openWav = open ? foldedName(open->name + ".wav") : std::u32string();
+    const std::u32string openWav = open ? foldedName(projectWavName(open->name)) : std::u32string();
 
-    folderReader reader(places.wavPath);
+    folderWalker reader(places.wavPath);
     std::vector<std::string> doomed;
     while (const char* name = reader.next()) {
-        struct stat info;
-        if (rendered.count(foldedName(name)) && fstatat(reader.fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
+        if (rendered.count(foldedName(name)) && reader.regularFile(name, linkRule::asItself))
             doomed.push_back(name);
         if (pump)
             pump();
@@ -98,10 +68,9 @@ cleanUpResult cleanTemporaryFiles(const projectContext& places, const soundProje
             pump();
     }
 
-    places.out.showMessage("Временные файлы удалены, освобождено " +
-                               std::to_string(result.freedBytes / 1024) + " КБ.",
+    places.out.showMessage(formatText(textId::cleanUpDone, {std::to_string(result.freedBytes / 1024)}),
                            messageIcon::information);
     if (result.failed)
-        places.out.showMessage("Из-за ошибки некоторые файлы не были удалены!", messageIcon::warning);
+        places.out.showMessage(textOf(textId::cleanUpFailed), messageIcon::warning);
     return result;
 }

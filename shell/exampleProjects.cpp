@@ -1,5 +1,7 @@
 #include "shell/exampleProjects.h"
 
+#include "base/folderWalker.h"
+#include "base/texts.h"
 #include "browsers/folderListing.h"
 #include "effects/effectAcceleraton.h"
 #include "effects/effectAmplify.h"
@@ -16,7 +18,6 @@
 #include <set>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -113,19 +114,19 @@ void equalizer(soundProject& project, trackNumbers& numbers) {
     envelope(track, 2000, curveThrough({{0, 0}, {800, 0}, {1023, -32767}}));
 }
 
-// The names of the folder's files, letter case aside.
+// The names of the folder's files, letter case aside, of every kind: a name taken by anything is
+// no place for an example.
 std::set<std::u32string> namesIn(const std::string& folder, bool& readable) {
     std::set<std::u32string> names;
-    DIR* dir = opendir(folder.c_str());
-    readable = dir != nullptr;
-    if (!dir)
+    // No folder named is no folder, not the working one.
+    if (folder.empty()) {
+        readable = false;
         return names;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(foldedName(name));
     }
-    closedir(dir);
+    folderWalker walker(folder);
+    readable = walker.isOpen();
+    while (const char* name = walker.next())
+        names.insert(foldedName(name));
     return names;
 }
 
@@ -133,11 +134,11 @@ std::set<std::u32string> namesIn(const std::string& folder, bool& readable) {
 
 const std::vector<exampleProject>& exampleProjects() {
     static const std::vector<exampleProject> all = {
-        {"Пример - тон с огибающей", toneWithEnvelope},
-        {"Пример - эхо", echo},
-        {"Пример - лазер", laser},
-        {"Пример - аккорд", chord},
-        {"Пример - эквалайзер", equalizer},
+        {textOf(textId::exampleToneWithEnvelope).c_str(), toneWithEnvelope},
+        {textOf(textId::exampleEcho).c_str(), echo},
+        {textOf(textId::exampleLaser).c_str(), laser},
+        {textOf(textId::exampleChord).c_str(), chord},
+        {textOf(textId::exampleEqualizer).c_str(), equalizer},
     };
     return all;
 }

@@ -1,6 +1,9 @@
 #include "shell/fileAssociation.h"
 
-#include "engine/settings.h"
+#include "base/filePath.h"
+#include "base/texts.h"
+#include "base/userFolders.h"
+#include "engine/safeFile.h"
 #include "engine/settingsFile.h"
 #include "platform/deviceContext.h"
 #include "platform/resources.h"
@@ -8,10 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,43 +39,52 @@ std::string quoted(const std::string& text) {
 }
 
 bool sameContent(const std::string& path, const std::string& content) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    // Only a regular file of the content's size can hold it; a FIFO put there is never opened.
+    uint64_t size = 0;
+    std::FILE* file = openRegularFile(path, content.size(), &size);
+    if (!file)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string present((std::istreambuf_iterator<char>(in)), {});
-    return present == content;
+    std::string present(size_t(size), '\0');
+    const bool same = size == content.size() &&
+                      std::fread(present.data(), 1, present.size(), file) == present.size() &&
+                      std::fgetc(file) == EOF && present == content;
+    std::fclose(file);
+    return same;
 }
 
-// Rewrites the file only when its content differs; a changed file is replaced atomically.
+// Rewrites the file only when its content differs, through the safe write: a link is written
+// through to its target, and the old file stays whole until the new one is on the disk.
 bool writeIfChanged(const std::string& path, const std::string& content, bool& changed) {
     if (sameContent(path, content))
         return true;
-    auto slash = path.rfind('/');
-    if (!makeFolders(path.substr(0, slash)))
-        return false;
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            unlink(temporary.c_str());
-            if (errno == 0)
-                errno = EIO;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        errno = error;
+    errno = 0;
+    if (!makeFolders(folderOf(path)) || !replaceFile(path, [&content](std::FILE* file) {
+            return std::fwrite(content.data(), 1, content.size(), file) == content.size();
+        })) {
+        // A refused target (a folder, a file without write permission) leaves no error of the
+        // system's.
+        if (errno == 0)
+            errno = EIO;
         return false;
     }
     changed = true;
     return true;
+}
+
+// The picture as the bytes of a PNG file; empty when it cannot be encoded.
+std::string pngBytes(const bitmap& picture) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    if (!stream)
+        return {};
+    const bool written = writePng(picture, stream);
+    const bool closed = std::fclose(stream) == 0;
+    std::string bytes;
+    if (written && closed && buffer)
+        bytes.assign(buffer, size);
+    std::free(buffer);
+    return bytes;
 }
 
 // The program's icon at size x size pixels as a PNG file, rewritten only when it differs.
@@ -84,8 +92,7 @@ bool writeIcon(const std::string& path, int32_t size, bool& changed) {
     auto icon = loadResourceBitmap(programIcon);
     if (!icon)
         return true;
-    auto slash = path.rfind('/');
-    if (!makeFolders(path.substr(0, slash)))
+    if (!makeFolders(folderOf(path)))
         return false;
     bitmap sized(size, size, white);
     if (size == icon->width() && size == icon->height()) {
@@ -94,16 +101,12 @@ bool writeIcon(const std::string& path, int32_t size, bool& changed) {
         deviceContext dc(sized);
         dc.stretchCopy(sized.bounds(), deviceContext(const_cast<bitmap&>(*icon)), icon->bounds());
     }
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    if (!savePng(sized, temporary)) {
-        unlink(temporary.c_str());
+    const std::string content = pngBytes(sized);
+    if (content.empty()) {
         if (errno == 0)
             errno = EIO;
         return false;
     }
-    std::ifstream in(temporary, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    unlink(temporary.c_str());
     return writeIfChanged(path, content, changed);
 }
 
@@ -135,8 +138,12 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
         "  <mime-type type=\"" +
         std::string(mimeType) +
         "\">\n"
-        "    <comment>Velmo sound project</comment>\n"
-        "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
+        "    <comment>" +
+        textOf(textId::fileTypeComment) +
+        "</comment>\n"
+        "    <comment xml:lang=\"ru\">" +
+        textOf(textId::fileTypeCommentRussian) +
+        "</comment>\n"
         "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
         "value=\"VELMO sound project file format\"/></magic>\n"
         "    <icon name=\"velmo\"/>\n"
@@ -145,8 +152,12 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
         "</mime-info>\n";
     const std::string desktopEntry = "[Desktop Entry]\n"
                                      "Type=Application\n"
-                                     "Name=Velmo Sound Tool\n"
-                                     "Comment=Синтез коротких звуков\n"
+                                     "Name=" +
+                                     textOf(textId::programTitle) +
+                                     "\n"
+                                     "Comment=" +
+                                     textOf(textId::desktopEntryComment) +
+                                     "\n"
                                      "Exec=" +
                                      openCommand(programPath) +
                                      "\n"
@@ -173,10 +184,9 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
 }
 
 bool registerFileType() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
+    const std::string program = programPath();
+    if (program.empty())
         return false;
     const std::string dataHome = dataHomeFolder();
-    return !dataHome.empty() && registerFileType(std::string(path, size_t(n)), dataHome);
+    return !dataHome.empty() && registerFileType(program, dataHome);
 }

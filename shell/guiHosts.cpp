@@ -1,5 +1,6 @@
 #include "shell/guiHosts.h"
 
+#include "base/texts.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
@@ -30,30 +31,31 @@ messageAnswer windowMessages::show(const std::string& text, const std::string& c
                                                                                  : messageAnswer::no;
 }
 
-namespace {
-
-progressWindow* openProgressWindow(const application& app) {
+progressWindow* screenRenderHost::openProgressWindow() const {
     screen* s = app.currentScreen();
-    return s ? dynamic_cast<progressWindow*>(s->currentPopup()) : nullptr;
+    activeWindow* shown = s ? s->currentPopup() : nullptr;
+    // The one made last, still open: a tap closes it unseen, and its place may be taken.
+    return shown && shown == progressMade && shown->isProgress() ? progressMade : nullptr;
 }
-
-} // namespace
 
 void screenRenderHost::openProgress() {
     // PLAY can come while a line's menu is open: that menu closes, as a tap elsewhere would.
     if (screen* s = app.currentScreen()) {
         s->closePopup();
-        s->openPopup(std::make_unique<progressWindow>(*s));
+        auto progress = std::make_unique<progressWindow>(*s);
+        progressMade = progress.get();
+        s->openPopup(std::move(progress));
     }
     // Busy, yet a tap still cancels.
-    if (app.mainWindow && openProgressWindow(app) && !pointerBefore) {
-        pointerBefore = app.mainWindow->currentPointerShape();
-        app.mainWindow->setPointerShape(pointerShape::busyArrow);
+    window* w = app.mainWindow();
+    if (w && openProgressWindow() && !pointerBefore) {
+        pointerBefore = w->currentPointerShape();
+        w->setPointerShape(pointerShape::busyArrow);
     }
 }
 
 bool screenRenderHost::popupOpen() const {
-    const bool open = openProgressWindow(app) != nullptr;
+    const bool open = openProgressWindow() != nullptr;
     // A tap closed it: nothing cancels any more.
     if (!open)
         restorePointer();
@@ -61,19 +63,19 @@ bool screenRenderHost::popupOpen() const {
 }
 
 void screenRenderHost::setProgressText(const std::string& text) {
-    if (progressWindow* progress = openProgressWindow(app))
+    if (progressWindow* progress = openProgressWindow())
         progress->setText(text);
 }
 
 void screenRenderHost::closeProgress() {
-    if (openProgressWindow(app))
+    if (openProgressWindow())
         app.currentScreen()->closePopup();
     restorePointer();
 }
 
 void screenRenderHost::restorePointer() const {
-    if (pointerBefore && app.mainWindow)
-        app.mainWindow->setPointerShape(*pointerBefore);
+    if (window* w = app.mainWindow(); pointerBefore && w)
+        w->setPointerShape(*pointerBefore);
     pointerBefore.reset();
 }
 
@@ -89,12 +91,11 @@ void screenRenderHost::play(const std::string& wavPath, bool loop) {
     soundPlayer* player = app.player();
     if (!player)
         return;
-    std::string problem = player->play(wavPath, loop) ? player->problem() : "the file is not a PCM WAV file";
+    std::string problem = player->play(wavPath, loop) ? player->problem() : textOf(textId::soundNotPcmWav);
     if (problem.empty() || soundProblemShown)
         return;
     soundProblemShown = true;
-    app.out.showMessage("Звук не удалось воспроизвести: " + problem + "\nЗвук записан в файл\n" + wavPath,
-                        messageIcon::warning);
+    app.out.showMessage(formatText(textId::soundNotPlayed, {problem, wavPath}), messageIcon::warning);
 }
 
 void screenRenderHost::stopSound() {

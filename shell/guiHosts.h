@@ -9,6 +9,7 @@
 #include <optional>
 
 class application;
+class progressWindow;
 
 // Boxes on the window once there is one; before it, and after it is gone, the text goes to stderr
 // and questions are answered No.
@@ -39,8 +40,12 @@ public:
     void stopSound() override;
 
 private:
+    // The progress window this host opened, while it is the pop-up shown.
+    progressWindow* openProgressWindow() const;
+
     application& app;
-    bool soundProblemShown = false; // once a run is enough to know
+    progressWindow* progressMade = nullptr; // compared only: it may be gone
+    bool soundProblemShown = false;         // once a run is enough to know
     // The progress window shows the busy pointer; the one before comes back when it goes, however
     // it closes (a cancelling tap closes it unseen: popupOpen is where that shows).
     void restorePointer() const;

@@ -3,6 +3,7 @@
 // This program carries only the command line, so that "velmo render" loads no window, font or
 // sound library; everything else runs in velmo-window, which lies beside it.
 
+#include "base/texts.h"
 #include "engine/settings.h"
 #include "shell/renderCommand.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     std::string window = programFolder() + "/velmo-window";
     argv[0] = window.data();
     execv(window.c_str(), argv);
-    std::fprintf(stderr, "velmo: %s cannot be started: %s\n", window.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s\n",
+                 formatText(textId::windowProgramNotStarted, {window, std::strerror(errno)}).c_str());
     return 1;
 }

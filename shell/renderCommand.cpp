@@ -1,5 +1,8 @@
 #include "shell/renderCommand.h"
 
+#include "base/filePath.h"
+#include "base/folderWalker.h"
+#include "base/texts.h"
 #include "base/utf8.h"
 #include "effects/effectTable.h"
 #include "engine/messages.h"
@@ -19,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -32,6 +34,10 @@
 
 namespace {
 
+void sayOnStderr(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // Prints every message on stderr and answers questions as the command line asked.
 class consoleMessages final : public messages {
 public:
@@ -40,10 +46,11 @@ public:
     messageAnswer show(const std::string& text, const std::string&, messageIcon, messageButtons buttons,
                        bool) override {
         if (buttons == messageButtons::ok) {
-            std::fprintf(stderr, "%s\n", text.c_str());
+            sayOnStderr(text);
             return messageAnswer::ok;
         }
-        std::fprintf(stderr, "%s — %s\n", text.c_str(), answerYes ? "Да" : "Нет");
+        const std::string& answer = textOf(answerYes ? textId::answerYes : textId::answerNo);
+        sayOnStderr(formatText(textId::renderQuestionAnswered, {text, answer}));
         return answerYes ? messageAnswer::yes : messageAnswer::no;
     }
 
@@ -61,7 +68,7 @@ struct renderOptions {
 
 // A usage error: what is wrong in one line, and where to read more; the help itself is long.
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "velmo render: %s\nTry 'velmo --help' for more.\n", what.c_str());
+    sayOnStderr(formatText(textId::renderUsageError, {what}));
     return 2;
 }
 
@@ -122,11 +129,6 @@ std::string quotedName(const std::string& name) {
     return out.empty() ? "''" : out;
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -156,36 +158,29 @@ constexpr std::string_view scratchPrefix = "velmo-render-";
 // Empties the folder held open as fd (a sound's folder holds files only) and removes it, as name
 // in the folder parent.
 void removeHeldFolder(int fd, int parent, const char* name) {
-    int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr) {
-        while (const dirent* entry = readdir(dir)) {
-            std::string_view file = entry->d_name;
-            if (file != "." && file != "..")
-                unlinkat(fd, entry->d_name, 0);
-        }
-        closedir(dir);
-    } else if (listing >= 0) {
-        close(listing);
+    {
+        folderWalker walker(fd);
+        while (const char* file = walker.next())
+            unlinkat(fd, file, 0);
     }
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Removes the folders that killed renders to standard output left in base: those nobody holds.
 void sweepAbandonedScratchFolders(const std::string& base) {
-    DIR* dir = opendir(base.c_str());
-    if (!dir)
+    if (base.empty())
         return;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
+    folderWalker walker(base);
+    while (const char* entry = walker.next()) {
+        std::string_view name = entry;
         if (name.size() != scratchPrefix.size() + 6 || name.substr(0, scratchPrefix.size()) != scratchPrefix)
             continue;
-        int fd = takeAbandonedEntry(dirfd(dir), entry->d_name, true);
+        int fd = takeAbandonedEntry(walker.fd(), entry, true);
         if (fd >= 0) {
-            removeHeldFolder(fd, dirfd(dir), entry->d_name);
+            removeHeldFolder(fd, walker.fd(), entry);
             close(fd);
         }
     }
-    closedir(dir);
 }
 
 // A folder of our own in $TMPDIR for a sound on its way to standard output, gone with the object.
@@ -274,65 +269,12 @@ bool copyToStandardOutput(int in, std::string& failure) {
 } // namespace
 
 void printUsage(bool toStderr) {
-    // The same help in English and in Russian, the program's own language.
-    std::fprintf(
-        toStderr ? stderr : stdout,
-        "Usage:\n"
-        "  velmo [--screen WIDTHxHEIGHT] [--zoom N] [--mic SOUND.wav] [PROJECT.vlm]\n"
-        "  velmo render [PROJECT.vlm] [-o SOUND.wav|-] [--rate 11025|22050|44100] [--wav-dir FOLDER] "
-        "[--yes]\n"
-        "  velmo --help | --version\n"
-        "\n"
-        "Without a command the program's window opens with the project editor; --screen sets the\n"
-        "screen size (480x640 by default, 240x320 for the small one), --zoom enlarges the picture,\n"
-        "--mic plays the WAV file in a loop in place of the microphone.\n"
-        "\n"
-        "render computes the project's sound as the PLAY button does and writes it into a WAV file\n"
-        "(16 bits, mono). Without a PROJECT the new project \"Новый звук\" is rendered.\n"
-        "\n"
-        "  -o SOUND.wav      where to write the sound (by default NAME.wav beside the project);\n"
-        "                    -o - writes it to standard output\n"
-        "  --rate RATE       sample rate (by default from the settings, usually 22050)\n"
-        "  --wav-dir FOLDER  folder of the WAV files of the \"WAV файл\" effect (by default the\n"
-        "                    project's folder)\n"
-        "  --yes             answer \"Да\" (yes) to questions (by default \"Нет\", no)\n"
-        "  --                the end of the options: what follows is the project's file name,\n"
-        "                    even one that begins with -\n"
-        "  --version         print the program's version\n"
-        "  --help            print this help\n"
-        "\n"
-        "The program's messages go to stderr. Exit code: 0 - the sound was written,\n"
-        "1 - loading or rendering failed, 2 - wrong command line.\n"
-        "\n"
-        "Использование:\n"
-        "  velmo [--screen ШИРИНАxВЫСОТА] [--zoom N] [--mic ЗВУК.wav] [ПРОЕКТ.vlm]\n"
-        "  velmo render [ПРОЕКТ.vlm] [-o ЗВУК.wav|-] [--rate 11025|22050|44100] [--wav-dir ПАПКА] [--yes]\n"
-        "  velmo --help | --version\n"
-        "\n"
-        "Без команды открывается окно программы с редактором проекта; --screen задает размер\n"
-        "экрана (480x640 по умолчанию, 240x320 для малого), --zoom увеличивает картинку,\n"
-        "--mic проигрывает WAV файл по кругу вместо микрофона.\n"
-        "\n"
-        "render рассчитывает звук проекта так же, как кнопка PLAY, и записывает его в WAV файл\n"
-        "(16 бит, моно). Без ПРОЕКТА рассчитывается новый проект \"Новый звук\".\n"
-        "\n"
-        "  -o ЗВУК.wav       куда записать звук (по умолчанию ИМЯ.wav рядом с проектом);\n"
-        "                    -o - выводит его в стандартный вывод\n"
-        "  --rate ЧАСТОТА    частота дискретизации (по умолчанию из настроек, обычно 22050)\n"
-        "  --wav-dir ПАПКА   папка WAV файлов для эффекта \"WAV файл\" (по умолчанию папка\n"
-        "                    проекта)\n"
-        "  --yes             отвечать \"Да\" на вопросы (по умолчанию \"Нет\")\n"
-        "  --                конец параметров: дальше идет имя файла проекта, даже\n"
-        "                    начинающееся с -\n"
-        "  --version         вывести версию программы\n"
-        "  --help            вывести эту справку\n"
-        "\n"
-        "Сообщения программы выводятся в stderr. Код выхода: 0 - звук записан,\n"
-        "1 - ошибка загрузки или расчета, 2 - неверная командная строка.\n");
+    std::fputs(textOf(textId::commandLineHelp).c_str(), toStderr ? stderr : stdout);
 }
 
 void printVersion() {
-    std::printf("%s %s\n", programName, programVersion);
+    std::printf("%s\n",
+                formatText(textId::versionLine, {textOf(textId::programTitle), programVersion}).c_str());
 }
 
 int renderCommand(int argc, char** argv) {
@@ -348,29 +290,29 @@ int renderCommand(int argc, char** argv) {
             optionsEnded = true;
         } else if (optionsEnded || arg.empty() || arg[0] != '-') {
             if (arg.empty())
-                return usageError("the project file's name is empty");
+                return usageError(textOf(textId::renderProjectNameEmpty));
             if (options.project)
-                return usageError("more than one project given: " + quotedName(arg));
+                return usageError(formatText(textId::renderSecondProject, {quotedName(arg)}));
             options.project = arg;
         } else if (arg == "-o" || arg == "--output") {
             options.output = value();
             if (!options.output)
-                return usageError(arg + " requires a value");
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
             if (options.output->empty())
-                return usageError("the output file's name is empty");
+                return usageError(textOf(textId::renderOutputNameEmpty));
         } else if (arg == "--rate") {
             const std::optional<std::string> v = value();
             if (!v)
-                return usageError("--rate requires a value");
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
             if (*v != "11025" && *v != "22050" && *v != "44100")
-                return usageError("unsupported rate " + quotedName(*v) + " (11025, 22050 or 44100)");
+                return usageError(formatText(textId::renderUnsupportedRate, {quotedName(*v)}));
             options.rate = static_cast<uint32_t>(std::stoul(*v));
         } else if (arg == "--wav-dir") {
             options.wavDir = value();
             if (!options.wavDir)
-                return usageError("--wav-dir requires a value");
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
             if (options.wavDir->empty())
-                return usageError("the --wav-dir folder's name is empty");
+                return usageError(textOf(textId::renderWavFolderNameEmpty));
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -380,24 +322,22 @@ int renderCommand(int argc, char** argv) {
             printVersion();
             return 0;
         } else {
-            return usageError("unknown option " + quotedName(arg));
+            return usageError(formatText(textId::renderUnknownOption, {quotedName(arg)}));
         }
     }
 
     if (options.output && namesAProjectFile(*options.output))
-        return usageError("the output " + quotedName(*options.output) +
-                          " is named as a project file (.vlm), not a sound");
+        return usageError(formatText(textId::renderOutputNamedAsProject, {quotedName(*options.output)}));
     const bool toStandardOutput = options.output == "-";
     // With it closed, the first file opened would take its number and the sound would go there.
     if (toStandardOutput && fcntl(STDOUT_FILENO, F_GETFD) == -1) {
-        std::fprintf(stderr, "velmo render: standard output is closed, the sound has nowhere to go\n");
+        sayOnStderr(textOf(textId::renderStandardOutputClosed));
         return 1;
     }
 
     // Settings and projects in a shared folder that anybody may prepare would be no user's own.
     if (!userFoldersKnown()) {
-        std::fprintf(stderr, "velmo render: the user has no home folder: HOME is unset and the password "
-                             "database has none\n");
+        sayOnStderr(textOf(textId::renderNoHomeFolder));
         return 1;
     }
     // The settings give the defaults; nothing here writes them back.
@@ -426,16 +366,16 @@ int renderCommand(int argc, char** argv) {
         newProject(project, projects);
     }
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
-    std::string output = options.output ? *options.output : outputFolder + project.name + ".wav";
+    std::string output = options.output ? *options.output : projectWavPath(outputFolder, project.name);
     if (!toStandardOutput && !projectPath.empty() && sameFile(output, projectPath))
-        return usageError("the output " + quotedName(output) + " is the project file itself");
+        return usageError(formatText(textId::renderOutputIsTheProject, {quotedName(output)}));
 
     // Standard output may be a pipe: the sound is made whole in a file of our own first.
     scratchFolder scratch;
     if (toStandardOutput) {
         std::string failure;
         if (!scratch.create(failure)) {
-            std::fprintf(stderr, "velmo render: no temporary folder for the sound: %s\n", failure.c_str());
+            sayOnStderr(formatText(textId::renderNoTemporaryFolder, {failure}));
             return 1;
         }
         output = scratch.path() + "/sound.wav";
@@ -443,7 +383,7 @@ int renderCommand(int argc, char** argv) {
 
     renderOutcome outcome = renderProject(project, output, context);
     if (outcome == renderOutcome::failed)
-        console.showMessage("Ошибка при расчете звука!", messageIcon::error);
+        console.showMessage(textOf(textId::renderFailed), messageIcon::error);
     if (outcome != renderOutcome::written)
         return 1;
     if (toStandardOutput) {
@@ -457,8 +397,7 @@ int renderCommand(int argc, char** argv) {
         if (in >= 0)
             close(in);
         if (!copied) {
-            std::fprintf(stderr, "velmo render: the sound could not be written to standard output: %s\n",
-                         failure.c_str());
+            sayOnStderr(formatText(textId::renderStandardOutputFailed, {failure}));
             return 1;
         }
         return 0;

@@ -195,16 +195,6 @@ std::string instanceName() {
     return "velmo-" + std::to_string(getuid()) + "-" + seat;
 }
 
-std::string privateRuntimeFolder() {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info;
-    // Not a link: one owned by someone else could be turned elsewhere after the check.
-    if (!folder || folder[0] != '/' || lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid() || (info.st_mode & 0777) != 0700)
-        return {};
-    return folder;
-}
-
 singleInstance::singleInstance(const std::string& name, const std::string& folder,
                                const std::string& fileToOpen, std::chrono::milliseconds answerWait) {
     std::string file;

@@ -46,6 +46,3 @@ private:
 
 // The socket name for this user: per user and per display, so that two sessions stay apart.
 std::string instanceName();
-// $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter (mode 0700);
-// empty otherwise.
-std::string privateRuntimeFolder();

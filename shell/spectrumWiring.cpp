@@ -1,20 +1,29 @@
 #include "shell/spectrumWiring.h"
 
+#include "base/texts.h"
 #include "shell/application.h"
 #include "spectrum/screenSpectrum.h"
 
 #include <bit>
 
 softKeyBar spectrumSoftKeyBar() {
-    const auto item = menuItem::entry;
+    const auto item = [](textId text, int command, int key = 0) {
+        return menuItem::entry(textOf(text), command, key);
+    };
+    // The digit keys choose the sizes as the items do.
+    const auto size = [&item](textId text, int command) {
+        return item(text, command, keyDigit0 + (command - commandFft1k));
+    };
     return playAndMenuBar({
-        item("Увеличить", commandZoomIn),
-        item("Уменьшить", commandZoomOut),
-        item("Показать все", commandShowAll),
-        item("Развернуть", commandRotate),
-        menuItem::submenuOf("Размер FFT",
-                            {item("1к", 40007), item("2к", 40008), item("4к", 40009), item("8к", 40010),
-                             item("16к", 40011), item("32к", 40012), item("64к", 40013)}),
+        item(textId::menuZoomIn, commandZoomIn, keyUp),
+        item(textId::menuZoomOut, commandZoomOut, keyDown),
+        item(textId::menuShowAll, commandShowAll),
+        item(textId::menuRotate, commandRotate),
+        menuItem::submenuOf(textOf(textId::menuFftSize),
+                            {size(textId::menuFft1k, commandFft1k), size(textId::menuFft2k, commandFft2k),
+                             size(textId::menuFft4k, commandFft4k), size(textId::menuFft8k, commandFft8k),
+                             size(textId::menuFft16k, commandFft16k), size(textId::menuFft32k, commandFft32k),
+                             size(textId::menuFft64k, commandFft64k)}),
     });
 }
 
@@ -43,29 +52,31 @@ spectrumWiring::~spectrumWiring() {
 }
 
 screenSpectrum* spectrumWiring::shown() const {
-    return dynamic_cast<screenSpectrum*>(app.currentScreen());
+    // Only the wiring makes analysers, and one at a time: an analyser shown is the one made last.
+    screen* s = app.currentScreen();
+    return s && s->kind() == screenKind::analyser ? analyserMade : nullptr;
 }
 
 void spectrumWiring::open() {
-    if (shown() || !app.currentScreen() || !app.mainWindow)
+    if (shown() || !app.currentScreen() || !app.mainWindow())
         return;
-    app.mainWindow->setSoftKeyBar(spectrumSoftKeyBar());
-    app.openChildScreen(std::make_unique<screenSpectrum>(app, *analyser, app.settings.prjPath));
-    app.rebuildIfAsked();
+    app.mainWindow()->setSoftKeyBar(spectrumSoftKeyBar());
+    auto analyserScreen = std::make_unique<screenSpectrum>(app, *analyser, app.settings().prjPath);
+    analyserMade = analyserScreen.get();
+    app.openChildScreen(std::move(analyserScreen));
 }
 
 void spectrumWiring::close() {
-    app.mainWindow->setSoftKeyBar(mainSoftKeyBar());
+    app.mainWindow()->setSoftKeyBar(mainSoftKeyBar());
     app.closeChildScreen();
-    app.rebuildIfAsked();
 }
 
 bool spectrumWiring::command(int id) {
     screenSpectrum* screen = shown();
     if (id == commandRotate) {
         displayRotated = !displayRotated;
-        if (app.mainWindow)
-            app.mainWindow->setRotated(displayRotated);
+        if (window* w = app.mainWindow())
+            w->setRotated(displayRotated);
         return true;
     }
     if (id == commandExit) {
@@ -74,18 +85,19 @@ bool spectrumWiring::command(int id) {
         close();
         return true;
     }
-    if (id < commandFft1k || id > commandShowAll)
+    const bool fftSize = id >= commandFft1k && id <= commandFft64k;
+    if (!fftSize && id != commandZoomIn && id != commandZoomOut && id != commandShowAll)
         return false;
     if (!screen)
         return true;
     if (id == commandZoomIn)
-        screen->key(keyUp);
+        screen->zoomIn();
     else if (id == commandZoomOut)
-        screen->key(keyDown);
+        screen->zoomOut();
     else if (id == commandShowAll)
         screen->showAll();
     else
-        screen->key(id - 39959);
+        screen->chooseFftSize(id - commandFft1k);
     return true;
 }
 
@@ -93,5 +105,5 @@ void spectrumWiring::menuOpening(menu& m) {
     if (!shown())
         return;
     const int position = std::countr_zero(uint32_t(analyser->fftSize())) - 10;
-    checkRadioItem(m, commandFft1k, commandFftLast, commandFft1k + position);
+    checkRadioItem(m, commandFft1k, commandFft64k, commandFft1k + position);
 }

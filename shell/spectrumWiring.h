@@ -19,9 +19,13 @@ class screenSpectrum;
 // Menu 103's commands.
 enum spectrumCommand : int {
     commandRotate = 40006,
-    commandFft1k = 40007, // 40007 to 40013 for 1k to 64k; 40014 and 40015 are sent by no item
-    commandFft64k = 40013,
-    commandFftLast = 40015,
+    commandFft1k = 40007, // the FFT sizes in order, each twice the one before
+    commandFft2k,
+    commandFft4k,
+    commandFft8k,
+    commandFft16k,
+    commandFft32k,
+    commandFft64k,
     commandZoomIn = 40016,
     commandZoomOut = 40017,
     commandShowAll = 40018,
@@ -80,5 +84,6 @@ private:
     application& app;
     std::unique_ptr<microphone> mic;
     std::unique_ptr<spectrumAnalysis> analyser;
+    screenSpectrum* analyserMade = nullptr; // the screen shown owns it
     bool displayRotated = false;
 };

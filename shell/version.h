@@ -1,5 +1,5 @@
 #pragma once
-// The program's version, as "О программе" shows it and "velmo --version" prints it.
+// The program's version, as "О программе" shows it and "velmo --version" prints it after the
+// program's name (programTitle in the catalog of texts).
 
-inline constexpr const char programName[] = "Velmo Sound Tool";
 inline constexpr const char programVersion[] = "1.7";

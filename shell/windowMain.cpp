@@ -1,5 +1,6 @@
 // The window of Velmo Sound Tool; velmo starts it for everything but the command line.
 
+#include "base/texts.h"
 #include "engine/settings.h"
 #include "shell/application.h"
 
@@ -10,11 +11,7 @@ int main(int argc, char** argv) {
     // A file-size limit fails the write with its message instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (!userFoldersKnown()) {
-        std::fprintf(stderr,
-                     "velmo: нет домашней папки пользователя: HOME не задана, в базе пользователей ее тоже "
-                     "нет\n"
-                     "velmo: the user has no home folder: HOME is unset and the password database has "
-                     "none\n");
+        std::fprintf(stderr, "%s\n", textOf(textId::windowNoHomeFolder).c_str());
         return 1;
     }
     return runWindowed(argc, argv);

@@ -1,5 +1,6 @@
 #include "spectrum/screenSpectrum.h"
 
+#include "base/texts.h"
 #include "effects/musicalNotes.h"
 #include "engine/messages.h"
 #include "engine/renderContext.h"
@@ -50,12 +51,10 @@ void screenSpectrum::key(int code) {
         ui.repaint();
         break;
     case keyUp:
-        zoom = zoom * 3 / 2 + 1;
-        ui.repaint();
+        zoomIn();
         break;
     case keyDown:
-        zoom = zoom * 2 / 3;
-        ui.repaint();
+        zoomOut();
         break;
     case keyLetterP:
         peakHold = !peakHold;
@@ -71,12 +70,27 @@ void screenSpectrum::key(int code) {
         break;
     default:
         // The digits 0 to 6 choose 1024 to 65536 points; 7 and 8 choose nothing.
-        if (code >= keyDigit0 && code <= keyDigit0 + 6 && !analysis.selectFftSize(1024 << (code - keyDigit0)))
-            ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
+        if (code >= keyDigit0 && code <= keyDigit0 + 6)
+            chooseFftSize(code - keyDigit0);
         break;
     }
     startHz = std::clamp(startHz, 0, 22050);
     zoom = std::clamp(zoom, 1, 500);
+}
+
+void screenSpectrum::zoomIn() {
+    zoom = std::clamp(zoom * 3 / 2 + 1, 1, 500);
+    ui.repaint();
+}
+
+void screenSpectrum::zoomOut() {
+    zoom = std::clamp(zoom * 2 / 3, 1, 500);
+    ui.repaint();
+}
+
+void screenSpectrum::chooseFftSize(int position) {
+    if (position >= 0 && position <= 6 && !analysis.selectFftSize(1024 << position))
+        ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
 }
 
 void screenSpectrum::showAll() {
@@ -128,9 +142,9 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
                       startHz, span, labelFont);
     // Before the first spectrum the plot is empty; when none can come it says why.
     if (!any && !analysis.noSoundReason().empty())
-        drawPlotNotice(dc, plot, "Нет звука. " + analysis.noSoundReason(), labelFont);
+        drawPlotNotice(dc, plot, formatText(textId::spectrumNoSound, {analysis.noSoundReason()}), labelFont);
     else if (!any && analysis.stoppedForMemory())
-        drawPlotNotice(dc, plot, "Анализ остановлен: недостаточно памяти.", labelFont);
+        drawPlotNotice(dc, plot, textOf(textId::spectrumOutOfMemory), labelFont);
     std::vector<int32_t> tops;
     if (any)
         drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
@@ -168,16 +182,15 @@ std::string screenSpectrum::peakNoteText() const {
                 best = k;
         const double hz = double(best) * 44100.0 / s.fftSize;
         char number[32];
-        std::snprintf(number, sizeof number, "%.0f Гц", hz);
-        text = std::string(number) + ", " + nearestNoteName(hz);
+        std::snprintf(number, sizeof number, "%.0f", hz);
+        text = formatText(textId::spectrumPeakNote, {number, nearestNoteName(hz)});
     });
     return text;
 }
 
 std::string screenSpectrum::writeCsv() {
     if (analysis.state() != analyserState::paused) {
-        ui.out.showMessage("Спектр записывается в файл только на паузе: коснитесь экрана, затем нажмите S.",
-                           messageIcon::information);
+        ui.out.showMessage(textOf(textId::spectrumSavedOnlyPaused), messageIcon::information);
         return {};
     }
     // Taken under the guard, written outside it.
@@ -186,7 +199,7 @@ std::string screenSpectrum::writeCsv() {
             copy.fftSize = s.fftSize;
             copy.values.assign(s.values.begin(), s.values.begin() + s.fftSize / 2);
         })) {
-        ui.out.showMessage("Спектр ещё не получен.", messageIcon::information);
+        ui.out.showMessage(textOf(textId::spectrumNotYet), messageIcon::information);
         return {};
     }
     // A new file each time: an earlier spectrum is never overwritten.
@@ -202,7 +215,7 @@ std::string screenSpectrum::writeCsv() {
             break;
     }
     if (!file) {
-        ui.out.showSystemError("Ошибка при записи файла " + path);
+        ui.out.showSystemError(formatText(textId::spectrumWriteFailed, {path}));
         return {};
     }
     bool ok = std::fprintf(file, "frequency_hz,magnitude\n") > 0;
@@ -212,9 +225,9 @@ std::string screenSpectrum::writeCsv() {
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
         std::remove(path.c_str());
-        ui.out.showMessage("Ошибка при записи файла " + path, messageIcon::error);
+        ui.out.showMessage(formatText(textId::spectrumWriteFailed, {path}), messageIcon::error);
         return {};
     }
-    ui.out.showMessage("Спектр записан в файл " + path, messageIcon::information);
+    ui.out.showMessage(formatText(textId::spectrumWritten, {path}), messageIcon::information);
     return path;
 }

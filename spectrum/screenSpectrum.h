@@ -27,11 +27,19 @@ public:
     // Stops the analysis and asks for a repaint of what comes back.
     ~screenSpectrum() override;
 
+    screenKind kind() const override { return screenKind::analyser; }
+
     void paint(deviceContext& dc, int32_t width, int32_t height) override;
     void tap(uint16_t x, uint16_t y) override;
     void key(int code) override;
     // "Показать все".
     void showAll();
+    // "Увеличить" and "Уменьшить", also the Up and Down keys.
+    void zoomIn();
+    void zoomOut();
+    // 1024 << position points, position 0 to 6 as the digit keys choose; the user is told when
+    // there is no memory for the size.
+    void chooseFftSize(int position);
 
     // The strongest entry's frequency and note name, as N shows it; empty without a spectrum.
     std::string peakNoteText() const;

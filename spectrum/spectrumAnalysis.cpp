@@ -1,5 +1,6 @@
 #include "spectrum/spectrumAnalysis.h"
 
+#include "base/texts.h"
 #include "effects/complexFft.h"
 #include "engine/renderContext.h"
 #include "platform/threadPriority.h"
@@ -69,7 +70,7 @@ void spectrumAnalysis::startAnalysis() {
         capture.stopCapture();
         noSound = startFailure ? startFailure() : std::string();
         if (noSound.empty())
-            noSound = "Микрофон не открылся";
+            noSound = textOf(textId::microphoneNotOpened);
     }
 }
 

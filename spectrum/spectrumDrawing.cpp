@@ -1,5 +1,7 @@
 #include "spectrum/spectrumDrawing.h"
 
+#include "base/texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,12 +48,9 @@ gridLayout layoutGrid(int32_t plotWidth, int32_t startHz, int32_t span, int32_t 
 }
 
 std::string frequencyLabel(uint32_t hz) {
-    char text[32];
     if (hz % 1000 != 0)
-        std::snprintf(text, sizeof text, "%u", hz);
-    else
-        std::snprintf(text, sizeof text, "%uk", hz / 1000);
-    return text;
+        return std::to_string(hz);
+    return formatText(textId::spectrumKilohertz, {std::to_string(hz / 1000)});
 }
 
 int32_t labelStripHeight(font& labelFont) {

@@ -3,6 +3,7 @@
 // usage: screenshot OUTPUT.png [--screen WxH] [--skin N] [PROJECT.vlm]
 
 #include "engine/settings.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
                     programFolder() + "/noise.pcm");
     auto win = window::createHeadless(config, app);
     auto player = soundPlayer::createHeadless();
-    app.start(*win, project, *player);
+    recordingDesktopOpener opener;
+    app.start(*win, project, *player, opener);
     win->pumpMessages();
     auto& headless = static_cast<headlessWindow&>(*win);
     bool ok = savePng(headless.screenPicture(), argv[1]);

@@ -4,7 +4,7 @@
 #include "ui/skin.h"
 
 #include <algorithm>
-#include <string_view>
+#include <utility>
 
 void activeWindow::setText(const std::string& utf8) {
     text = utf8;
@@ -12,28 +12,8 @@ void activeWindow::setText(const std::string& utf8) {
     on.ui.pumpMessages();
 }
 
-namespace {
-
-int32_t countItems(const char* items) {
-    return 1 + static_cast<int32_t>(std::count(items, items + std::char_traits<char>::length(items), '\n'));
-}
-
-template <class visit> void forEachItem(const char* items, visit&& f) {
-    std::string_view all(items);
-    size_t start = 0;
-    for (int32_t index = 0;; ++index) {
-        size_t end = all.find('\n', start);
-        f(index, all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-}
-
-} // namespace
-
-menuWindow::menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner)
-    : activeWindow(on), items(items), itemCount(countItems(items)), owner(owner),
+menuWindow::menuWindow(screen& on, menu items, int32_t x, int32_t y, menuOwner* owner)
+    : activeWindow(on), items(std::move(items)), itemCount(int32_t(this->items.items.size())), owner(owner),
       menuFont(createFont({"Tahoma", on.ui.metrics.scaled(14, 28), 700, fontEdges::smooth})) {
     this->x = static_cast<int16_t>(x);
     this->y = static_cast<int16_t>(y);
@@ -42,10 +22,15 @@ menuWindow::menuWindow(screen& on, const char* items, int32_t x, int32_t y, menu
 
 void menuWindow::paint(deviceContext& dc) {
     dc.selectFont(menuFont);
-    int32_t widest = 0;
-    forEachItem(
-        items, [&](int32_t, std::string_view item) { widest = std::max(widest, dc.textExtent(item).width); });
-    width = static_cast<uint16_t>(widest + 7);
+    int32_t widest = 0, widestShortcut = 0;
+    for (const menuItem& item : items.items) {
+        widest = std::max(widest, dc.textExtent(item.text).width);
+        if (item.shortcut != 0)
+            widestShortcut = std::max(widestShortcut, dc.textExtent(shortcutText(item.shortcut)).width);
+    }
+    // The shortcuts make a column of their own at the right, apart from the longest text.
+    const int32_t shortcutColumn = widestShortcut > 0 ? on.ui.metrics.scaled(16, 32) + widestShortcut : 0;
+    width = static_cast<uint16_t>(widest + shortcutColumn + 7);
 
     // Stay inside the usable width and the screen's height; the moved place is kept for taps.
     const int32_t lineHeight = on.ui.metrics.lineHeight;
@@ -57,7 +42,7 @@ void menuWindow::paint(deviceContext& dc) {
         y = static_cast<int16_t>(screenHeight - height);
 
     rect box{x, y, x + width, y + height};
-    if (on.ui.skinSetting != 0) {
+    if (on.ui.skinSetting() != 0) {
         on.activeSkin->drawFrame(dc, box);
     } else {
         deviceContextSaver keep(dc);
@@ -65,19 +50,20 @@ void menuWindow::paint(deviceContext& dc) {
         dc.rectangle(box);
     }
     rect line{x + 3, y + 1, x + width - 3, y + lineHeight};
-    forEachItem(items, [&](int32_t index, std::string_view item) {
-        if (index == hovered) {
+    for (int32_t index = 0; index < itemCount; ++index) {
+        const menuItem& item = items.items[size_t(index)];
+        deviceContextSaver keep(dc);
+        if (index == hovered && !item.isSeparator()) {
             // Lit as the soft-key menu lights its chosen item.
-            deviceContextSaver keep(dc);
             dc.fillRect({x + 2, line.top, x + width - 2, line.bottom}, brush::solid(menuHoverColour));
             dc.setTextColour(white);
-            dc.drawText(item, line, textLeft | textTop | textSingleLine);
-        } else {
-            dc.drawText(item, line, textLeft | textTop | textSingleLine);
         }
+        dc.drawText(item.text, line, textLeft | textTop | textSingleLine);
+        if (item.shortcut != 0)
+            dc.drawText(shortcutText(item.shortcut), line, textRight | textTop | textSingleLine);
         line.top = line.bottom;
         line.bottom += lineHeight;
-    });
+    }
 }
 
 int32_t menuWindow::itemAt(int32_t tx, int32_t ty) const {
@@ -91,7 +77,10 @@ bool menuWindow::tap(int32_t tx, int32_t ty) {
     int32_t index = itemAt(tx, ty);
     if (index < 0)
         return false;
-    owner->menuItemChosen(static_cast<uint32_t>(index));
+    // A separator takes the tap and sends nothing.
+    const menuItem& item = items.items[size_t(index)];
+    if (item.command != 0)
+        owner->menuCommandChosen(item.command);
     return true;
 }
 

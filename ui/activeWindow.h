@@ -4,6 +4,7 @@
 // then closes them.
 
 #include "platform/deviceContext.h"
+#include "platform/window.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     virtual bool tap(int32_t x, int32_t y) = 0;
     // The pointer is at (x, y) with no button held; true when the pop-up's look changed.
     virtual bool hover(int32_t, int32_t) { return false; }
+    // The progress window of a rendering, which a tap may close even while the rendering runs.
+    virtual bool isProgress() const { return false; }
 
     // Shows a new text at once: stores it, repaints and dispatches pending messages.
     void setText(const std::string& utf8);
@@ -41,12 +44,11 @@ public:
 // The lit item of a pop-up menu, as the soft-key menu lights its own.
 inline constexpr colour menuHoverColour = rgb(16, 52, 128);
 
-// Items separated by line feeds; the chosen index goes to the owner. Opens with its top-left at
-// (x, y) and moves to stay on the screen.
+// A menu's items, one a line, with their shortcuts at the right; the chosen item's command goes to
+// the owner. Opens with its top-left at (x, y) and moves to stay on the screen.
 class menuWindow : public activeWindow {
 public:
-    // The items text is borrowed: it must outlive the menu.
-    menuWindow(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner);
+    menuWindow(screen& on, menu items, int32_t x, int32_t y, menuOwner* owner);
 
     void paint(deviceContext& dc) override;
     bool tap(int32_t x, int32_t y) override;
@@ -54,7 +56,7 @@ public:
     // The item at (x, y), or -1.
     int32_t itemAt(int32_t x, int32_t y) const;
 
-    const char* items;
+    menu items;
     int32_t itemCount;
     int32_t hovered = -1; // the item under the pointer, shown lit
     menuOwner* owner;
@@ -69,6 +71,7 @@ public:
     void paint(deviceContext& dc) override;
     // Any tap closes it (the screen deletes it), which cancels the rendering.
     bool tap(int32_t, int32_t) override { return true; }
+    bool isProgress() const override { return true; }
 
     std::shared_ptr<font> progressFont;
 };

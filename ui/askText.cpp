@@ -1,5 +1,6 @@
 #include "ui/askText.h"
 
+#include "base/texts.h"
 #include "base/utf8.h"
 
 namespace {
@@ -35,7 +36,7 @@ void askTextDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
 
     okButton = rect::at(width - margin - m.scaled(60, 120), input.bottom + m.scaled(10, 20),
                         m.scaled(60, 120), fieldHeight);
-    frame.drawButton(dc, okButton, "OK", dialogFrame::buttonKind::preselected);
+    frame.drawButton(dc, okButton, textOf(textId::answerOk), dialogFrame::buttonKind::preselected);
     if (help) {
         rect box = rect::at(margin, okButton.bottom + m.scaled(10, 20), width - 2 * margin,
                             std::max<int32_t>(fieldHeight, height - okButton.bottom - m.scaled(20, 40)));

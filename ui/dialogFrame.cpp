@@ -1,5 +1,7 @@
 #include "ui/dialogFrame.h"
 
+#include "base/texts.h"
+
 namespace {
 constexpr colour captionColour = rgb(0, 84, 166);
 }
@@ -21,7 +23,7 @@ rect dialogFrame::drawPage(deviceContext& dc, int32_t width, int32_t height, con
     done = {width - metrics.scaled(58, 116), metrics.scaled(3, 6), width - metrics.scaled(4, 8),
             strip - metrics.scaled(3, 6)};
     dc.drawEdge(done, edgeAll);
-    dc.drawText("Готово", done, textSingleLine | textVCentre | textCentre);
+    dc.drawText(textOf(textId::dialogDone), done, textSingleLine | textVCentre | textCentre);
     return {0, strip, width, height};
 }
 

@@ -4,7 +4,7 @@
 #include "ui/activeWindow.h"
 #include "ui/skin.h"
 
-screen::screen(uiContext& ui) : ui(ui), activeSkin(createSkin(ui.skinSetting, ui.metrics)) {}
+screen::screen(uiContext& ui) : ui(ui), activeSkin(createSkin(ui.skinSetting(), ui.metrics)) {}
 
 screen::~screen() = default;
 

@@ -23,6 +23,10 @@ public:
     virtual void wheel(int32_t) {}
 };
 
+// What a screen is, for the program that shows it: the project editor repeats held taps, the
+// spectrum analyser keeps most keys for itself.
+enum class screenKind { other, projectEditor, analyser };
+
 // A screen owns the pop-up open on it: at most one, drawn last, handed the next tap.
 class screen : public eventReceiver {
 public:
@@ -32,6 +36,7 @@ public:
     screen(const screen&) = delete;
     screen& operator=(const screen&) = delete;
 
+    virtual screenKind kind() const { return screenKind::other; }
     // The width lines and pop-ups may use; the list screen leaves out its scroll bar.
     virtual uint16_t usableWidth() const { return width; }
 
@@ -60,16 +65,17 @@ private:
 class menuOwner {
 public:
     virtual ~menuOwner() = default;
-    virtual void menuItemChosen(uint32_t index) = 0;
+    // The command of the item the user chose.
+    virtual void menuCommandChosen(int command) = 0;
 };
 
 class editOwner {
 public:
     virtual ~editOwner() = default;
-    // Takes the edit box's text, closes the box, clears the context's currentEditOwner and stores
+    // Takes the edit box's text, closes the box, tells the context the edit closed and stores
     // the value.
     virtual void endEdit() = 0;
-    // Closes the edit box and clears the context's currentEditOwner, leaving the value as it was.
+    // Closes the edit box and tells the context the edit closed, leaving the value as it was.
     virtual void cancelEdit() = 0;
 };
 

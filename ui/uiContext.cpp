@@ -4,21 +4,21 @@
 #include "ui/screen.h"
 
 void uiContext::repaint() {
-    if (mainWindow)
-        mainWindow->invalidate();
+    if (window* w = mainWindow())
+        w->invalidate();
 }
 
 void uiContext::pumpMessages() {
-    if (mainWindow)
-        mainWindow->pumpMessages();
+    if (window* w = mainWindow())
+        w->pumpMessages();
 }
 
 void uiContext::commitOpenEdit() {
-    if (currentEditOwner)
-        currentEditOwner->endEdit();
+    if (openEdit)
+        openEdit->endEdit();
 }
 
 void uiContext::cancelOpenEdit() {
-    if (currentEditOwner)
-        currentEditOwner->cancelEdit();
+    if (openEdit)
+        openEdit->cancelEdit();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What every screen, line and pop-up shares, handed to them by the program that owns them: the
-// sizes of the screen, the skin setting, the main window they draw on, the line whose in-place
-// edit is open, the count of a held tap's repeats, and whom to tell things. The program derives
-// from it and answers the questions only it can answer.
+// sizes of the screen, whom to tell things, and the questions only the program can answer (the
+// skin setting, the main window they draw on, the count of a held tap's repeats). It also keeps
+// the line whose in-place edit is open. What a kind of screen asks beyond this comes through a
+// context of its own.
 
 #include <cstdint>
 
@@ -40,21 +41,37 @@ public:
     // Closes the open edit box, if any, without taking what was typed.
     void cancelOpenEdit();
 
+    // The line that opened an edit box says so, and says so again when the box goes (its edit
+    // ended, or the line itself goes while the box is open).
+    void editOpened(editOwner& owner) { openEdit = &owner; }
+    void editClosed(const editOwner& owner) {
+        if (openEdit == &owner)
+            openEdit = nullptr;
+    }
+    editOwner* currentEditOwner() const { return openEdit; }
+
     // Stops the repetition of a held tap (an edit box taking the keyboard ends it).
     virtual void endTapRepetition() {}
     // While a rendering runs the list stays as it was drawn under the progress window.
     virtual bool rendering() const { return false; }
     // False only while no project is open (the project browser shown at start).
     virtual bool projectOpen() const { return true; }
-
-    displayMetrics metrics;
-    uint32_t skinSetting = 1;
-    messages& out;
+    // The skin new screens are drawn with: 0 Standart, 1 White, 2 Red, 3 Blue.
+    virtual uint32_t skinSetting() const { return 1; }
     // Target of every repaint and owner of every message box; none in tests without a window.
-    window* mainWindow = nullptr;
-    // Set by the line that opens an edit box, cleared by its endEdit.
-    editOwner* currentEditOwner = nullptr;
+    virtual window* mainWindow() const { return nullptr; }
     // Repetitions of a held tap after the first one: 0 at the stylus-down and at the first repeat,
     // then 1, 2, 3 ... every 100 ms.
-    int32_t tapRepeatCount = 0;
+    virtual int32_t tapRepeatCount() const { return 0; }
+
+    // Fixed by the program when it makes the context; a test sizes its own before making screens.
+    displayMetrics metrics;
+    messages& out;
+
+protected:
+    // The screen holding the edit box's line went: no edit is open any more.
+    void forgetOpenEdit() { openEdit = nullptr; }
+
+private:
+    editOwner* openEdit = nullptr;
 };

@@ -35,20 +35,17 @@ struct openRequest {
     size_t trackCount;
 };
 
-class testBrowserContext : public browserContext {
+// What the browsers ask, recorded: the screen context and both browsers' own contexts.
+class testBrowserContext : public uiContext, public projectBrowserContext, public wavBrowserContext {
 public:
     testBrowserContext(displayMetrics metrics, messages& out, const projectContext& places)
-        : browserContext(metrics, out), places(places) {}
+        : uiContext(metrics, out), places(places) {}
 
+    uint32_t skinSetting() const override { return skin; }
     soundProject* project() override { return held.get(); }
     const projectContext& projects() const override { return places; }
-    uint32_t sampleRate() const override { return 22050; }
     void projectChanged() override { ++changes; }
-    void requestRebuild(const soundEffect*) override { ++rebuilds; }
-    void openChildScreen(std::unique_ptr<screen>) override { ++childOpens; }
     void closeChildScreen() override { ++childCloses; }
-    bool wavFilesToChoose() override { return false; }
-    void chooseWavFile(effectWavFile&) override {}
 
     void openProject(std::unique_ptr<soundProject> project, const std::string& path) override {
         opened.push_back({project->name, path, project->tracks.size()});
@@ -58,9 +55,10 @@ public:
     }
     void playWavFile(const std::string& path) override { playedWavs.push_back(path); }
 
+    uint32_t skin = 1;
     const projectContext& places;
     std::unique_ptr<soundProject> held; // the open project; none unless a test opens one
-    int changes = 0, rebuilds = 0, childOpens = 0, childCloses = 0;
+    int changes = 0, childCloses = 0;
     std::vector<openRequest> opened;
     std::vector<openRequest> playedProjects;
     std::vector<std::string> playedWavs;
@@ -104,7 +102,7 @@ protected:
     void useDisplay(const uiTesting::displaySize& size, uint32_t skinSetting = 0) {
         display = size;
         ui.metrics = displayMetrics::forScreenWidth(size.screenWidth);
-        ui.skinSetting = skinSetting;
+        ui.skin = skinSetting;
     }
 
     // A project file of trackCount tracks with effectsPerTrack generators each, under fileName.

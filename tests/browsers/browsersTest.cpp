@@ -29,7 +29,7 @@ std::vector<unsigned char> headOnlyProject(uint32_t trackCount, uint32_t effectC
 class projectBrowserTest : public browserTest {
 protected:
     std::unique_ptr<screenProjectOpen> open() {
-        return std::make_unique<screenProjectOpen>(ui, folder.string());
+        return std::make_unique<screenProjectOpen>(ui, ui, folder.string());
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(projectBrowserTest, listsTheProjectFilesByNameAsAPersonReadsThem) {
 TEST_F(projectBrowserTest, aFolderWithoutProjectsOrOneThatCannotBeReadListsNothing) {
     writeWav("sound.wav", 22050, 100);
     EXPECT_TRUE(open()->lines.empty());
-    auto missing = std::make_unique<screenProjectOpen>(ui, path("missing"));
+    auto missing = std::make_unique<screenProjectOpen>(ui, ui, path("missing"));
     EXPECT_TRUE(missing->lines.empty());
 }
 
@@ -160,7 +160,7 @@ protected:
         target = static_cast<effectWavFile*>(ui.held->tracks[0]->effects[0].get());
     }
     std::unique_ptr<screenWavOpen> open() {
-        return std::make_unique<screenWavOpen>(ui, folder.string(), target);
+        return std::make_unique<screenWavOpen>(ui, ui, folder.string(), target);
     }
 
     effectWavFile* target = nullptr;
@@ -321,8 +321,8 @@ TEST_F(wavBrowserTest, anEmptyBrowserSaysThatThereIsNothingToList) {
         std::function<std::unique_ptr<fileBrowser>()> make;
     };
     const emptyCase cases[] = {
-        {"Нет проектов", [&] { return std::make_unique<screenProjectOpen>(ui, folder.string()); }},
-        {"Нет WAV файлов", [&] { return std::make_unique<screenWavOpen>(ui, folder.string(), target); }},
+        {"Нет проектов", [&] { return std::make_unique<screenProjectOpen>(ui, ui, folder.string()); }},
+        {"Нет WAV файлов", [&] { return std::make_unique<screenWavOpen>(ui, ui, folder.string(), target); }},
     };
     for (const auto& size : {uiTesting::smallDisplay, uiTesting::largeDisplay}) {
         for (const auto& c : cases) {
@@ -352,8 +352,8 @@ TEST_F(wavBrowserTest, aBrowserWithFilesDrawsThemAndNotTheEmptyText) {
     writeProject("tune.vlm", 1, 1);
     writeWav("drum.wav", 22050, 100);
     std::vector<std::unique_ptr<fileBrowser>> browsers;
-    browsers.push_back(std::make_unique<screenProjectOpen>(ui, folder.string()));
-    browsers.push_back(std::make_unique<screenWavOpen>(ui, folder.string(), target));
+    browsers.push_back(std::make_unique<screenProjectOpen>(ui, ui, folder.string()));
+    browsers.push_back(std::make_unique<screenWavOpen>(ui, ui, folder.string(), target));
     for (auto& browser : browsers) {
         ASSERT_EQ(browser->lines.size(), 1u);
         picture = bitmap();
@@ -386,7 +386,7 @@ TEST_F(wavBrowserTest, theListKeysScrollTheWavBrowserAsTheyScrollTheProjectBrows
         {keyEnd, 13}, {keyPageDown, 13}, {keyDown, 14}, {keyHome, 0},     {keyPageUp, 0}, {keyPageDown, 7},
     };
     std::vector<std::unique_ptr<fileBrowser>> browsers;
-    browsers.push_back(std::make_unique<screenProjectOpen>(ui, folder.string()));
+    browsers.push_back(std::make_unique<screenProjectOpen>(ui, ui, folder.string()));
     browsers.push_back(open());
     for (auto& browser : browsers) {
         ASSERT_EQ(browser->lines.size(), 20u);

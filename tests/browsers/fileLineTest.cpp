@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<screenProjectOpen> browserOf(size_t count) {
         for (size_t i = 0; i < count; ++i)
             writeProject("Проект " + std::to_string(i) + ".vlm", 2, 3);
-        return std::make_unique<screenProjectOpen>(ui, folder.string());
+        return std::make_unique<screenProjectOpen>(ui, ui, folder.string());
     }
 };
 
@@ -158,7 +158,7 @@ TEST_F(fileLineTest, thePlaySquareBeginsRightOfTheUsableWidthLessTheRowHeight) {
     for (const tapCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width) + " at " + std::to_string(c.x));
         useDisplay(c.size);
-        auto browser = std::make_unique<screenProjectOpen>(ui, folder.string());
+        auto browser = std::make_unique<screenProjectOpen>(ui, ui, folder.string());
         ui.opened.clear();
         ui.playedProjects.clear();
         tapLine(*browser, 0, c.x);
@@ -169,7 +169,7 @@ TEST_F(fileLineTest, thePlaySquareBeginsRightOfTheUsableWidthLessTheRowHeight) {
 
 TEST_F(fileLineTest, aTapBelowTheLastLineReachesNoLine) {
     writeProject("tune.vlm", 1, 1);
-    auto browser = std::make_unique<screenProjectOpen>(ui, folder.string());
+    auto browser = std::make_unique<screenProjectOpen>(ui, ui, folder.string());
     tapLine(*browser, 3, textX());
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_TRUE(ui.playedProjects.empty());

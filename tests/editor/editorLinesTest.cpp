@@ -72,7 +72,7 @@ TEST_F(editorLinesTest, theExpandBoxShowsAPlusForACollapsedTrack) {
     // On the small screen the plus adds the stroke from (15, 5) to (15, 12), the end excluded,
     // across the minus at y 8.
     auto small = sizedContext(240);
-    screenProjectEditor owner(*small);
+    screenProjectEditor owner(*small, *small);
     owner.width = 240;
     headerLine header(&owner, "Дорожка 001", 0, &track(0));
     auto paint = [&header](char mark) {
@@ -100,9 +100,18 @@ TEST_F(editorLinesTest, aTapFurtherRightOpensTheElevenItemTrackMenuBelowTheTap) 
     tapRow(headerRow, 2 * row);
     menuWindow* menu = popupMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_STREQ(menu->items, "Создать дорожку\nУдалить дорожку\nГенератор\nWAV файл\nЗвукозапись\nШум\n"
-                              "Усилить\nУскорить\nРазворот\nПовторить\nЭквалайзер");
+    EXPECT_EQ(popupTexts(), (std::vector<std::string>{"Создать дорожку", "Удалить дорожку", "Генератор",
+                                                      "WAV файл", "Звукозапись", "Шум", "Усилить", "Ускорить",
+                                                      "Разворот", "Повторить", "Эквалайзер"}));
     EXPECT_EQ(menu->itemCount, 11);
+    std::vector<int> commands;
+    for (const menuItem& item : menu->items.items)
+        commands.push_back(item.command);
+    EXPECT_EQ(commands, (std::vector<int>{commandAddTrack, commandDeleteTrack, addCommandOf(typeGenerate),
+                                          addCommandOf(typeWavFile), addCommandOf(typeRecord),
+                                          addCommandOf(typeNoise), addCommandOf(typeAmplify),
+                                          addCommandOf(typeAcceleration), addCommandOf(typeReverse),
+                                          addCommandOf(typeRepeat), addCommandOf(typeEqualizer)}));
     EXPECT_EQ(menu->x, 2 * row);
     EXPECT_EQ(menu->y, row / 2);
     EXPECT_TRUE(track(0).expanded);
@@ -112,7 +121,7 @@ TEST_F(editorLinesTest, aTapFurtherRightOpensTheElevenItemTrackMenuBelowTheTap) 
 TEST_F(editorLinesTest, createTrackAppendsATrackAndMarksTheProject) {
     const std::string wav = pretendRendered();
     tapRow(headerRow, menuX);
-    choosePopupItem(0);
+    choosePopupCommand(commandAddTrack);
     ASSERT_EQ(project().tracks.size(), 2u);
     EXPECT_TRUE(track(1).effects.empty());
     EXPECT_EQ(editor()->lines.at(7)->text, "Дорожка 002");
@@ -126,7 +135,7 @@ TEST_F(editorLinesTest, theOnlyTrackCannotBeDeletedAndTheUserIsToldWhy) {
     const std::string wav = pretendRendered();
     markEditor();
     tapRow(headerRow, menuX);
-    choosePopupItem(1);
+    choosePopupCommand(commandDeleteTrack);
     EXPECT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
     EXPECT_FALSE(rebuilt());
@@ -191,7 +200,7 @@ TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
     // Rows 7 and 8: "Дорожка 002" and its noise.
     win->scriptAnswer(boxAnswer::yes);
     tapRow(7, menuX);
-    choosePopupItem(1);
+    choosePopupCommand(commandDeleteTrack);
     ASSERT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeGenerate});
     EXPECT_EQ(app.projects().numbers.trackCounter, 1);
@@ -202,7 +211,7 @@ TEST_F(editorLinesTest, deleteTrackRemovesTheTrackOfThatHeader) {
     });
     win->scriptAnswer(boxAnswer::yes);
     tapRow(headerRow, menuX);
-    choosePopupItem(1);
+    choosePopupCommand(commandDeleteTrack);
     ASSERT_EQ(project().tracks.size(), 1u);
     EXPECT_EQ(typesOf(0), std::vector<uint8_t>{typeNoise});
     EXPECT_EQ(editor()->lines.at(0)->text, "Дорожка 002");
@@ -216,7 +225,7 @@ TEST_F(editorLinesTest, deletingATrackThatHoldsEffectsAsksFirst) {
     // No keeps the track, its effects and the sound.
     win->scriptAnswer(boxAnswer::no);
     tapRow(headerRow, menuX);
-    choosePopupItem(1);
+    choosePopupCommand(commandDeleteTrack);
     ASSERT_EQ(boxTexts(), std::vector<std::string>{question});
     EXPECT_EQ(boxes()[0].buttons, boxButtons::yesNo);
     EXPECT_EQ(project().tracks.size(), 2u);
@@ -226,14 +235,13 @@ TEST_F(editorLinesTest, deletingATrackThatHoldsEffectsAsksFirst) {
 
     // An empty track has nothing to lose: it goes without a question.
     tapRow(7, menuX);
-    choosePopupItem(1);
+    choosePopupCommand(commandDeleteTrack);
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(project().tracks.size(), 1u);
     EXPECT_TRUE(project().modified);
 }
 
 struct addCase {
-    int32_t item;
     uint8_t type;
     int32_t lengthMs;
     int32_t periodMs; // repeats only
@@ -241,9 +249,8 @@ struct addCase {
 
 TEST_F(editorLinesTest, theTrackMenuAddsEachEffectWithTheTracksOutputLength) {
     const std::vector<addCase> cases = {
-        {2, typeGenerate, 1234, 0}, {4, typeRecord, 1234, 0},       {5, typeNoise, 1234, 0},
-        {6, typeAmplify, 1234, 0},  {7, typeAcceleration, 1234, 0}, {8, typeReverse, 1234, 0},
-        {9, typeRepeat, 0, 1234},   {10, typeEqualizer, 1234, 0},
+        {typeGenerate, 1234, 0},     {typeRecord, 1234, 0},  {typeNoise, 1234, 0},  {typeAmplify, 1234, 0},
+        {typeAcceleration, 1234, 0}, {typeReverse, 1234, 0}, {typeRepeat, 0, 1234}, {typeEqualizer, 1234, 0},
     };
     for (const auto& c : cases) {
         reshape([](soundProject& p) {
@@ -252,18 +259,18 @@ TEST_F(editorLinesTest, theTrackMenuAddsEachEffectWithTheTracksOutputLength) {
         });
         const std::string wav = pretendRendered();
         tapRow(headerRow, menuX);
-        choosePopupItem(c.item);
-        ASSERT_EQ(track(0).effects.size(), 2u) << c.item;
+        choosePopupCommand(addCommandOf(c.type));
+        ASSERT_EQ(track(0).effects.size(), 2u) << int(c.type);
         soundEffect& added = *track(0).effects[1];
-        EXPECT_EQ(added.typeCode, c.type) << c.item;
-        EXPECT_EQ(added.lengthMs, c.lengthMs) << c.item;
+        EXPECT_EQ(added.typeCode, c.type) << int(c.type);
+        EXPECT_EQ(added.lengthMs, c.lengthMs) << int(c.type);
         if (c.type == typeRepeat) {
             EXPECT_EQ(static_cast<effectRepeat&>(added).periodMs, c.periodMs);
         }
-        EXPECT_TRUE(project().modified) << c.item;
-        EXPECT_TRUE(project().wavStale) << c.item;
-        EXPECT_TRUE(exists(wav)) << c.item;
-        EXPECT_EQ(editor()->lines.at(7)->lineEffect(), &added) << c.item;
+        EXPECT_TRUE(project().modified) << int(c.type);
+        EXPECT_TRUE(project().wavStale) << int(c.type);
+        EXPECT_TRUE(exists(wav)) << int(c.type);
+        EXPECT_EQ(editor()->lines.at(7)->lineEffect(), &added) << int(c.type);
     }
 }
 
@@ -277,7 +284,7 @@ TEST_F(editorLinesTest, theOutputLengthFoldsOverEveryEffectDisabledOnesIncluded)
         chain.push_back(std::move(repeat));
     });
     tapRow(headerRow, menuX);
-    choosePopupItem(6); // "Усилить"
+    choosePopupCommand(addCommandOf(typeAmplify)); // "Усилить"
     ASSERT_EQ(track(0).effects.size(), 3u);
     EXPECT_EQ(track(0).effects[2]->lengthMs, 2000);
 }
@@ -289,7 +296,7 @@ TEST_F(editorLinesTest, addingAnEffectCountsAnEndlessRepeatAsOneCopyAndKeepsItEn
         p.tracks[0]->effects.push_back(std::move(repeat));
     });
     tapRow(headerRow, menuX);
-    choosePopupItem(8); // "Разворот"
+    choosePopupCommand(addCommandOf(typeReverse)); // "Разворот"
     ASSERT_EQ(track(0).effects.size(), 3u);
     EXPECT_EQ(effectAt<effectRepeat>(0, 1).count, 0);
     EXPECT_EQ(track(0).effects[2]->lengthMs, 3000);
@@ -298,7 +305,7 @@ TEST_F(editorLinesTest, addingAnEffectCountsAnEndlessRepeatAsOneCopyAndKeepsItEn
 TEST_F(editorLinesTest, aGeneratorOnAnEmptyTrackTakesItsDefaultLength) {
     reshape([this](soundProject& p) { p.tracks.push_back(newProgramTrack()); });
     tapRow(7, menuX); // "Дорожка 002"
-    choosePopupItem(2);
+    choosePopupCommand(addCommandOf(typeGenerate));
     ASSERT_EQ(track(1).effects.size(), 1u);
     EXPECT_EQ(track(1).effects[0]->typeCode, typeGenerate);
     EXPECT_EQ(track(1).effects[0]->lengthMs, 3000);
@@ -315,7 +322,7 @@ void makeLongTrack(soundProject& p) {
 TEST_F(editorLinesTest, theRebuiltEditorShowsTheAddedEffectFirst) {
     reshape(makeLongTrack);
     tapRow(headerRow, menuX);
-    choosePopupItem(9); // "Повторить"
+    choosePopupCommand(addCommandOf(typeRepeat)); // "Повторить"
     ASSERT_EQ(track(0).effects.size(), 5u);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->topLine, 21);
@@ -328,7 +335,7 @@ TEST_F(editorLinesTest, soundRecordingOnACollapsedTrackExpandsIt) {
     tapRow(headerRow, 10);
     ASSERT_FALSE(track(0).expanded);
     tapRow(headerRow, menuX);
-    choosePopupItem(4); // "Звукозапись"
+    choosePopupCommand(addCommandOf(typeRecord)); // "Звукозапись"
     EXPECT_TRUE(track(0).expanded);
     ASSERT_EQ(track(0).effects.size(), 5u);
     EXPECT_EQ(track(0).effects[4]->typeCode, typeRecord);
@@ -343,7 +350,7 @@ TEST_F(editorLinesTest, aWavFileWithoutWavFilesWarnsAddsNothingAndExpandsTheTrac
     tapRow(headerRow, 10);
     markEditor();
     tapRow(headerRow, menuX);
-    choosePopupItem(3); // "WAV файл"
+    choosePopupCommand(addCommandOf(typeWavFile)); // "WAV файл"
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "В каталоге нет wav фалов!");
     EXPECT_EQ(boxes()[0].icon, boxIcon::warning);
@@ -364,9 +371,10 @@ TEST_F(editorLinesTest, disablingAnEffectMarksTheProjectWithoutARebuild) {
     markEditor();
     tapRow(generatorRow, menuX);
     ASSERT_NE(popupMenu(), nullptr);
-    EXPECT_STREQ(popupMenu()->items, "Удалить\nОтключить\nСместить вверх\nСместить вниз");
+    EXPECT_EQ(popupTexts(),
+              (std::vector<std::string>{"Удалить", "Отключить", "Сместить вверх", "Сместить вниз"}));
     EXPECT_EQ(popupMenu()->y, row + row / 2);
-    choosePopupItem(1);
+    choosePopupCommand(commandToggleEffect);
     EXPECT_FALSE(generator().enabled);
     EXPECT_TRUE(project().modified);
     EXPECT_FALSE(exists(wav)) << "a parameter change deletes the rendered file";
@@ -375,8 +383,9 @@ TEST_F(editorLinesTest, disablingAnEffectMarksTheProjectWithoutARebuild) {
 
     tapRow(generatorRow, 10); // anywhere on the line
     ASSERT_NE(popupMenu(), nullptr);
-    EXPECT_STREQ(popupMenu()->items, "Удалить\nВключить\nСместить вверх\nСместить вниз");
-    choosePopupItem(1);
+    EXPECT_EQ(popupTexts(),
+              (std::vector<std::string>{"Удалить", "Включить", "Сместить вверх", "Сместить вниз"}));
+    choosePopupCommand(commandToggleEffect);
     EXPECT_TRUE(generator().enabled);
     EXPECT_FALSE(rebuilt());
 }
@@ -398,7 +407,7 @@ TEST_F(editorLinesTest, aDisabledEffectsLineAddsTheDisabledMark) {
 
 struct effectMenuCase {
     int32_t shownRow; // of the effect line: generator 1, amplify 7, noise 12
-    int32_t item;
+    int command;
     std::vector<uint8_t> after;
     bool changed;
 };
@@ -406,12 +415,12 @@ struct effectMenuCase {
 TEST_F(editorLinesTest, theEffectMenuDeletesAndMovesEffects) {
     const std::vector<uint8_t> start = {typeGenerate, typeAmplify, typeNoise};
     const std::vector<effectMenuCase> cases = {
-        {1, 2, start, false},                                 // the first one up
-        {12, 3, start, false},                                // the last one down
-        {7, 2, {typeAmplify, typeGenerate, typeNoise}, true}, // up
-        {7, 3, {typeGenerate, typeNoise, typeAmplify}, true}, // down
-        {1, 0, {typeAmplify, typeNoise}, true},               // delete
-        {12, 0, {typeGenerate, typeAmplify}, true},           // delete the last
+        {1, commandMoveEffectUp, start, false},                                   // the first one up
+        {12, commandMoveEffectDown, start, false},                                // the last one down
+        {7, commandMoveEffectUp, {typeAmplify, typeGenerate, typeNoise}, true},   // up
+        {7, commandMoveEffectDown, {typeGenerate, typeNoise, typeAmplify}, true}, // down
+        {1, commandDeleteEffect, {typeAmplify, typeNoise}, true},                 // delete
+        {12, commandDeleteEffect, {typeGenerate, typeAmplify}, true},             // delete the last
     };
     for (const auto& c : cases) {
         reshape([](soundProject& p) {
@@ -423,8 +432,8 @@ TEST_F(editorLinesTest, theEffectMenuDeletesAndMovesEffects) {
         const std::string wav = pretendRendered();
         markEditor();
         tapRow(c.shownRow, menuX);
-        choosePopupItem(c.item);
-        SCOPED_TRACE("row " + std::to_string(c.shownRow) + " item " + std::to_string(c.item));
+        choosePopupCommand(c.command);
+        SCOPED_TRACE("row " + std::to_string(c.shownRow) + " command " + std::to_string(c.command));
         EXPECT_EQ(typesOf(0), c.after);
         EXPECT_EQ(rebuilt(), c.changed);
         EXPECT_EQ(project().modified, c.changed);
@@ -456,16 +465,16 @@ TEST_F(editorLinesTest, aStructuralChoiceReplacesTheEditorOnlyAfterTheMenusTapHa
     struct choice {
         const char* item;
         int32_t shownRow;
-        int32_t index;
+        int command;
         std::function<void()> check; // the project and the new editor
     };
     const std::vector<choice> choices = {
-        {"Удалить", generatorRow, 0,
+        {"Удалить", generatorRow, commandDeleteEffect,
          [this] {
              EXPECT_TRUE(track(0).effects.empty());
              EXPECT_EQ(editor()->lines.size(), 1u); // the header alone
          }},
-        {"Создать дорожку", headerRow, 0,
+        {"Создать дорожку", headerRow, commandAddTrack,
          [this] {
              ASSERT_EQ(project().tracks.size(), 2u);
              ASSERT_EQ(editor()->lines.size(), 8u);
@@ -483,7 +492,7 @@ TEST_F(editorLinesTest, aStructuralChoiceReplacesTheEditorOnlyAfterTheMenusTapHa
         editor()->lines.push_back(std::make_unique<deletionWitness>(editor(), deleted, menuStillOpen));
         tapRow(c.shownRow, menuX);
         ASSERT_NE(popupMenu(), nullptr);
-        choosePopupItem(c.index);
+        choosePopupCommand(c.command);
         EXPECT_TRUE(deleted) << "the old editor is replaced";
         EXPECT_FALSE(menuStillOpen) << "the editor went while its menu's tap was running";
         ASSERT_NE(editor(), nullptr);
@@ -495,16 +504,20 @@ TEST_F(editorLinesTest, aStructuralChoiceReplacesTheEditorOnlyAfterTheMenusTapHa
 // ---- the form line
 
 TEST_F(editorLinesTest, theFormMenuReplacesTheCurveByAStandardShape) {
-    const std::vector<std::pair<int32_t, char>> cases = {{0, 's'}, {1, 'm'}, {2, 'p'}, {3, 'P'}};
-    for (const auto& [item, shape] : cases) {
+    const std::vector<std::pair<int, char>> cases = {{commandShapeSine, 's'},
+                                                     {commandShapeSquare, 'm'},
+                                                     {commandShapeSawUp, 'p'},
+                                                     {commandShapeSawDown, 'P'}};
+    for (const auto& [command, shape] : cases) {
         reshape([](soundProject& p) {
             dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).curve.fill(1000);
         });
         const std::string wav = pretendRendered();
         tapRow(formRow, 300);
         ASSERT_NE(popupMenu(), nullptr);
-        EXPECT_STREQ(popupMenu()->items, "Синусоида\nМеандр\nПила /\nПила \\\nДругая...");
-        choosePopupItem(item);
+        EXPECT_EQ(popupTexts(),
+                  (std::vector<std::string>{"Синусоида", "Меандр", "Пила /", "Пила \\", "Другая..."}));
+        choosePopupCommand(command);
         formCurve expected;
         fillFormCurve(expected, shape);
         EXPECT_TRUE(generator().curve == expected) << shape;
@@ -528,7 +541,7 @@ TEST_F(editorLinesTest, anotherFormOpensTheFormEditorAndTheLabelDoesNothing) {
     const formCurve before = generator().curve;
     screen* projectEditor = app.currentScreen();
     tapRow(formRow, 300);
-    choosePopupItem(4); // "Другая..."
+    choosePopupCommand(commandFormEditor); // "Другая..."
     auto* form = dynamic_cast<screenFormEditor*>(app.currentScreen());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->curve, &generator().curve);
@@ -566,7 +579,7 @@ TEST_F(editorLinesTest, theThumbnailMapsTheCurveAroundTheLinesMiddle) {
     };
     for (const auto& c : cases) {
         auto sized = sizedContext(c.screenWidth);
-        screenProjectEditor owner(*sized);
+        screenProjectEditor owner(*sized, *sized);
         formCurve curve;
         curve.fill(c.value);
         formLine line(&owner, &generator(), "Форма", &curve);
@@ -592,7 +605,7 @@ TEST_F(editorLinesTest, aFullScaleCurvePlotsStrokesFromTheZeroLineUpToTheTop) {
     // On the small screen (R = 18, w = 240, plot column from x 113 to 237): strokes from y 8 up
     // to y 1, the end excluded; a zero curve draws nothing there.
     auto small = sizedContext(240);
-    screenProjectEditor owner(*small);
+    screenProjectEditor owner(*small, *small);
     owner.width = 240;
     formCurve zero, full;
     zero.fill(0);
@@ -645,7 +658,7 @@ TEST_F(editorLinesTest, aFileLineShowsTheNameAndATapChoosesInsteadOfEditing) {
     for (int32_t x : {labelX, valueX, plusX}) {
         tapRow(8, x);
         EXPECT_EQ(win->focusedEditBox(), nullptr);
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_FALSE(rebuilt());
         EXPECT_EQ(wavEffect.fileName, "drum");
         EXPECT_FALSE(project().modified);
@@ -686,7 +699,7 @@ TEST_F(editorLinesTest, aTextLineEditsItsTextInPlaceAndAlwaysMarks) {
         }
         tapRow(3, labelX); // ends the edit
         EXPECT_EQ(text, c.stored);
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_TRUE(project().modified);
         EXPECT_FALSE(exists(wav));
         editor()->lines.pop_back();

@@ -3,15 +3,18 @@
 // on a headless 480 x 640 window (client 480 x 536, lines 36 pixels high) with a scratch project
 // folder, and helpers that act as the user: taps on rows, held buttons, pop-up menu choices.
 
+#include "editor/editorCommands.h"
 #include "editor/formLine.h"
 #include "editor/numberLine.h"
 #include "editor/screenProjectEditor.h"
 #include "editor/structureLines.h"
 #include "editor/textLine.h"
 #include "effects/effectGenerate.h"
+#include "effects/effectTable.h"
 #include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "platform/windowHeadless.h"
@@ -27,6 +30,27 @@
 #include <vector>
 
 namespace editorTesting {
+
+// The track menu's command that adds an effect of the type.
+inline int addCommandOf(uint8_t typeCode) {
+    return findEffectKind(typeCode)->menuCommand();
+}
+
+// The texts of a menu's items, top down.
+inline std::vector<std::string> textsOf(const menu& m) {
+    std::vector<std::string> texts;
+    for (const menuItem& item : m.items)
+        texts.push_back(item.text);
+    return texts;
+}
+
+// The place from the top of the item that sends the command, or -1.
+inline int32_t placeOf(const menu& m, int command) {
+    for (size_t i = 0; i < m.items.size(); ++i)
+        if (m.items[i].command == command)
+            return int32_t(i);
+    return -1;
+}
 
 inline constexpr int32_t row = 36; // the line height of the 480-pixel screen
 inline constexpr int32_t clientWidth = 480;
@@ -63,10 +87,12 @@ public:
 // An editor context without a program or a window: it holds the project the editor shows, counts
 // the changes reported and records the rebuild a structural change asks for, which runs only when
 // the test says so (as the program runs it once the event that asked has returned).
-class testEditorContext : public editorContext {
+class testEditorContext : public uiContext, public editorContext {
 public:
     testEditorContext(displayMetrics metrics, messages& out, const projectContext& places)
-        : editorContext(metrics, out), places(places) {}
+        : uiContext(metrics, out), places(places) {}
+
+    uint32_t skinSetting() const override { return skin; }
 
     soundProject* project() override { return held.get(); }
     const projectContext& projects() const override { return places; }
@@ -81,6 +107,8 @@ public:
     void closeChildScreen() override { ++childCloses; }
     bool wavFilesToChoose() override { return wavFilesOffered; }
     void chooseWavFile(effectWavFile& target) override { wavChoices.push_back(&target); }
+    strokePoint lastStroke() const override { return strokeEnd; }
+    void strokeEnded(strokePoint at) override { strokeEnd = at; }
 
     // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
     // effect asked for; false when none was asked.
@@ -89,21 +117,23 @@ public:
         shownAfterRebuild = nullptr;
         if (!std::exchange(rebuildAsked, false) || !held)
             return false;
-        auto next = makeProjectEditor(*this, *held);
+        auto next = makeProjectEditor(*this, *this, *held);
         if (shown)
             next->showEffectLine(shown);
-        currentEditOwner = nullptr; // the edit box belonged to a line of the old editor
+        forgetOpenEdit(); // the edit box belonged to a line of the old editor
         editor = std::move(next);
         return true;
     }
 
     const projectContext& places;
+    uint32_t skin = 1;
     uint32_t rate = 22050;
     int changes = 0; // projectChanged calls
     bool wavFilesOffered = false;
     std::vector<effectWavFile*> wavChoices; // the effects the WAV browser was opened for
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
+    strokePoint strokeEnd;
     std::unique_ptr<soundProject> held;
     std::unique_ptr<screenProjectEditor> editor; // declared after the project: its lines point into it
     std::unique_ptr<screen> childOpened;         // after the editor: a child may point at it
@@ -115,19 +145,17 @@ class appTest : public engineTest {
 protected:
     void SetUp() override {
         engineTest::SetUp();
-        app.settings = settings;
-        app.skinSetting = settings.skin;
-        player = soundPlayer::createHeadless();
+        app.useSettings(settings);
+        player = std::make_unique<headlessSoundPlayer>();
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app.start(*win, startCommandLine, *player);
+        app.start(*win, startCommandLine, *player, opener);
         win->advanceTime(0); // the first paint lays the lines out
     }
 
     void TearDown() override {
         app.finish();
         windowOwner.reset();
-        setDesktopOpenRecorder(nullptr);
         engineTest::TearDown();
     }
 
@@ -145,11 +173,17 @@ protected:
     }
     menuWindow* popupMenu() const { return dynamic_cast<menuWindow*>(popup()); }
 
-    // Taps an item of the open (painted) pop-up menu.
-    void choosePopupItem(int32_t index) {
+    // Taps the item of the open (painted) pop-up menu that sends the command.
+    void choosePopupCommand(int command) {
         menuWindow* menu = popupMenu();
         ASSERT_NE(menu, nullptr);
-        tap(menu->x + 5, menu->y + index * row + row / 2);
+        const int32_t place = placeOf(menu->items, command);
+        ASSERT_GE(place, 0) << "no item of the open menu sends " << command;
+        tap(menu->x + 5, menu->y + place * row + row / 2);
+    }
+    // The texts of the open pop-up menu's items, top down.
+    std::vector<std::string> popupTexts() const {
+        return popupMenu() ? textsOf(popupMenu()->items) : std::vector<std::string>{};
     }
 
     soundProject& project() { return *app.project(); }
@@ -167,9 +201,16 @@ protected:
     void reshape(const std::function<void(soundProject&)>& change) {
         change(project());
         app.requestRebuild();
-        app.rebuildIfAsked();
+        app.runDeferredChanges();
         app.repaint();
         win->advanceTime(0);
+    }
+
+    // Changes the program's settings as a settings file would have them.
+    void changeSettings(const std::function<void(settingsRecord&)>& change) {
+        settingsRecord next = app.settings();
+        change(next);
+        app.useSettings(std::move(next));
     }
 
     // A screen that is not the editor in the editor's place; the editor comes back with a rebuild.
@@ -198,9 +239,10 @@ protected:
         return texts;
     }
 
-    std::string startCommandLine; // set before SetUp to start with a project file
+    std::string startCommandLine;  // set before SetUp to start with a project file
+    recordingDesktopOpener opener; // what the program opened with the desktop, and how that goes
     application app{settingsRecord{}, displayMetrics::forScreenWidth(480), programFolder() + "/noise.pcm"};
-    std::unique_ptr<soundPlayer> player;
+    std::unique_ptr<headlessSoundPlayer> player; // what the program played
     std::unique_ptr<window> windowOwner;
     headlessWindow* win = nullptr;
 };

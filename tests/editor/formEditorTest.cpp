@@ -17,6 +17,10 @@ using namespace editorTesting;
 
 namespace {
 
+const std::vector<std::string> changeTexts = {
+    "Отразить горизонтально", "Отразить вертикально", "Дублировать",
+    "Взять левую часть",      "Отразить гориз. (л)",  "Отразить вертик. (л)"};
+
 constexpr colour untouched = rgb(1, 2, 3);
 constexpr colour green = rgb(32, 224, 32);
 
@@ -51,7 +55,7 @@ protected:
         if (!context || context->metrics.lineHeight != displayMetrics::forScreenWidth(screenWidth).lineHeight)
             context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(screenWidth),
                                                           messages, projects);
-        form = std::make_unique<screenFormEditor>(*context, nullptr, &curve, low, high);
+        form = std::make_unique<screenFormEditor>(*context, *context, nullptr, &curve, low, high);
         picture = bitmap(screenWidth, screenWidth > 360 ? 536 : 268, untouched);
         paint();
     }
@@ -69,11 +73,13 @@ protected:
         tapAt(p.x, p.y);
     }
     menuWindow* menu() const { return dynamic_cast<menuWindow*>(form->currentPopup()); }
-    void chooseItem(int32_t index) {
+    void chooseCommand(int command) {
         menuWindow* m = menu();
         ASSERT_NE(m, nullptr);
+        const int32_t place = placeOf(m->items, command);
+        ASSERT_GE(place, 0) << "no item of the open menu sends " << command;
         const int32_t l = context->metrics.lineHeight;
-        tapAt(m->x + 5, m->y + index * l + l / 2);
+        tapAt(m->x + 5, m->y + place * l + l / 2);
     }
 
     std::unique_ptr<testEditorContext> context;
@@ -250,7 +256,7 @@ TEST_F(formEditorTest, aTapWritesTheTappedHeightOverOnePixelsWorthOfPoints) {
     for (const auto& c : cases) {
         curve.fill(1);
         open(c.screenWidth);
-        context->lastStroke = {1, 1};
+        context->strokeEnded({1, 1});
         context->changes = 0;
         tapAt(c.x, c.y);
         for (int32_t i = 0; i < 1024; ++i) {
@@ -261,8 +267,8 @@ TEST_F(formEditorTest, aTapWritesTheTappedHeightOverOnePixelsWorthOfPoints) {
         const bool any = c.first >= 0;
         EXPECT_EQ(context->changes, any ? 1 : 0) << c.x << "," << c.y;
         const point expected = any ? c.lastStroke : point{1, 1};
-        EXPECT_EQ(context->lastStroke.x, expected.x) << c.x << "," << c.y;
-        EXPECT_EQ(context->lastStroke.y, expected.y) << c.x << "," << c.y;
+        EXPECT_EQ(context->lastStroke().x, expected.x) << c.x << "," << c.y;
+        EXPECT_EQ(context->lastStroke().y, expected.y) << c.x << "," << c.y;
     }
 }
 
@@ -282,11 +288,11 @@ TEST_F(formEditorTest, aStrokeFromRightToLeftFillsTheIndexesDownwardsLeavingItsE
         EXPECT_EQ(curve[i], 32256) << i;
     EXPECT_EQ(curve[877], 1);
     EXPECT_EQ(context->changes, 2);
-    EXPECT_EQ(context->lastStroke.x, 100);
-    EXPECT_EQ(context->lastStroke.y, 164);
+    EXPECT_EQ(context->lastStroke().x, 100);
+    EXPECT_EQ(context->lastStroke().y, 164);
     // A move too far below the box is no step and leaves the stroke's end where it was.
     form->move(150, 250);
-    EXPECT_EQ(context->lastStroke.x, 100);
+    EXPECT_EQ(context->lastStroke().x, 100);
     EXPECT_EQ(context->changes, 2);
 }
 
@@ -309,7 +315,7 @@ TEST_F(formEditorTest, aStrokeContinuedFromOutsideTheBoxStartsAtItsNearestEdge) 
     curve.fill(1);
     context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(240), messages, projects);
     open(240);
-    ASSERT_EQ(context->lastStroke.x, 0);
+    ASSERT_EQ(context->lastStroke().x, 0);
     form->move(108, 100);
     EXPECT_EQ(curve[0], 32256);
     EXPECT_EQ(curve[455], 32256 + 455 * -32256 / 456);
@@ -319,7 +325,7 @@ TEST_F(formEditorTest, aStrokeContinuedFromOutsideTheBoxStartsAtItsNearestEdge) 
 TEST_F(formEditorTest, nothingIsWrittenBeforeTheFirstPaintLaidTheBoxOut) {
     context = std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(240), messages, projects);
     curve.fill(1);
-    screenFormEditor unpainted(*context, nullptr, &curve, 0, 0);
+    screenFormEditor unpainted(*context, *context, nullptr, &curve, 0, 0);
     EXPECT_FALSE(unpainted.strokeTo(50, 50, true));
     unpainted.tap(0, 0);
     unpainted.move(10, 10);
@@ -333,39 +339,47 @@ TEST_F(formEditorTest, nothingIsWrittenBeforeTheFirstPaintLaidTheBoxOut) {
 // ---- the menus
 
 TEST_F(formEditorTest, theShapeMenuFillsTheWholeCurveWithEachBuiltInShape) {
-    const std::string codes = "smpPqel";
-    for (int32_t item = 0; item < 7; ++item) {
+    const std::vector<std::pair<int, char>> shapes = {{commandShapeSine, 's'},     {commandShapeSquare, 'm'},
+                                                      {commandShapeSawUp, 'p'},    {commandShapeSawDown, 'P'},
+                                                      {commandShapeTriangle, 'q'}, {commandShapePower, 'e'},
+                                                      {commandShapeLine, 'l'}};
+    for (const auto& [command, code] : shapes) {
         curve = ramp();
         open(240);
         context->changes = 0;
         tapAt(48, 19);
         ASSERT_NE(menu(), nullptr);
-        EXPECT_STREQ(menu()->items, formShapeMenuItems);
+        EXPECT_EQ(textsOf(menu()->items),
+                  (std::vector<std::string>{"Синусоида", "Меандр", "Пила /", "Пила \\", "Пила /\\", "Степень",
+                                            "Линия"}));
         EXPECT_EQ(menu()->x, 48);
         EXPECT_EQ(menu()->y, 19);
         // Items 1 on lie over the box: the chosen item takes the tap, no stroke is drawn under it.
-        chooseItem(item);
-        EXPECT_EQ(curve, shape(codes[size_t(item)])) << codes[size_t(item)];
+        chooseCommand(command);
+        EXPECT_EQ(curve, shape(code)) << code;
         EXPECT_EQ(menu(), nullptr);
         EXPECT_EQ(context->changes, 1);
     }
 }
 
 struct changeCase {
-    uint32_t item;
+    int command;
     const char* name;
     std::function<int16_t(const formCurve& old, size_t j)> expected;
 };
 
 TEST_F(formEditorTest, theChangeMenuTransformsThePoints) {
     const std::vector<changeCase> cases = {
-        {0, "mirror horizontally", [](const formCurve& o, size_t j) { return o[1023 - j]; }},
-        {1, "mirror vertically", [](const formCurve& o, size_t j) { return negated(o[j]); }},
-        {2, "duplicate", [](const formCurve& o, size_t j) { return o[2 * (j % 512) + 1]; }},
-        {3, "take the left part", [](const formCurve& o, size_t j) { return o[j / 2 + 1]; }},
-        {4, "mirror horizontally (left)",
+        {commandMirrorHorizontally, "mirror horizontally",
+         [](const formCurve& o, size_t j) { return o[1023 - j]; }},
+        {commandMirrorVertically, "mirror vertically",
+         [](const formCurve& o, size_t j) { return negated(o[j]); }},
+        {commandDuplicate, "duplicate", [](const formCurve& o, size_t j) { return o[2 * (j % 512) + 1]; }},
+        {commandTakeLeftPart, "take the left part",
+         [](const formCurve& o, size_t j) { return o[j / 2 + 1]; }},
+        {commandMirrorLeftHorizontally, "mirror horizontally (left)",
          [](const formCurve& o, size_t j) { return j < 512 ? o[511 - j] : o[j]; }},
-        {5, "mirror vertically (left)",
+        {commandMirrorLeftVertically, "mirror vertically (left)",
          [](const formCurve& o, size_t j) { return j < 512 ? negated(o[j]) : o[j]; }},
     };
     for (const auto& c : cases) {
@@ -375,15 +389,15 @@ TEST_F(formEditorTest, theChangeMenuTransformsThePoints) {
         context->changes = 0;
         tapButton(1);
         ASSERT_NE(menu(), nullptr);
-        EXPECT_STREQ(menu()->items, formChangeMenuItems);
-        chooseItem(int32_t(c.item));
+        EXPECT_EQ(textsOf(menu()->items), changeTexts);
+        chooseCommand(c.command);
         for (size_t j = 0; j < 1024; ++j)
             ASSERT_EQ(curve[j], c.expected(old, j)) << c.name << " point " << j;
         EXPECT_EQ(context->changes, 1) << c.name;
     }
-    // An index past the menu changes nothing but still counts as a change.
+    // A command of no item changes nothing but still counts as a change.
     curve = ramp();
-    form->menuItemChosen(6);
+    form->menuCommandChosen(commandAddTrack);
     EXPECT_EQ(curve, ramp());
     EXPECT_EQ(context->changes, 2);
 }
@@ -393,19 +407,19 @@ TEST_F(formEditorTest, theChangesKeepTheShapesTheyPromise) {
     c.fill(0);
     c[0] = -32768;
     c[1] = 32767;
-    changeFormCurve(c, 1);
+    changeFormCurve(c, commandMirrorVertically);
     EXPECT_EQ(c[0], 32767);
     EXPECT_EQ(c[1], -32767);
 
     c = shape('s');
-    changeFormCurve(c, 0);
+    changeFormCurve(c, commandMirrorHorizontally);
     EXPECT_NE(c, shape('s'));
-    changeFormCurve(c, 0);
+    changeFormCurve(c, commandMirrorHorizontally);
     EXPECT_EQ(c, shape('s'));
 
     // Two periods that agree point for point.
     c = shape('s');
-    changeFormCurve(c, 2);
+    changeFormCurve(c, commandDuplicate);
     for (size_t i = 0; i < 512; ++i)
         ASSERT_EQ(c[i], c[i + 512]) << i;
     const formCurve sine = shape('s');
@@ -416,7 +430,7 @@ TEST_F(formEditorTest, theChangesKeepTheShapesTheyPromise) {
     // The rising saw stretched: from old point 1 to old point 512 over the whole curve.
     const formCurve saw = shape('p');
     c = saw;
-    changeFormCurve(c, 3);
+    changeFormCurve(c, commandTakeLeftPart);
     EXPECT_EQ(c[0], saw[1]);
     EXPECT_EQ(c[1], saw[1]);
     EXPECT_EQ(c[1023], saw[512]);
@@ -432,7 +446,7 @@ TEST_F(formEditorTest, aTapOutsideAnOpenMenuClosesItAndActsWhereItLands) {
     ASSERT_NE(menu(), nullptr);
     tapAt(170, 10); // above the shape menu, on "Изменить"
     ASSERT_NE(menu(), nullptr);
-    EXPECT_STREQ(menu()->items, formChangeMenuItems);
+    EXPECT_EQ(textsOf(menu()->items), changeTexts);
     EXPECT_EQ(form->pressedButton, 1u);
 
     // On the box: the menu closes and the tap strokes.
@@ -457,7 +471,7 @@ TEST_F(formEditorTest, movesStrokeWhileAMenuIsOpenAndLeaveItOpen) {
     tapAt(48, 19);
     ASSERT_NE(menu(), nullptr);
     const formCurve before = curve;
-    context->lastStroke = {150, 100};
+    context->strokeEnded({150, 100});
     form->move(200, 100);
     EXPECT_NE(curve, before);
     EXPECT_NE(menu(), nullptr);
@@ -473,7 +487,7 @@ protected:
             std::make_unique<testEditorContext>(displayMetrics::forScreenWidth(480), messages, projects);
         context->held = std::make_unique<soundProject>();
         newProject(*context->held, projects);
-        context->editor = makeProjectEditor(*context, *context->held);
+        context->editor = makeProjectEditor(*context, *context, *context->held);
     }
 
     std::vector<formLine*> formLines() const {
@@ -485,7 +499,7 @@ protected:
     }
     // "Другая..." on the line: the editor it opens, painted.
     screenFormEditor* openOn(formLine& line) {
-        line.menuItemChosen(4);
+        line.menuCommandChosen(commandFormEditor);
         auto* opened = dynamic_cast<screenFormEditor*>(context->childOpened.get());
         if (opened) {
             picture = bitmap(480, 536, untouched);
@@ -527,7 +541,7 @@ TEST_F(formEditorOnLineTest, anotherFormOpensTheEditorOnTheCurveWithItsEffectsAx
         context->editor.reset();
         context->held->tracks[0]->effects.clear();
         context->held->tracks[0]->effects.push_back(c.make());
-        context->editor = makeProjectEditor(*context, *context->held);
+        context->editor = makeProjectEditor(*context, *context, *context->held);
         context->rate = c.rate;
         context->changes = 0;
         ASSERT_EQ(formLines().size(), 1u) << c.name;
@@ -583,7 +597,7 @@ TEST_F(formEditorOnLineTest, theEditorOutlivesItsLineAndEvenItsProjectSafely) {
     // The project editor is rebuilt under the open form editor: the line is gone.
     screenFormEditor* opened = openOn(*formLines().at(0));
     ASSERT_NE(opened, nullptr);
-    context->editor = makeProjectEditor(*context, *context->held);
+    context->editor = makeProjectEditor(*context, *context, *context->held);
     EXPECT_TRUE(opened->formLineRef.expired());
     const point ok = middleOf(opened->buttons[2]);
     opened->tap(uint16_t(ok.x), uint16_t(ok.y)); // closes without a line to refresh
@@ -611,7 +625,7 @@ protected:
     }
     void openFormEditor() {
         tapRow(formRow, 300);
-        choosePopupItem(4); // "Другая..."
+        choosePopupCommand(commandFormEditor); // "Другая..."
     }
     // The client area as last presented.
     colour shown(int32_t x, int32_t y) const { return win->screenPicture().pixel(x, y + win->clientTop()); }
@@ -660,8 +674,8 @@ TEST_F(formEditorAppTest, anotherFormDrawsAStrokeAndTheCheckMarkReturnsToTheEdit
     win->injectStylusMove(300, 80);
     win->pumpMessages();
     const formCurve drawn = generator().curve;
-    EXPECT_EQ(app.lastStroke.x, 300);
-    EXPECT_EQ(app.lastStroke.y, 80);
+    EXPECT_EQ(app.lastStroke().x, 300);
+    EXPECT_EQ(app.lastStroke().y, 80);
     // From the down's end (x 99, index 200, y 120) to x 300 (index 643, y 80).
     EXPECT_EQ(drawn[200], (54 + 64 - 120) * 512);
     EXPECT_EQ(drawn[642], -1024 + 442 * 20480 / 443);

@@ -150,13 +150,6 @@ struct noteCase {
     std::vector<uint16_t> frequencies;
 };
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string all;
-    for (size_t i = 0; i < items.size(); ++i)
-        all += (i ? "\n" : "") + items[i];
-    return all;
-}
-
 TEST(noteMenu, offersTenNotesFromFiveSemitonesBelow) {
     const std::vector<std::string> lowest = {"До (16 Гц)",    "До# (17 Гц)", "Ре (18 Гц)",  "Ре# (19 Гц)",
                                              "Ми (21 Гц)",    "Фа (22 Гц)",  "Фа# (23 Гц)", "Соль (25 Гц)",
@@ -183,7 +176,7 @@ TEST(noteMenu, offersTenNotesFromFiveSemitonesBelow) {
     };
     for (const auto& c : cases) {
         noteMenu menu = buildNoteMenu(c.frequency);
-        EXPECT_EQ(menu.items, joined(c.items)) << c.frequency << " Hz";
+        EXPECT_EQ(menu.items, c.items) << c.frequency << " Hz";
         EXPECT_EQ(menu.count, int(c.items.size())) << c.frequency << " Hz";
         for (size_t i = 0; i < c.frequencies.size(); ++i)
             EXPECT_EQ(menu.frequencies[i], c.frequencies[i]) << c.frequency << " Hz, item " << i;
@@ -213,7 +206,7 @@ TEST_P(numberButtonZones, stepOrOpenTheEditBoxByColumn) {
     const zoneCase c = GetParam();
     tapRow(lengthRow, c.x);
     EXPECT_EQ(generator().lengthMs, c.lengthAfter);
-    EXPECT_EQ(app.currentEditOwner != nullptr, c.opensEditBox);
+    EXPECT_EQ(app.currentEditOwner() != nullptr, c.opensEditBox);
     EXPECT_EQ(win->focusedEditBox() != nullptr, c.opensEditBox);
     EXPECT_EQ(project().modified, c.lengthAfter != 3000);
 }
@@ -290,7 +283,7 @@ TEST_F(numberLineTest, heldIncrementSpeedsUpWithTheRepeatCount) {
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 312);
-    EXPECT_EQ(app.tapRepeatCount, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
 }
 
 struct boundCase {
@@ -344,7 +337,7 @@ TEST_F(numberLineTest, theEditBoxCoversTheValueColumnHoldingTheRawNumber) {
     EXPECT_EQ(box->bounds(), rect::at(219, lengthRow * row, 191, 35));
     numberLine* line = numberLineAt(editor(), 6);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(app.currentEditOwner, static_cast<editOwner*>(line));
+    EXPECT_EQ(app.currentEditOwner(), static_cast<editOwner*>(line));
     EXPECT_EQ(line->value, &generator().lengthMs);
 }
 
@@ -404,7 +397,7 @@ TEST_F(numberLineTest, aTypedNumberIsStoredWhenTheNextTapEndsTheEdit) {
         win->advanceTime(0);
         EXPECT_EQ(win->focusedEditBox()->text(), c.typed);
         tapRow(strengthRow, labelX); // a tap that does nothing else
-        EXPECT_EQ(app.currentEditOwner, nullptr);
+        EXPECT_EQ(app.currentEditOwner(), nullptr);
         EXPECT_EQ(win->focusedEditBox(), nullptr);
         EXPECT_EQ(c.field(generator()), c.stored);
         EXPECT_EQ(project().modified, c.marked);
@@ -426,7 +419,7 @@ TEST_F(numberLineTest, aHeldStylusOnTheValueOpensOneEditBoxAndStopsRepeating) {
     win->advanceTime(1000);
     EXPECT_EQ(win->focusedEditBox(), first);
     EXPECT_EQ(first->text(), "7");
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     win->injectStylusUp(valueX, rowY(lengthRow));
     win->advanceTime(0);
 }
@@ -438,31 +431,31 @@ TEST_F(numberLineTest, theFrequencyLabelOpensTheNoteMenuAtTheLinesTop) {
     tapRow(frequencyRow, labelX);
     menuWindow* menu = popupMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(std::string(menu->items), buildNoteMenu(440).items);
+    EXPECT_EQ(popupTexts(), buildNoteMenu(440).items);
     EXPECT_EQ(menu->itemCount, 10);
     EXPECT_EQ(menu->x, labelX);
     EXPECT_EQ(menu->y, frequencyRow * row);
 
-    choosePopupItem(5); // "Ля (440 Гц)", the current value
+    choosePopupCommand(commandFirstNote + 5); // "Ля (440 Гц)", the current value
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(generator().frequencyHz, 440);
     EXPECT_FALSE(project().modified);
     EXPECT_TRUE(exists(wav));
 
     tapRow(frequencyRow, labelX);
-    choosePopupItem(7); // "Си (494 Гц)"
+    choosePopupCommand(commandFirstNote + 7); // "Си (494 Гц)"
     EXPECT_EQ(generator().frequencyHz, 494);
     EXPECT_TRUE(project().modified);
     EXPECT_FALSE(exists(wav));
 }
 
 TEST_F(numberLineTest, aChosenNoteIsClampedToHalfTheSampleRate) {
-    app.settings.sampleRate = 11025;
+    changeSettings([&](settingsRecord& s) { s.sampleRate = 11025; });
     reshape(
         [](soundProject& p) { dynamic_cast<effectGenerate&>(*p.tracks[0]->effects[0]).frequencyHz = 5000; });
     tapRow(frequencyRow, labelX);
     ASSERT_NE(popupMenu(), nullptr);
-    choosePopupItem(9); // "Соль# (6645 Гц)"
+    choosePopupCommand(commandFirstNote + 9); // "Соль# (6645 Гц)"
     EXPECT_EQ(generator().frequencyHz, 5512);
 }
 
@@ -473,7 +466,7 @@ TEST_F(numberLineTest, otherLabelsDoNothing) {
         const int paintsBefore = win->paintCount();
         tapRow(shownRow, labelX);
         EXPECT_EQ(popup(), nullptr) << "row " << shownRow;
-        EXPECT_EQ(app.currentEditOwner, nullptr) << "row " << shownRow;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << "row " << shownRow;
         EXPECT_EQ(win->paintCount(), paintsBefore) << "row " << shownRow;
     }
     EXPECT_FALSE(project().modified);

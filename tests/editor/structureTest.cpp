@@ -51,7 +51,7 @@ protected:
     // A new editor of the project as the shown one, its first line relabelled so that a rebuild
     // shows.
     void showEditor() {
-        context.editor = makeProjectEditor(context, project());
+        context.editor = makeProjectEditor(context, context, project());
         context.editor->lines.at(0)->text = "old editor";
         shownEditor = context.editor.get();
         context.rebuildAsked = false;
@@ -165,7 +165,7 @@ const std::vector<typeCase>& lineTable() {
 TEST_F(structureTest, eachEffectTypeGetsItsLineAndParameterLinesInOrder) {
     for (const auto& c : lineTable())
         addTrackWith({c.type});
-    auto built = makeProjectEditor(context, project());
+    auto built = makeProjectEditor(context, context, project());
 
     size_t expectedCount = 0;
     for (const auto& c : lineTable())
@@ -230,7 +230,7 @@ TEST_F(structureTest, anEffectOfAnUnknownTypeGetsNoLineAndTheChainGoesOn) {
         track.effects.push_back(createEffect(typeReverse, 0));
         track.effects.back()->typeCode = odd;
         track.effects.push_back(createEffect(typeNoise, 0));
-        auto built = makeProjectEditor(context, project());
+        auto built = makeProjectEditor(context, context, project());
         // Header, the generator and its five, the noise and its three.
         ASSERT_EQ(built->lines.size(), 1u + 6u + 4u) << int(odd);
         EXPECT_EQ(built->lines[7]->text, "Зашумление") << int(odd);
@@ -256,7 +256,7 @@ TEST_F(structureTest, headersNameTheTrackNumberWithThreeDigits) {
         track.number = c.number;
         track.expanded = c.expanded;
     }
-    auto built = makeProjectEditor(context, project());
+    auto built = makeProjectEditor(context, context, project());
     ASSERT_EQ(built->lines.size(), cases.size()); // empty tracks: headers only
     for (size_t i = 0; i < cases.size(); ++i) {
         auto* header = dynamic_cast<headerLine*>(built->lines[i].get());
@@ -305,8 +305,8 @@ TEST_F(structureTest, theEditorsFontsFollowTheScreenAndTheSkin) {
     for (const auto& c : std::vector<fontCase>{
              {240, 0, 14, false}, {240, 1, 14, true}, {480, 0, 28, false}, {480, 3, 28, true}}) {
         testEditorContext sized(displayMetrics::forScreenWidth(c.screenWidth), messages, projects);
-        sized.skinSetting = c.skin;
-        auto built = makeProjectEditor(sized, project());
+        sized.skin = c.skin;
+        auto built = makeProjectEditor(sized, sized, project());
         for (auto& [f, weight] : {std::pair{built->boldFont, 700}, std::pair{built->normalFont, 400}}) {
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->request().face, "Tahoma");

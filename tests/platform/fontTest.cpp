@@ -41,7 +41,7 @@ std::vector<char32_t> characters(const std::u32string& text) {
 int32_t inkCount(const glyphImage& g) {
     int32_t count = 0;
     for (int32_t i = 0; i < g.width * g.height; ++i)
-        count += g.coverage[i] > 0;
+        count += g.coverage()[i] > 0;
     return count;
 }
 
@@ -52,7 +52,7 @@ int32_t inkCount(font& f, const std::u32string& text) {
     return count;
 }
 
-// A copy, since a glyph image only lasts until the next call.
+// The image and its pixels as values, to compare one glyph with another.
 struct glyphCopy {
     int32_t left, top, width, height, advance;
     std::vector<uint8_t> coverage;
@@ -61,8 +61,8 @@ struct glyphCopy {
 
 glyphCopy copyOf(const glyphImage& g) {
     glyphCopy c{g.left, g.top, g.width, g.height, g.advance, {}};
-    if (g.coverage)
-        c.coverage.assign(g.coverage, g.coverage + g.width * g.height);
+    if (g.coverage())
+        c.coverage.assign(g.coverage(), g.coverage() + g.width * g.height);
     return c;
 }
 
@@ -167,7 +167,7 @@ TEST(fontRenderingTest, monochromeIsBlackAndWhiteAntialiasedHasGreys) {
             std::set<uint8_t> values;
             for (char32_t c : characters(U"Выполняется расчет звука Sound 0123")) {
                 const glyphImage& g = f->glyph(c);
-                values.insert(g.coverage, g.coverage + g.width * g.height);
+                values.insert(g.coverage(), g.coverage() + g.width * g.height);
             }
             ASSERT_GT(*values.rbegin(), 0) << "no ink at all";
             bool greys =
@@ -198,6 +198,18 @@ TEST(fontRenderingTest, missingCharactersShowTheNotdefGlyph) {
     EXPECT_EQ(first, second);
     EXPECT_GT(first.advance, 0);
     EXPECT_NE(copyOf(f->glyph(U'A')), first);
+}
+
+TEST(fontRenderingTest, aGlyphStaysWholeWhenTheFontsCacheStartsAgain) {
+    auto f = createFont(tahoma(19));
+    const glyphImage held = f->glyph(U'Ж');
+    const glyphCopy before = copyOf(held);
+    ASSERT_GT(inkCount(held), 0);
+    // More characters than the cache keeps: it is emptied on the way, and its images rendered again.
+    for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c)
+        f->glyph(c);
+    EXPECT_EQ(copyOf(held), before);
+    EXPECT_EQ(copyOf(f->glyph(U'Ж')), before);
 }
 
 TEST(fontRenderingTest, lineWidthDecodesUtf8) {
@@ -268,7 +280,7 @@ TEST(boxFontTest, drawsHollowBoxesOfTheCellsSize) {
         for (int32_t y = 0; y < box.height; ++y)
             for (int32_t x = 0; x < box.width; ++x) {
                 bool border = x == 0 || y == 0 || x == box.width - 1 || y == box.height - 1;
-                EXPECT_EQ(box.coverage[y * box.width + x], border ? 255 : 0) << x << "," << y;
+                EXPECT_EQ(box.coverage()[y * box.width + x], border ? 255 : 0) << x << "," << y;
             }
         int32_t advance = box.advance;
         EXPECT_EQ(f->glyph(U' ').width * f->glyph(U' ').height, 0);

@@ -2,6 +2,7 @@
 // the conversion to the device's format) and of opening files with the desktop.
 
 #include "platform/soundPlayer.h"
+#include "platform/desktopOpener.h"
 #include "testSupport.h"
 #include "wavBytes.h"
 
@@ -197,34 +198,59 @@ TEST_F(soundFileTest, headlessPlayerRecordsRequests) {
     std::string first = write("first.wav", pcmWav(1, 22050, 16, 10));
     std::string second = write("second.wav", pcmWav(2, 44100, 8, 10));
     std::string broken = write("broken.wav", byteVector{'R', 'I', 'F', 'F', 0, 0});
-    auto player = soundPlayer::createHeadless();
-    const headlessPlayerState& record = headlessPlayerRecord();
-    const int plays = record.playCount, stops = record.stopCount;
+    headlessSoundPlayer player;
+    const headlessPlayerState& record = player.record();
+    EXPECT_EQ(record.playCount, 0);
+    EXPECT_EQ(record.stopCount, 0);
+    EXPECT_FALSE(player.playing());
 
-    ASSERT_TRUE(player->play(first, false));
+    ASSERT_TRUE(player.play(first, false));
     EXPECT_EQ(record.lastPath, first);
     EXPECT_FALSE(record.lastLoop);
     EXPECT_TRUE(record.isPlaying);
-    EXPECT_TRUE(player->playing());
-    EXPECT_EQ(record.playCount, plays + 1);
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(record.playCount, 1);
 
-    ASSERT_TRUE(player->play(second, true)); // replaces the first
+    ASSERT_TRUE(player.play(second, true)); // replaces the first
     EXPECT_EQ(record.lastPath, second);
     EXPECT_TRUE(record.lastLoop);
-    EXPECT_TRUE(player->playing());
-    EXPECT_EQ(record.playCount, plays + 2);
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(record.playCount, 2);
 
-    player->stop();
+    player.stop();
     EXPECT_FALSE(record.isPlaying);
-    EXPECT_FALSE(player->playing());
-    EXPECT_EQ(record.stopCount, stops + 1);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(record.stopCount, 1);
 
-    ASSERT_TRUE(player->play(first, true));
-    EXPECT_FALSE(player->play(broken, false));
+    ASSERT_TRUE(player.play(first, true));
+    EXPECT_FALSE(player.play(broken, false));
     EXPECT_EQ(record.lastPath, broken);
     EXPECT_FALSE(record.isPlaying);
-    EXPECT_EQ(record.playCount, plays + 3) << "a refused file is not a play";
-    EXPECT_EQ(record.stopCount, stops + 1);
+    EXPECT_EQ(record.playCount, 3) << "a refused file is not a play";
+    EXPECT_EQ(record.stopCount, 1);
+}
+
+TEST_F(soundFileTest, eachHeadlessPlayerKeepsItsOwnRecordAndProblem) {
+    std::string sound = write("sound.wav", pcmWav(1, 22050, 16, 10));
+    headlessSoundPlayer first;
+    first.setOutputProblem("No available audio device");
+    ASSERT_TRUE(first.play(sound, true));
+    EXPECT_EQ(first.problem(), "No available audio device");
+
+    // A player made later, as the next test's, starts with nothing played and nothing wrong.
+    headlessSoundPlayer second;
+    EXPECT_EQ(second.record().playCount, 0);
+    EXPECT_EQ(second.record().lastPath, "");
+    EXPECT_FALSE(second.playing());
+    ASSERT_TRUE(second.play(sound, false));
+    EXPECT_EQ(second.problem(), "") << "the first player's problem reached the second";
+    second.stop();
+    EXPECT_EQ(second.record().playCount, 1);
+
+    EXPECT_TRUE(first.playing()) << "stopping one player stopped the other";
+    EXPECT_EQ(first.record().playCount, 1);
+    EXPECT_EQ(first.record().stopCount, 0);
+    EXPECT_TRUE(first.record().lastLoop);
 }
 
 // The real player on SDL's dummy output, and on a driver that does not exist, where it has no
@@ -364,7 +390,6 @@ protected:
         path.emplace("PATH", folder.string() + ":" + oldPath);
     }
     void TearDown() override {
-        setDesktopOpenRecorder(nullptr);
         path.reset();
         soundFileTest::TearDown();
     }
@@ -415,14 +440,35 @@ std::vector<std::string> awkwardArguments(const std::filesystem::path& folder) {
 }
 
 TEST_F(desktopOpenTest, recorderReceivesTheExactArgument) {
-    std::vector<std::string> recorded;
-    setDesktopOpenRecorder([&](const std::string& argument) { recorded.push_back(argument); });
+    recordingDesktopOpener recorder;
     std::vector<std::string> arguments = awkwardArguments(folder);
     arguments.push_back("-leading dash");
     for (const std::string& argument : arguments)
-        EXPECT_TRUE(openWithDesktop(argument));
-    EXPECT_EQ(recorded, arguments);
+        EXPECT_TRUE(recorder.open(argument, nullptr));
+    EXPECT_EQ(recorder.opened(), arguments);
     EXPECT_FALSE(std::filesystem::exists(folder / "argv")) << "the recorder started the program";
+}
+
+TEST_F(desktopOpenTest, eachRecorderKeepsItsOwnOpeningsAndOutcome) {
+    recordingDesktopOpener failing;
+    failing.setOutcome({ENOENT, 0});
+    errno = 0;
+    EXPECT_FALSE(failing.open("/tmp/help.htm", nullptr));
+    EXPECT_EQ(errno, ENOENT);
+
+    // One made later, as the next test's, opens well and has opened nothing before.
+    recordingDesktopOpener later;
+    std::shared_ptr<desktopOpening> watch;
+    ASSERT_TRUE(later.open("/tmp/other.htm", &watch));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->ended());
+    EXPECT_EQ(watch->exitCode(), 0);
+    EXPECT_EQ(later.opened(), std::vector<std::string>{"/tmp/other.htm"});
+    EXPECT_EQ(failing.opened(), std::vector<std::string>{"/tmp/help.htm"});
+
+    // The desktop's own opener is not a recorder: it starts xdg-open (the stand-in here).
+    ASSERT_TRUE(desktopOpener::createReal()->open("/tmp/help.htm", nullptr));
+    EXPECT_EQ(received(), std::string("/tmp/help.htm") + '\0');
 }
 
 TEST_F(desktopOpenTest, argumentReachesXdgOpenUnchanged) {
@@ -472,12 +518,29 @@ TEST_F(desktopOpenTest, theWatchTellsHowTheOpenerEnded) {
         ASSERT_TRUE(waitUntil([&] { return watch->ended(); }));
         EXPECT_EQ(watch->exitCode(), c.exitCode);
     }
-    // The recorder's openings end well at once.
-    setDesktopOpenRecorder([](const std::string&) {});
-    std::shared_ptr<desktopOpening> recorded;
-    ASSERT_TRUE(openWithDesktop("/tmp/help.htm", &recorded));
-    EXPECT_TRUE(recorded->ended());
-    EXPECT_EQ(recorded->exitCode(), 0);
+    // The recorder's openings end at once, as told.
+    recordingDesktopOpener recorder;
+    for (int exitCode : {0, 3}) {
+        recorder.setOutcome({0, exitCode});
+        std::shared_ptr<desktopOpening> recorded;
+        ASSERT_TRUE(recorder.open("/tmp/help.htm", &recorded));
+        EXPECT_TRUE(recorded->ended());
+        EXPECT_EQ(recorded->exitCode(), exitCode);
+    }
+}
+
+TEST(desktopOpeningProblemTest, eachExitCodeIsToldInTheOpenersTerms) {
+    struct problemCase {
+        int exitCode;
+        const char* said;
+    };
+    for (const problemCase c :
+         {problemCase{0, ""}, problemCase{1, "xdg-open: error in command line syntax"},
+          problemCase{2, "xdg-open: the file does not exist"},
+          problemCase{3, "xdg-open: no program that opens this kind of file was found"},
+          problemCase{4, "xdg-open: the program that opens the file failed"},
+          problemCase{-1, "xdg-open was stopped by a signal"}, problemCase{7, "xdg-open ended with code 7"}})
+        EXPECT_EQ(desktopOpeningProblem(c.exitCode), c.said) << c.exitCode;
 }
 
 } // namespace

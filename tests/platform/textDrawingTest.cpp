@@ -273,7 +273,7 @@ TEST_F(textDrawingTest, coverageBlendsTheTextColourOverThePixels) {
         int32_t partial = 0;
         for (int32_t j = 0; j < g.height; ++j)
             for (int32_t i = 0; i < g.width; ++i) {
-                int a = g.coverage[j * g.width + i];
+                int a = g.coverage()[j * g.width + i];
                 partial += a != 0 && a != 255;
                 colour expected = rgb(uint8_t(mix(redOf(text), redOf(ground), a)),
                                       uint8_t(mix(greenOf(text), greenOf(ground), a)),

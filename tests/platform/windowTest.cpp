@@ -491,6 +491,70 @@ TEST_F(windowTest, menuItemsAnswerTaps) {
     EXPECT_EQ(events.log.back(), "menuOpening Анализатор спектра");
 }
 
+TEST(shortcutText, namesKeysAsDesktopMenusDo) {
+    const std::pair<int, const char*> cases[] = {
+        {0, ""},
+        {ctrlKey('S'), "Ctrl+S"},
+        {ctrlKey('S') | keyShift, "Ctrl+Shift+S"},
+        {ctrlKey('Q'), "Ctrl+Q"},
+        {keyShift | keyTab, ""}, // a key without a name has none with its modifiers either
+        {keyF1, "F1"},
+        {keyF10, "F10"},
+        {keyUp, "Up"},
+        {keyDown, "Down"},
+        {keyDigit0, "0"},
+        {keyDigit0 + 6, "6"},
+        {keySpace, "Space"},
+        {keyCtrl | keyReturn, "Ctrl+Enter"},
+        {keyDelete, "Del"},
+        {keyTab, ""},
+    };
+    for (const auto& [key, text] : cases)
+        EXPECT_EQ(shortcutText(key), text) << key;
+}
+
+TEST_F(windowTest, menuItemsShowTheirShortcutsRightAlignedAndTheMenuWidensForThem) {
+    for (const auto& [w, h] : {std::pair{240, 320}, std::pair{480, 640}}) {
+        SCOPED_TRACE(w);
+        open(w, h);
+        const int32_t scale = w / 240;
+        events.painter = [](deviceContext& dc, int32_t cw, int32_t ch) {
+            dc.fillRect({0, 0, cw, ch}, brush::solid(paintColour));
+        };
+        win->invalidate();
+        win->pumpMessages();
+        const int32_t barTop = win->clientTop() + win->clientHeight();
+        auto openedBox = [&](const softKeyBar& bar, bitmap& picture) {
+            win->setSoftKeyBar(bar);
+            win->openSoftKeyMenu();
+            win->pumpMessages();
+            picture = win->screenPicture();
+            const rect box = menuBoxInPicture(picture, w, barTop);
+            win->injectKey(keyEscape);
+            win->pumpMessages();
+            return box;
+        };
+        bitmap plain, marked; // the pictures with the menu open
+        const rect without = openedBox(testBar(), plain);
+        softKeyBar bar = testBar();
+        bar.rightMenu.items[0].shortcut = ctrlKey('Q'); // "Выход"
+        const rect with = openedBox(bar, marked);
+
+        EXPECT_GT(with.width(), without.width()) << "room for the shortcut";
+        EXPECT_GT(with.left, 0) << "on the screen";
+        EXPECT_EQ(with.top, without.top) << "as high as before";
+        // "Выход" is the first row, "Сохранить файл" the one after the separator; inside the frame.
+        const int32_t inner = with.right - scale;
+        const rect exitRow{with.left + scale, with.top + scale, inner, with.top + scale + 22 * scale};
+        const rect saveRow{with.left + scale, exitRow.bottom + 8 * scale, inner, exitRow.bottom + 30 * scale};
+        const int32_t shortcutEnd = rightmostInk(marked, white, exitRow);
+        EXPECT_LT(shortcutEnd, inner - 10 * scale) << "the margin at the right stays clear";
+        EXPECT_GE(shortcutEnd, inner - 14 * scale) << "the shortcut ends at the margin";
+        EXPECT_LT(rightmostInk(marked, white, saveRow) + 20 * scale, shortcutEnd)
+            << "the texts stay at the left, apart from the shortcuts";
+    }
+}
+
 // ---- message boxes
 
 TEST_F(windowTest, messageBoxesAreRecordedAndAnsweredFromTheScript) {

@@ -84,4 +84,24 @@ inline int countColour(const bitmap& b, colour c, const rect& area) {
     return n;
 }
 
+// The open soft-key menu's box in the picture, found from its black frame: the menu whose
+// bottom-right corner is at (right - 1, bottom - 1), over a client area painted in another colour.
+inline rect menuBoxInPicture(const bitmap& b, int32_t right, int32_t bottom) {
+    int32_t left = right - 1, top = bottom - 1;
+    while (left > 0 && b.pixel(left - 1, bottom - 1) == black)
+        --left;
+    while (top > 0 && b.pixel(right - 1, top - 1) == black)
+        --top;
+    return {left, top, right, bottom};
+}
+
+// The rightmost column of the band with a pixel of another colour than the background, or -1.
+inline int32_t rightmostInk(const bitmap& b, colour background, const rect& band) {
+    for (int32_t x = band.right - 1; x >= band.left; --x)
+        for (int32_t y = band.top; y < band.bottom; ++y)
+            if (b.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
 } // namespace windowTesting

@@ -49,7 +49,7 @@ protected:
     // Starts the program again with another command line.
     void restart(const std::string& commandLine) {
         app.finish();
-        app.start(*win, commandLine, *player);
+        app.start(*win, commandLine, *player, opener);
         win->advanceTime(0);
     }
 
@@ -108,7 +108,7 @@ protected:
     void reopenWindow() {
         windowOwner = window::createHeadless(windowConfig{}, app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app.start(*win, "", *player);
+        app.start(*win, "", *player, opener);
         win->advanceTime(0);
     }
 
@@ -139,14 +139,14 @@ TEST_F(applicationTest, aHeldTapOnTheEditorRepeatsAt300MsThenEvery100) {
         win->advanceTime(m.at - now);
         now = m.at;
         EXPECT_EQ(generator().startMs, m.taps) << m.at << " ms";
-        EXPECT_EQ(app.tapRepeatCount, m.repeatCount) << m.at << " ms";
-        EXPECT_EQ(app.tapRepeatInterval, m.interval) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatCount(), m.repeatCount) << m.at << " ms";
+        EXPECT_EQ(app.tapRepeatInterval(), m.interval) << m.at << " ms";
     }
     win->injectStylusUp(plusX, rowY(startRow));
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 4);
-    EXPECT_EQ(app.tapRepeatCount, 0);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
 }
 
 TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
@@ -157,7 +157,7 @@ TEST_F(applicationTest, aHeldTapThatOpensAMenuDoesNotChooseFromIt) {
     win->advanceTime(600);
     EXPECT_NE(popupMenu(), nullptr);
     ASSERT_EQ(track(0).effects.size(), 1u);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     EXPECT_FALSE(project().modified);
     win->injectStylusUp(menuX, y);
     win->advanceTime(0);
@@ -200,7 +200,7 @@ TEST_P(heldChoiceTest, aHeldChoiceActsOnceAndStepsNothingBeneath) {
     win->injectStylusUp(x, y);
     win->advanceTime(0);
 
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
     EXPECT_EQ(numbers(), before) << "a value beneath the stylus was stepped";
 }
 
@@ -243,8 +243,8 @@ TEST_F(applicationTest, losingTheFocusStopsTheRepetition) {
     win->injectFocusLoss();
     win->advanceTime(1000);
     EXPECT_EQ(generator().startMs, 3);
-    EXPECT_EQ(app.tapRepeatCount, 0);
-    EXPECT_EQ(app.tapRepeatInterval, 0);
+    EXPECT_EQ(app.tapRepeatCount(), 0);
+    EXPECT_EQ(app.tapRepeatInterval(), 0);
 }
 
 TEST_F(applicationTest, onAnotherScreenAHeldTapTapsOnce) {
@@ -273,7 +273,7 @@ TEST_F(applicationTest, theFirstMoveAfterAStylusDownIsSwallowed) {
     EXPECT_EQ(other.moves[0].x, 30);
     EXPECT_EQ(other.moves[1].x, 40);
     EXPECT_EQ(other.moves[2].x, 70);
-    EXPECT_EQ(app.lastTapX, 70);
+    EXPECT_EQ(app.lastTap().x, 70);
 }
 
 TEST_F(applicationTest, theRepetitionFollowsTheStylusFromItsSecondMove) {
@@ -313,9 +313,9 @@ TEST_F(applicationTest, whileARenderingRunsInputAndCommandsAreIgnored) {
     win->injectKey(keyUp);
     win->advanceTime(0);
     EXPECT_EQ(other.keys, std::vector<int>{keyUp}) << "outside a rendering keys reach the screen";
-    EXPECT_EQ(app.settings.sampleRate, 22050u);
-    EXPECT_EQ(app.settings.skin, 1u);
-    EXPECT_TRUE(app.exitWhenRendered) << "a close asked for during a rendering waits for its end";
+    EXPECT_EQ(app.settings().sampleRate, 22050u);
+    EXPECT_EQ(app.settings().skin, 1u);
+    EXPECT_TRUE(app.exitAsked()) << "a close asked for during a rendering waits for its end";
     EXPECT_TRUE(boxes().empty());
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(project().tracks.size(), 1u);
@@ -336,16 +336,16 @@ TEST_F(applicationTest, aRepeatTickDuringARenderingTapsNothing) {
 // ---- PLAY
 
 TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     const std::string wav = path("Новый звук.wav");
     uint32_t rate = 0, durationMs = 0;
     ASSERT_TRUE(wavFile::probe(wav, rate, durationMs));
     EXPECT_EQ(rate, 22050u);
     EXPECT_EQ(durationMs, 3000u);
-    EXPECT_EQ(headlessPlayerRecord().lastPath, wav);
-    EXPECT_FALSE(headlessPlayerRecord().lastLoop);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().lastPath, wav);
+    EXPECT_FALSE(player->record().lastLoop);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
     EXPECT_FALSE(project().wavStale);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(popup(), nullptr) << "the progress window closes";
@@ -354,7 +354,7 @@ TEST_F(applicationTest, playRendersTheProjectIntoItsWavFileAndPlaysIt) {
     const std::uintmax_t inode = inodeOf(wav);
     win->pressLeftSoftKey();
     EXPECT_EQ(inodeOf(wav), inode);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2);
+    EXPECT_EQ(player->record().playCount, playsBefore + 2);
 }
 
 TEST_F(applicationTest, playLoopsAnEndlessRepeatAndASecondPlayStopsIt) {
@@ -365,24 +365,24 @@ TEST_F(applicationTest, playLoopsAnEndlessRepeatAndASecondPlayStopsIt) {
         p.tracks[0]->effects.push_back(std::move(repeat));
     });
     win->pressLeftSoftKey();
-    EXPECT_TRUE(headlessPlayerRecord().lastLoop);
-    EXPECT_TRUE(headlessPlayerRecord().isPlaying);
-    const int stopsBefore = headlessPlayerRecord().stopCount;
+    EXPECT_TRUE(player->record().lastLoop);
+    EXPECT_TRUE(player->record().isPlaying);
+    const int stopsBefore = player->record().stopCount;
     win->pressLeftSoftKey();
-    EXPECT_EQ(headlessPlayerRecord().stopCount, stopsBefore + 1);
-    EXPECT_FALSE(headlessPlayerRecord().isPlaying);
+    EXPECT_EQ(player->record().stopCount, stopsBefore + 1);
+    EXPECT_FALSE(player->record().isPlaying);
 }
 
 TEST_F(applicationTest, aFailedRenderingEndsWithTheGeneralMessage) {
     reshape([](soundProject& p) { p.tracks[0]->effects[0] = createEffect(typeAmplify, 1000); });
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].text, "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!");
     EXPECT_EQ(boxes()[1].text, "Ошибка при расчете звука!");
     EXPECT_EQ(boxes()[1].icon, boxIcon::error);
     EXPECT_EQ(boxes()[1].caption, "Velmo Sound Tool");
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
     EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 }
@@ -392,7 +392,7 @@ TEST_F(applicationTest, playCommitsAnOpenEditFirst) {
     win->injectText("500");
     win->pressLeftSoftKey();
     EXPECT_EQ(generator().frequencyHz, 500);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     EXPECT_TRUE(exists(path("Новый звук.wav")));
 }
@@ -416,7 +416,7 @@ TEST_F(applicationTest, playWithAnOpenMenuClosesTheMenuForTheProgressWindow) {
 TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothing) {
     markEditor();
     soundProject* const rendered = app.project();
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     // Queued now, dispatched while the progress text is shown: the menu's "Создать новый", a tap
     // (closing the progress window), then what would delete the generator through its menu.
     queueMenuChoice(5);
@@ -432,14 +432,14 @@ TEST_F(applicationTest, aTapDuringTheRenderingCancelsItAndLaterInputChangesNothi
     EXPECT_FALSE(rebuilt());
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Расчет звука отменен."});
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
     EXPECT_FALSE(exists(path("Новый звук.wav")));
     EXPECT_EQ(app.renderingContext().renderTrackIndex, -1);
 
     // Still working afterwards.
     win->pressLeftSoftKey();
     EXPECT_TRUE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
 }
 
 TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
@@ -457,18 +457,18 @@ TEST_F(applicationTest, aCommandChosenDuringTheRenderingIsRefused) {
 }
 
 TEST_F(applicationTest, anExitChosenDuringTheRenderingClosesAfterIt) {
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     queueMenuChoice(1); // "Выход"
     app.command(commandPlay);
     EXPECT_EQ(app.project(), nullptr) << "the window closed";
-    EXPECT_FALSE(app.exitWhenRendered);
+    EXPECT_FALSE(app.exitAsked());
     EXPECT_TRUE(exists(path("Новый звук.wav")));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
 }
 
 TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
     struct recordingOwner : menuOwner {
-        void menuItemChosen(uint32_t) override {}
+        void menuCommandChosen(int) override {}
     } owner;
     screenRenderHost host(app);
     screen& shown = *app.currentScreen();
@@ -482,7 +482,8 @@ TEST_F(applicationTest, theProgressWindowCountsAsOpenOnlyWhileItIsThePopup) {
     shown.tapPopup(10, 10); // the user's tap closed it
     EXPECT_EQ(popup(), nullptr);
     EXPECT_FALSE(host.popupOpen());
-    auto menuOwned = std::make_unique<menuWindow>(shown, "Один\nДва", 10, 10, &owner);
+    auto menuOwned = std::make_unique<menuWindow>(
+        shown, menu{{menuItem::entry("Один", 1), menuItem::entry("Два", 2)}}, 10, 10, &owner);
     menuWindow* menu = menuOwned.get();
     shown.openPopup(std::move(menuOwned));
     EXPECT_FALSE(host.popupOpen()) << "a menu does not resume a cancelled rendering";
@@ -508,7 +509,7 @@ TEST_F(applicationTest, saveWritesTheProjectFile) {
 }
 
 TEST_F(applicationTest, aFailedSaveSaysSo) {
-    app.settings.prjPath = path("missing") + "/";
+    changeSettings([&](settingsRecord& s) { s.prjPath = path("missing") + "/"; });
     project().modified = true;
     win->chooseMenuCommand(commandSave);
     ASSERT_EQ(boxes().size(), 1u);
@@ -553,7 +554,7 @@ TEST_F(applicationTest, saveAsRefusesNamesThatAreNoPlainFileName) {
 }
 
 TEST_F(applicationTest, saveAsKeepsTheNewNameWhenTheFileCannotBeWritten) {
-    app.settings.prjPath = path("missing") + "/";
+    changeSettings([&](settingsRecord& s) { s.prjPath = path("missing") + "/"; });
     saveAs([](askTextDialog& d) {
         d.type("Третий");
         d.confirm();
@@ -584,7 +585,7 @@ TEST_F(applicationTest, saveAsCommitsAnOpenEditBeforeSaving) {
         d.type("Длинный");
         d.confirm();
     });
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     soundProject loaded;
     ASSERT_TRUE(loadProject(loaded, "Длинный", projects));
@@ -861,7 +862,7 @@ TEST_F(applicationTest, aCommandThatWouldGiveUpChangesStopsWhenTheyWereNotSaved)
         auto handed = std::make_unique<soundProject>();
         ASSERT_TRUE(loadProject(*handed, path("outside/handed.vlm"), projects));
         app.openProject(std::move(handed), path("outside/handed.vlm"));
-        app.rebuildIfAsked();
+        app.runDeferredChanges();
     };
     const std::vector<stayCase> cases = {
         {"Выход, Отмена", false, {boxAnswer::cancel}, exitCommand, {saveQuestion}},
@@ -996,11 +997,11 @@ TEST_F(applicationTest, playRendersAProjectWhoseWavFileItDidNotWrite) {
     };
     for (const auto& c : cases) {
         c.prepare();
-        const int playsBefore = headlessPlayerRecord().playCount;
+        const int playsBefore = player->record().playCount;
         c.play();
         win->advanceTime(0);
-        EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << c.what;
-        EXPECT_EQ(headlessPlayerRecord().lastPath, c.wav) << c.what;
+        EXPECT_EQ(player->record().playCount, playsBefore + 1) << c.what;
+        EXPECT_EQ(player->record().lastPath, c.wav) << c.what;
         EXPECT_EQ(std::filesystem::file_size(c.wav), 44u + 2 * 66150u) << c.what << ": the project's 3 s";
         EXPECT_TRUE(boxes().empty()) << c.what;
         for (const char* file : {"zz.vlm", "zz.wav", "outside/zz.vlm", "outside/zz.wav", "Новый звук.wav"})
@@ -1087,9 +1088,9 @@ TEST_F(applicationTest, commandsThatSaveTakeTheTypedValue) {
         tapRow(lengthRow, valueX);
         win->injectText("2500");
         win->advanceTime(0);
-        ASSERT_NE(app.currentEditOwner, nullptr) << c.what;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << c.what;
         c.command();
-        EXPECT_EQ(app.currentEditOwner, nullptr) << c.what;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << c.what;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.what;
         soundProject loaded;
         ASSERT_TRUE(loadProject(loaded, "Новый звук", projects)) << c.what;
@@ -1119,7 +1120,7 @@ TEST_F(applicationTest, aSampleRateCommandSetsTheRateMarksTheProjectAndDeletesIt
         ASSERT_FALSE(project().wavStale);
         project().modified = false;
         win->chooseMenuCommand(command);
-        EXPECT_EQ(app.settings.sampleRate, rate);
+        EXPECT_EQ(app.settings().sampleRate, rate);
         EXPECT_TRUE(project().modified) << rate;
         EXPECT_TRUE(project().wavStale) << rate;
         EXPECT_FALSE(exists(wav)) << rate;
@@ -1146,8 +1147,10 @@ TEST_F(applicationTest, theMenuMarksTheCurrentSampleRateAndSkin) {
         {48000, 9, 0, 0},
     };
     for (const auto& c : cases) {
-        app.settings.sampleRate = c.sampleRate;
-        app.settings.skin = c.skin;
+        changeSettings([&](settingsRecord& s) {
+            s.sampleRate = c.sampleRate;
+            s.skin = c.skin;
+        });
         menu m = mainSoftKeyBar().rightMenu;
         m.find(commandRate11025)->radioMark = true; // a stale mark
         m.find(commandSkinBlue)->radioMark = true;
@@ -1184,7 +1187,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
     generator().startMs = 77;
     markEditor();
     win->chooseMenuCommand(commandSkinStandart);
-    EXPECT_EQ(app.settings.skin, 0u);
+    EXPECT_EQ(app.settings().skin, 0u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinStandart*>(editor()->activeSkin.get()), nullptr);
     EXPECT_EQ(editor()->boldFont->request().edges, fontEdges::crisp);
@@ -1194,7 +1197,7 @@ TEST_F(applicationTest, aSkinCommandRebuildsTheEditorOnTheSameProject) {
 
     markEditor();
     win->chooseMenuCommand(32800); // "Red"
-    EXPECT_EQ(app.settings.skin, 2u);
+    EXPECT_EQ(app.settings().skin, 2u);
     ASSERT_TRUE(rebuilt());
     EXPECT_NE(dynamic_cast<skinPictute*>(editor()->activeSkin.get()), nullptr);
 }
@@ -1205,9 +1208,9 @@ TEST_F(applicationTest, withoutAProjectASkinCommandOnlyChangesTheSetting) {
     recordingScreen& other = showRecordingScreen();
     app.command(commandSkinBlue);
     app.command(commandRate44100);
-    EXPECT_EQ(app.settings.skin, 3u);
-    EXPECT_EQ(app.skinSetting, 3u);
-    EXPECT_EQ(app.settings.sampleRate, 44100u);
+    EXPECT_EQ(app.settings().skin, 3u);
+    EXPECT_EQ(app.skinSetting(), 3u);
+    EXPECT_EQ(app.settings().sampleRate, 44100u);
     EXPECT_EQ(app.currentScreen(), &other) << "no editor was built";
     EXPECT_TRUE(boxes().empty());
 }
@@ -1221,13 +1224,13 @@ TEST_F(applicationTest, commandsThatReplaceTheEditorEndAnOpenEditFirst) {
     };
     for (const auto& c : std::vector<replacing>{{"skin", 32799}, {"new", commandNew}}) {
         tapRow(frequencyRow, valueX);
-        ASSERT_NE(app.currentEditOwner, nullptr) << c.name;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << c.name;
         win->injectText("250");
         win->scriptAnswer(boxAnswer::no);
         const int32_t* frequency = &generator().frequencyHz;
         const bool keepsProject = c.command != commandNew;
         win->chooseMenuCommand(c.command);
-        EXPECT_EQ(app.currentEditOwner, nullptr) << c.name;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << c.name;
         EXPECT_EQ(win->focusedEditBox(), nullptr) << c.name;
         if (keepsProject) {
             EXPECT_EQ(*frequency, 250) << c.name;
@@ -1246,7 +1249,7 @@ TEST_F(applicationTest, finishingWithAnOpenEditEndsIt) {
     win->injectText("42");
     win->advanceTime(0);
     app.finish();
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(app.currentScreen(), nullptr);
     ASSERT_NE(app.project(), nullptr);
     EXPECT_EQ(generator().lengthMs, 42);
@@ -1304,7 +1307,8 @@ TEST_F(realWindowTest, exitAsksToSaveAModifiedProjectWhileTheWindowStillShowsBox
     if (!w)
         GTEST_SKIP() << "SDL cannot open a window here";
     auto player = soundPlayer::createHeadless();
-    app.start(*w, "", *player);
+    recordingDesktopOpener opener;
+    app.start(*w, "", *player, opener);
     w->pumpMessages();
     app.project()->modified = true;
     SDL_Event enter{};
@@ -1325,17 +1329,15 @@ TEST_F(applicationTest, exitWithAnOpenEditSavesTheTypedValue) {
     win->scriptAnswer(boxAnswer::yes);
     win->chooseMenuCommand(commandExit);
     EXPECT_EQ(app.project(), nullptr);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     soundProject loaded;
     ASSERT_TRUE(loadProject(loaded, "Новый звук", projects));
     EXPECT_EQ(loaded.tracks.at(0)->effects.at(0)->lengthMs, 2500);
 }
 
 TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
     win->chooseMenuCommand(commandHelp);
-    EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"});
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"});
     win->advanceTime(1000);
     EXPECT_TRUE(boxes().empty());
 }
@@ -1353,8 +1355,7 @@ void PrintTo(const helpFailureCase& c, std::ostream* os) {
 class helpFailureTest : public applicationTest, public ::testing::WithParamInterface<helpFailureCase> {};
 
 TEST_P(helpFailureTest, aHelpThatCannotBeShownSaysWhy) {
-    setDesktopOpenRecorder([](const std::string&) {});
-    setRecordedOpeningOutcome(GetParam().outcome);
+    opener.setOutcome(GetParam().outcome);
     // Whatever errno held before must not be the reason shown.
     errno = EPERM;
     win->chooseMenuCommand(commandHelp);
@@ -1389,8 +1390,7 @@ TEST_F(applicationTest, aFailedFileTypeRegistrationIsShownOverTheWindow) {
 }
 
 TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
+    const std::vector<std::string>& opened = opener.opened();
     bool stillOpen = false;
     win->scriptDialogs([&](modalDialog& dialog) {
         auto* about = dynamic_cast<aboutDialog*>(&dialog);
@@ -1409,9 +1409,8 @@ TEST_F(applicationTest, aboutOpensTheHomePageAndStaysOpenUntilOk) {
 }
 
 TEST_P(helpFailureTest, aHomePageThatCannotBeShownSaysWhyOverTheAboutBox) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
-    setRecordedOpeningOutcome(GetParam().outcome);
+    const std::vector<std::string>& opened = opener.opened();
+    opener.setOutcome(GetParam().outcome);
     errno = EPERM;
     std::vector<std::string> saidWhileOpen;
     bool stillOpen = false;
@@ -1661,14 +1660,14 @@ TEST_F(applicationTest, aMovedEffectStaysInViewWhereTheListWasScrolled) {
                 return i;
         return size_t(-1);
     };
-    for (int choice : {2, 3}) { // "Сместить вверх", "Сместить вниз"
+    for (int choice : {commandMoveEffectUp, commandMoveEffectDown}) {
         SCOPED_TRACE(choice);
         editor()->showEffectLine(moved);
         app.repaint();
         win->advanceTime(0);
         ASSERT_GE(editor()->topLine, shownRows) << "the effect is far below the first page";
         tapRow(0, menuX);
-        choosePopupItem(choice);
+        choosePopupCommand(choice);
         ASSERT_NE(editor(), nullptr);
         const size_t at = lineOf(moved);
         ASSERT_NE(at, size_t(-1));

@@ -49,9 +49,9 @@ protected:
     void tapBrowserLine(int32_t line, bool onPlaySquare) {
         tap(onPlaySquare ? clientWidth - 20 : clientWidth / 2, line * browserRow + browserRow / 2);
     }
-    void chooseTrackMenuItem(int32_t index) {
+    void chooseTrackMenuCommand(int command) {
         tapRow(headerRow, menuX);
-        choosePopupItem(index);
+        choosePopupCommand(command);
     }
 };
 
@@ -76,12 +76,12 @@ TEST_F(browsingTest, openFileShowsTheProjectFolderAndAsksAboutTheChangedProjectO
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
 
     // PLAY and saving have nothing to act on.
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     win->pressLeftSoftKey();
     win->chooseMenuCommand(commandSave);
     win->advanceTime(0);
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore);
+    EXPECT_EQ(player->record().playCount, playsBefore);
 }
 
 TEST_F(browsingTest, aNameTappedInTheBrowserBecomesTheOpenProjectAndSavesWithoutAQuestion) {
@@ -105,12 +105,12 @@ TEST_F(browsingTest, thePlaySquarePlaysAProjectWithoutOpeningIt) {
     saveProjectNamed("a", 1);
     win->chooseMenuCommand(commandOpen);
     win->advanceTime(0);
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     tapBrowserLine(0, true);
     win->advanceTime(0);
 
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1);
-    EXPECT_EQ(headlessPlayerRecord().lastPath, path("a.wav"));
+    EXPECT_EQ(player->record().playCount, playsBefore + 1);
+    EXPECT_EQ(player->record().lastPath, path("a.wav"));
     EXPECT_TRUE(wavFile::isComplete(path("a.wav")));
     EXPECT_NE(projectBrowser(), nullptr) << "the browser stays";
     EXPECT_EQ(app.project(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(browsingTest, aBrokenFileTappedInTheBrowserLeavesTheBrowser) {
 
 TEST_F(browsingTest, theTrackMenusWavFileAddsTheEffectAndChoosesItsFileInTheBrowser) {
     writeSilentWav("drum.wav", 2205);
-    chooseTrackMenuItem(3); // "WAV файл"
+    chooseTrackMenuCommand(addCommandOf(typeWavFile));
     ASSERT_NE(wavBrowser(), nullptr);
     ASSERT_EQ(wavBrowser()->lines.size(), 1u);
     // Added before the choice, and the editor beneath shows it.
@@ -178,7 +178,7 @@ TEST_F(browsingTest, aCommandReplacingTheScreenUnderAChildScreenReleasesTheEdito
             win->chooseMenuCommand(commandNew);
             win->advanceTime(0);
         }
-        chooseTrackMenuItem(3);
+        chooseTrackMenuCommand(addCommandOf(typeWavFile));
         ASSERT_NE(wavBrowser(), nullptr) << r.name;
         win->scriptAnswer(boxAnswer::no);
         win->chooseMenuCommand(r.command);
@@ -194,7 +194,7 @@ TEST_F(browsingTest, aCommandReplacingTheScreenUnderAChildScreenReleasesTheEdito
 
 TEST_F(browsingTest, theFormEditorReplacedByANewProjectLeavesNothingBehind) {
     tapRow(4, 300);
-    choosePopupItem(4); // "Другая..."
+    choosePopupCommand(commandFormEditor); // "Другая..."
     ASSERT_NE(dynamic_cast<screenFormEditor*>(app.currentScreen()), nullptr);
     win->injectStylusDown(100, 120);
     win->injectStylusMove(150, 110);

@@ -38,13 +38,11 @@ protected:
 // ---- shortcuts
 
 TEST_F(desktopKeysTest, eachShortcutDoesWhatItsMenuCommandDoes) {
-    std::vector<std::string> opened;
-    setDesktopOpenRecorder([&opened](const std::string& what) { opened.push_back(what); });
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     press(keySpace);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << "Space plays";
+    EXPECT_EQ(player->record().playCount, playsBefore + 1) << "Space plays";
     press(keyCtrl | keyReturn);
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 2) << "Ctrl+Enter plays";
+    EXPECT_EQ(player->record().playCount, playsBefore + 2) << "Ctrl+Enter plays";
 
     press(ctrl('S'));
     EXPECT_TRUE(exists(path(std::string(newProjectName) + ".vlm"))) << "Ctrl+S saves";
@@ -58,7 +56,8 @@ TEST_F(desktopKeysTest, eachShortcutDoesWhatItsMenuCommandDoes) {
     EXPECT_TRUE(asked) << "Ctrl+Shift+S asks for the new name";
 
     press(keyF1);
-    EXPECT_EQ(opened, std::vector<std::string>{programFolder() + "/help.htm"}) << "F1 shows the help";
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"})
+        << "F1 shows the help";
 
     project().modified = true;
     win->scriptAnswer(boxAnswer::no);
@@ -85,9 +84,9 @@ TEST_F(desktopKeysTest, escapeClosesTheOpenPopUpAndCancelsTheOpenEdit) {
     tapRow(lengthRow, valueX);
     win->injectText("2500");
     win->advanceTime(0);
-    ASSERT_NE(app.currentEditOwner, nullptr);
+    ASSERT_NE(app.currentEditOwner(), nullptr);
     press(keyEscape);
-    EXPECT_EQ(app.currentEditOwner, nullptr);
+    EXPECT_EQ(app.currentEditOwner(), nullptr);
     EXPECT_EQ(win->focusedEditBox(), nullptr);
     EXPECT_EQ(generator().lengthMs, before);
     EXPECT_FALSE(project().modified);
@@ -98,9 +97,9 @@ TEST_F(desktopKeysTest, enterAndTabConfirmTheOpenEdit) {
         tapRow(lengthRow, valueX);
         win->injectText(key == keyReturn ? "2500" : "1500");
         win->advanceTime(0);
-        ASSERT_NE(app.currentEditOwner, nullptr) << key;
+        ASSERT_NE(app.currentEditOwner(), nullptr) << key;
         press(key);
-        EXPECT_EQ(app.currentEditOwner, nullptr) << key;
+        EXPECT_EQ(app.currentEditOwner(), nullptr) << key;
         EXPECT_EQ(generator().lengthMs, key == keyReturn ? 2500 : 1500) << key;
     }
 }
@@ -149,17 +148,17 @@ TEST_F(desktopKeysTest, everyKindOfChangeIsUndoneAndRedoneAsOneStep) {
         {"a new track",
          [this] {
              tapRow(0, 200);
-             choosePopupItem(0);
+             choosePopupCommand(commandAddTrack);
          }},
         {"a shape",
          [this] {
              tapRow(formRow, 300);
-             choosePopupItem(1); // "Меандр"
+             choosePopupCommand(commandShapeSquare);
          }},
         {"a stroke in the form editor",
          [this] {
              tapRow(formRow, 300);
-             choosePopupItem(4); // "Другая..."
+             choosePopupCommand(commandFormEditor);
              win->injectStylusDown(100, 120);
              win->injectStylusMove(150, 100);
              win->injectStylusMove(300, 80);
@@ -225,13 +224,13 @@ TEST_F(desktopKeysTest, aNewChangeAfterAnUndoClearsTheRedo) {
 
 TEST_F(desktopKeysTest, anUndoneNewTrackIsNumberedAgainAsItWasThen) {
     tapRow(0, 200);
-    choosePopupItem(0); // "Создать дорожку"
+    choosePopupCommand(commandAddTrack);
     ASSERT_EQ(project().tracks.size(), 2u);
     const uint8_t number = project().tracks[1]->number;
     press(ctrl('Z'));
     ASSERT_EQ(project().tracks.size(), 1u);
     tapRow(0, 200);
-    choosePopupItem(0);
+    choosePopupCommand(commandAddTrack);
     ASSERT_EQ(project().tracks.size(), 2u);
     EXPECT_EQ(project().tracks[1]->number, number);
 }
@@ -323,10 +322,10 @@ TEST_F(desktopKeysTest, onTheAnalyserTheProjectsShortcutsAreItsOwnKeys) {
     win->chooseMenuCommand(commandSpectrum);
     win->advanceTime(0);
     ASSERT_NE(dynamic_cast<screenSpectrum*>(app.currentScreen()), nullptr);
-    const int playsBefore = headlessPlayerRecord().playCount;
+    const int playsBefore = player->record().playCount;
     press(keySpace);
     press(ctrl('S'));
-    EXPECT_EQ(headlessPlayerRecord().playCount, playsBefore + 1) << "Space plays as PLAY does there";
+    EXPECT_EQ(player->record().playCount, playsBefore + 1) << "Space plays as PLAY does there";
     EXPECT_FALSE(exists(path(std::string(newProjectName) + ".vlm")));
     press(ctrl('Q'));
     EXPECT_NE(editor(), nullptr) << "Ctrl+Q leaves the analyser as its Выход does";

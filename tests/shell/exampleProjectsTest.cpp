@@ -85,6 +85,35 @@ TEST_F(exampleProjectsTest, theyHoldWhatTheirNamesPromise) {
     EXPECT_EQ(chains("Пример - эквалайзер"), (chain{{typeGenerate, typeEqualizer, typeAmplify}}));
 }
 
+// Each example's file, in the order written, against its size and digest recorded when it was
+// known to be right: the examples are made anew by every build and must come out the same.
+TEST_F(exampleProjectsTest, eachFileIsTheOneRecorded) {
+    struct recorded {
+        const char* name;
+        size_t size;
+        uint64_t digest; // FNV-1a over the file's bytes
+    };
+    const std::vector<recorded> files = {
+        {"Пример - тон с огибающей", 4172, 0x22f1b5a4c14fcb50ull},
+        {"Пример - эхо", 4185, 0xcee930c9c1a2409full},
+        {"Пример - лазер", 6233, 0xda5e1f0a00a46174ull},
+        {"Пример - аккорд", 8303, 0x2c2982e4a217fa9bull},
+        {"Пример - эквалайзер", 6233, 0x0f8fa610dfd185fbull},
+    };
+    ASSERT_EQ(writeExampleProjects(folder.string()), files.size());
+    ASSERT_EQ(exampleProjects().size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(std::string(exampleProjects()[i].name), files[i].name);
+        const std::vector<unsigned char> bytes = readFile(path(std::string(files[i].name) + ".vlm"));
+        uint64_t digest = 1469598103934665603ull;
+        for (unsigned char byte : bytes)
+            digest = (digest ^ byte) * 1099511628211ull;
+        EXPECT_EQ(bytes.size(), files[i].size);
+        EXPECT_EQ(digest, files[i].digest);
+    }
+}
+
 TEST_F(exampleProjectsTest, theyAreWrittenOnceAndNeverOverAUsersFile) {
     // The user's own files, one under an example's name in other letters.
     writeFile("Пример - эхо.vlm", {'m', 'i', 'n', 'e'});

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -194,6 +195,32 @@ TEST_F(fileAssociationTest, writesTheMimePackageTheDesktopEntryAndTheIcon) {
     }
 }
 
+// Both files as the desktop reads them, every line, the names and comments included.
+TEST_F(fileAssociationTest, theMimePackageAndTheDesktopEntryReadWhole) {
+    ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
+    EXPECT_EQ(textOf(mimePackage()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "  <mime-type type=\"application/x-velmo-project\">\n"
+              "    <comment>Velmo sound project</comment>\n"
+              "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
+              "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
+              "value=\"VELMO sound project file format\"/></magic>\n"
+              "    <icon name=\"velmo\"/>\n"
+              "    <glob pattern=\"*.vlm\"/>\n"
+              "  </mime-type>\n"
+              "</mime-info>\n");
+    EXPECT_EQ(textOf(desktopEntry()), "[Desktop Entry]\n"
+                                      "Type=Application\n"
+                                      "Name=Velmo Sound Tool\n"
+                                      "Comment=Синтез коротких звуков\n"
+                                      "Exec=\"/opt/velmo/velmo\" %f\n"
+                                      "Icon=velmo\n"
+                                      "MimeType=application/x-velmo-project;\n"
+                                      "Terminal=false\n"
+                                      "Categories=AudioVideo;Audio;\n");
+}
+
 TEST_F(fileAssociationTest, theOpenCommandIsTheQuotedProgramAndTheBareFieldCode) {
     EXPECT_EQ(openCommand("/opt/velmo/velmo"), "\"/opt/velmo/velmo\" %f");
     EXPECT_EQ(openCommand("/home/user/my programs/velmo"), "\"/home/user/my programs/velmo\" %f");
@@ -253,6 +280,51 @@ TEST_F(fileAssociationTest, aChangedFileIsWrittenBackWhole) {
     ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
     EXPECT_EQ(textOf(desktopEntry()), entry);
     EXPECT_EQ(textOf(mimePackage()), package);
+}
+
+TEST_F(fileAssociationTest, aFileOfTheUsersOwnIsRewrittenAsTheSafeWriteRewritesIt) {
+    struct ownedCase {
+        const char* what;
+        bool linked;     // the desktop entry is a link to a file elsewhere
+        mode_t mode;     // of the file the user had
+        bool rewritten;  // it gets the new entry; otherwise it is left as it was
+        int errorNumber; // errno after a refusal
+    };
+    const std::vector<ownedCase> cases = {
+        {"a private file keeps its mode", false, 0600, true, 0},
+        {"a file others may read keeps its mode", false, 0664, true, 0},
+        {"a link is written through to its target", true, 0644, true, 0},
+        {"a write-protected file is refused", false, 0444, false, EACCES},
+    };
+    const mode_t previousMask = umask(022);
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dataHome);
+        std::filesystem::remove_all(path("dotfiles"));
+        ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome)) << c.what;
+        const std::string entry = textOf(desktopEntry());
+        const std::string kept = c.linked ? path("dotfiles/velmo.desktop") : desktopEntry();
+        if (c.linked) {
+            std::filesystem::create_directories(path("dotfiles"));
+            std::filesystem::remove(desktopEntry());
+            std::filesystem::create_symlink(kept, desktopEntry());
+        }
+        { std::ofstream(kept, std::ios::trunc) << "[Desktop Entry]\nExec=other\n"; }
+        ASSERT_EQ(chmod(kept.c_str(), c.mode), 0) << c.what;
+
+        errno = 0;
+        EXPECT_EQ(registerFileType("/opt/velmo/velmo", dataHome), c.rewritten) << c.what;
+        EXPECT_EQ(textOf(kept), c.rewritten ? entry : std::string("[Desktop Entry]\nExec=other\n")) << c.what;
+        EXPECT_EQ(statusOf(kept).st_mode & 07777, c.mode) << c.what;
+        if (c.linked) {
+            EXPECT_TRUE(std::filesystem::is_symlink(desktopEntry())) << c.what;
+        }
+        if (!c.rewritten) {
+            EXPECT_EQ(errno, c.errorNumber) << c.what;
+        }
+        EXPECT_TRUE(temporariesIn(folder).empty()) << c.what;
+        chmod(kept.c_str(), 0644);
+    }
+    umask(previousMask);
 }
 
 TEST_F(fileAssociationTest, anUnwritableDataHomeFailsWithoutLeavingTemporaryFiles) {

@@ -1,6 +1,7 @@
 // "velmo render" as a user runs it: the real program, its output file, messages and exit code.
 // HOME and the XDG folders point into the scratch folder, so the user's own settings stay untouched.
 
+#include "base/texts.h"
 #include "effects/effectAmplify.h"
 #include "effects/effectGenerate.h"
 #include "effects/effectNoise.h"
@@ -474,7 +475,7 @@ TEST_F(renderCommandTest, versionIsTheOneTheAboutDialogShows) {
          {std::vector<std::string>{"render", "--version"}, {"--version"}, {"render", project, "--version"}}) {
         runResult r = run(args);
         EXPECT_EQ(r.exitCode, 0) << args.back();
-        EXPECT_EQ(r.out, std::string(programName) + " " + programVersion + "\n");
+        EXPECT_EQ(r.out, ::textOf(textId::programTitle) + " " + programVersion + "\n");
         EXPECT_EQ(r.err, "");
     }
     EXPECT_TRUE(noWavFileIn(folder.string()));
@@ -503,6 +504,75 @@ TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
     }
 }
 
+// The help as it reads, byte for byte, whichever way it is asked for.
+const std::string wholeHelp = R"help(Usage:
+  velmo [--screen WIDTHxHEIGHT] [--zoom N] [--mic SOUND.wav] [PROJECT.vlm]
+  velmo render [PROJECT.vlm] [-o SOUND.wav|-] [--rate 11025|22050|44100] [--wav-dir FOLDER] [--yes]
+  velmo --help | --version
+
+Without a command the program's window opens with the project editor; --screen sets the
+screen size (480x640 by default, 240x320 for the small one), --zoom enlarges the picture,
+--mic plays the WAV file in a loop in place of the microphone.
+
+render computes the project's sound as the PLAY button does and writes it into a WAV file
+(16 bits, mono). Without a PROJECT the new project "Новый звук" is rendered.
+
+  -o SOUND.wav      where to write the sound (by default NAME.wav beside the project);
+                    -o - writes it to standard output
+  --rate RATE       sample rate (by default from the settings, usually 22050)
+  --wav-dir FOLDER  folder of the WAV files of the "WAV файл" effect (by default the
+                    project's folder)
+  --yes             answer "Да" (yes) to questions (by default "Нет", no)
+  --                the end of the options: what follows is the project's file name,
+                    even one that begins with -
+  --version         print the program's version
+  --help            print this help
+
+The program's messages go to stderr. Exit code: 0 - the sound was written,
+1 - loading or rendering failed, 2 - wrong command line.
+
+Использование:
+  velmo [--screen ШИРИНАxВЫСОТА] [--zoom N] [--mic ЗВУК.wav] [ПРОЕКТ.vlm]
+  velmo render [ПРОЕКТ.vlm] [-o ЗВУК.wav|-] [--rate 11025|22050|44100] [--wav-dir ПАПКА] [--yes]
+  velmo --help | --version
+
+Без команды открывается окно программы с редактором проекта; --screen задает размер
+экрана (480x640 по умолчанию, 240x320 для малого), --zoom увеличивает картинку,
+--mic проигрывает WAV файл по кругу вместо микрофона.
+
+render рассчитывает звук проекта так же, как кнопка PLAY, и записывает его в WAV файл
+(16 бит, моно). Без ПРОЕКТА рассчитывается новый проект "Новый звук".
+
+  -o ЗВУК.wav       куда записать звук (по умолчанию ИМЯ.wav рядом с проектом);
+                    -o - выводит его в стандартный вывод
+  --rate ЧАСТОТА    частота дискретизации (по умолчанию из настроек, обычно 22050)
+  --wav-dir ПАПКА   папка WAV файлов для эффекта "WAV файл" (по умолчанию папка
+                    проекта)
+  --yes             отвечать "Да" на вопросы (по умолчанию "Нет")
+  --                конец параметров: дальше идет имя файла проекта, даже
+                    начинающееся с -
+  --version         вывести версию программы
+  --help            вывести эту справку
+
+Сообщения программы выводятся в stderr. Код выхода: 0 - звук записан,
+1 - ошибка загрузки или расчета, 2 - неверная командная строка.
+)help";
+
+TEST_F(renderCommandTest, theHelpIsPrintedWholeAsItReads) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"render", "--help"},
+                                                 {"render", "-h"},
+                                                 {"render", "--rate", "11025", "--help"}}) {
+        SCOPED_TRACE(args.back());
+        runResult r = run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, wholeHelp);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(noWavFileIn(folder.string()));
+}
+
 // A microphone file that cannot be read stops the start before any window opens.
 TEST_F(renderCommandTest, anUnreadableMicrophoneFileIsAUsageError) {
     runResult r = run({"--mic", path("missing.wav")});
@@ -510,6 +580,33 @@ TEST_F(renderCommandTest, anUnreadableMicrophoneFileIsAUsageError) {
     EXPECT_NE(r.err.find("velmo: --mic needs a readable WAV file: " + path("missing.wav")), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// A wrong option of the window program is said in one line on stderr before any window opens.
+TEST_F(renderCommandTest, aWrongOptionOfTheWindowIsOneLineAndExitsTwo) {
+    struct optionCase {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string screenError = "velmo: --screen needs WIDTHxHEIGHT, for example 240x320\n";
+    const std::string zoomError = "velmo: --zoom needs a number from 1 to 8\n";
+    const std::vector<optionCase> cases = {
+        {{"--screen", "100x100"}, screenError},
+        {{"--screen", "wide"}, screenError},
+        {{"--zoom", "0"}, zoomError},
+        {{"--zoom", "9"}, zoomError},
+        {{"--loud"}, "velmo: unknown option --loud (see velmo --help)\n"},
+        {{"--mic", path("missing.wav")},
+         "velmo: --mic needs a readable WAV file: " + path("missing.wav") + ": " + std::strerror(ENOENT) +
+             "\n"},
+    };
+    for (const optionCase& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        runResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // The sound written to standard output is the file's, byte for byte, and nothing else goes there.
@@ -763,10 +860,7 @@ TEST_F(renderVersionTest, otherVersionIsRefusedByTheDefaultAnswer) {
     std::string project = saveVersionTwo();
     runResult r = run({"render", project});
     EXPECT_EQ(r.exitCode, 1);
-    auto asked = r.err.find(question);
-    ASSERT_NE(asked, std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Нет", asked + question.size()), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(renderFailed), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, question + " — Нет\n");
     EXPECT_FALSE(std::filesystem::exists(path("later.wav")));
 }
 
@@ -774,9 +868,7 @@ TEST_F(renderVersionTest, otherVersionRendersWhenAnsweredYes) {
     std::string project = saveVersionTwo();
     runResult r = run({"render", project, "--yes"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto asked = r.err.find(question);
-    ASSERT_NE(asked, std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Да", asked + question.size()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, question + " — Да\n");
     EXPECT_EQ(std::filesystem::file_size(path("later.wav")), 44u + 11025 * 2);
 }
 

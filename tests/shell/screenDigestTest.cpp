@@ -13,8 +13,10 @@
 #include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
+#include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
+#include "shell/aboutDialog.h"
 #include "shell/application.h"
 #include "testSupport.h"
 #include "ui/activeWindow.h"
@@ -86,7 +88,7 @@ protected:
         config.screenHeight = GetParam().width * 4 / 3;
         windowOwner = window::createHeadless(config, *app);
         win = static_cast<headlessWindow*>(windowOwner.get());
-        app->start(*win, path("every.vlm"), *player);
+        app->start(*win, path("every.vlm"), *player, opener);
         win->advanceTime(0);
     }
 
@@ -136,6 +138,7 @@ protected:
         EXPECT_EQ(actual, expected->second) << line;
     }
 
+    recordingDesktopOpener opener;
     // Built in SetUp, once the settings point at the scratch folder.
     std::optional<application> app;
     std::unique_ptr<soundPlayer> player;
@@ -169,5 +172,18 @@ INSTANTIATE_TEST_SUITE_P(screens, screenDigestTest,
                              return std::to_string(info.param.width) + "skin" +
                                     std::to_string(info.param.skin);
                          });
+
+// The about box on both screen sizes, against the digests recorded when it was known to be right.
+TEST(aboutBoxDigestTest, pictureMatchesTheRecordedDigest) {
+    const std::map<int32_t, uint64_t> recorded = {{240, 0x123c270143319083ull}, {480, 0xb0a75203d8eb16e3ull}};
+    for (const auto& [width, digest] : recorded) {
+        aboutDialog about(displayMetrics::forScreenWidth(width),
+                          [](const std::string&, const std::string&) {});
+        bitmap picture(width, width * 4 / 3, white);
+        deviceContext dc(picture);
+        about.paint(dc, picture.width(), picture.height());
+        EXPECT_EQ(pictureDigest(picture), digest) << width << std::hex << ": 0x" << pictureDigest(picture);
+    }
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 // user's process holding the name neither stops a start nor calls the program forward.
 
 #include "shell/singleInstance.h"
+#include "base/userFolders.h"
 
 #include "../editor/editorTestSupport.h"
 #include "laterStart.h"

@@ -13,10 +13,6 @@ namespace {
 
 class soundOutputTest : public appTest {
 protected:
-    void TearDown() override {
-        setHeadlessOutputProblem("");
-        appTest::TearDown();
-    }
     void play() {
         win->pressLeftSoftKey();
         win->advanceTime(0);
@@ -24,7 +20,7 @@ protected:
 };
 
 TEST_F(soundOutputTest, withoutAnOutputDeviceThePlayTellsOnceWhyAndWhereTheSoundIs) {
-    setHeadlessOutputProblem("No available audio device");
+    player->setOutputProblem("No available audio device");
     const std::string wav = projectWavPath(project(), app.projects());
     play();
     ASSERT_TRUE(exists(wav));
@@ -44,7 +40,7 @@ TEST_F(soundOutputTest, withoutAnOutputDeviceThePlayTellsOnceWhyAndWhereTheSound
 
 TEST_F(soundOutputTest, aSoundThatIsHeardShowsNothing) {
     play();
-    EXPECT_TRUE(headlessPlayerRecord().isPlaying);
+    EXPECT_TRUE(player->record().isPlaying);
     EXPECT_TRUE(boxes().empty());
 }
 

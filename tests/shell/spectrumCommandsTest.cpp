@@ -4,6 +4,7 @@
 
 #include "../editor/editorTestSupport.h"
 #include "../spectrum/captureTestSupport.h"
+#include "base/texts.h"
 #include "effects/effectRecord.h"
 #include "platform/windowHeadless.h"
 #include "shell/spectrumWiring.h"
@@ -142,11 +143,11 @@ TEST_F(spectrumCommandsTest, theDesktopsMenuAndPlayKeysWorkOnTheAnalyser) {
         EXPECT_EQ(headlessOpenMenus(*win), 0) << key;
         ASSERT_NE(analyser(), nullptr) << key;
     }
-    const int plays = headlessPlayerRecord().playCount;
+    const int plays = player->record().playCount;
     press(keySpace);
-    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 1);
+    EXPECT_EQ(player->record().playCount, plays + 1);
     press(keyCtrl | keyReturn);
-    EXPECT_EQ(headlessPlayerRecord().playCount, plays + 2);
+    EXPECT_EQ(player->record().playCount, plays + 2);
     EXPECT_EQ(analysis().state(), analyserState::running) << "neither paused the analysis";
     EXPECT_TRUE(app.spectrum().capture().captureOpen());
 
@@ -166,7 +167,8 @@ TEST_F(spectrumCommandsTest, withoutSoundTheAnalyserShowsItsEmptyPlotAndWhy) {
         std::string reason;
     };
     const std::vector<sourceCase> cases = {
-        {[] { return captureSource::createMissing(noCaptureDeviceText); }, noCaptureDeviceText},
+        {[] { return captureSource::createMissing(textOf(textId::noCaptureDevice)); },
+         textOf(textId::noCaptureDevice)},
         {[&] { return captureSource::createFromWav(notWav); }, "Не удалось прочитать файл " + notWav},
     };
     for (const sourceCase& c : cases) {

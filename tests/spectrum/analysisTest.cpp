@@ -1,5 +1,6 @@
 // The live analysis: spectra from captured buffers, their peak, pause, size changes, the guard.
 
+#include "base/texts.h"
 #include "captureTestSupport.h"
 #include "spectrum/spectrumAnalysis.h"
 
@@ -106,11 +107,11 @@ TEST_F(fileFedAnalysis, aNewSizeComesAfterAtMostTheOneBufferAlreadyQueued) {
 }
 
 TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrumAndKeepsTheReason) {
-    testMicrophone mic(captureSource::createMissing(noCaptureDeviceText), messages);
+    testMicrophone mic(captureSource::createMissing(textOf(textId::noCaptureDevice)), messages);
     spectrumAnalysis analysis(
         mic, [] {}, [] { return std::string("Причина"); });
     analysis.startAnalysis();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{noCaptureDeviceText});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{textOf(textId::noCaptureDevice)});
     EXPECT_FALSE(mic.captureOpen());
     EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
     EXPECT_EQ(analysis.noSoundReason(), "Причина");

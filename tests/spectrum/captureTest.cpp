@@ -1,5 +1,6 @@
 // The capture service over its sources, and the recording effect that takes one buffer of it.
 
+#include "base/texts.h"
 #include "captureTestSupport.h"
 #include "effects/effectRecord.h"
 
@@ -111,11 +112,12 @@ TEST(audioCaptureTest, refusesWhatItCannotCaptureWithTheReason) {
         std::string reason;
     };
     std::vector<refusal> cases;
-    cases.push_back({captureSource::createMissing(noCaptureDeviceText), 16, 100, noCaptureDeviceText});
+    cases.push_back({captureSource::createMissing(textOf(textId::noCaptureDevice)), 16, 100,
+                     textOf(textId::noCaptureDevice)});
     cases.push_back({captureSource::createFromWav("/nonexistent/tone.wav"), 16, 100,
                      "Не удалось прочитать файл /nonexistent/tone.wav"});
     cases.push_back({captureSource::createSilentDevice(), 8, 100, "Неподдерживаемый формат записи звука"});
-    cases.push_back({nullptr, 16, 100, noCaptureDeviceText});
+    cases.push_back({nullptr, 16, 100, textOf(textId::noCaptureDevice)});
     for (auto& c : cases) {
         audioCapture capture(std::move(c.source));
         std::string error;
@@ -300,11 +302,12 @@ TEST_F(recordingTest, timesOutWithoutMessageWhenNoSoundComes) {
 }
 
 TEST_F(recordingTest, withoutDeviceShowsTheRealCauseThenTheFailure) {
-    useSource(captureSource::createMissing(noCaptureDeviceText));
+    useSource(captureSource::createMissing(textOf(textId::noCaptureDevice)));
     effectRecord record(0);
     sampleBuffer sound(5, 2.0f);
     EXPECT_FALSE(record.run(sound, render));
-    ASSERT_EQ(messages.texts(), (std::vector<std::string>{noCaptureDeviceText, "error starting recorder"}));
+    ASSERT_EQ(messages.texts(),
+              (std::vector<std::string>{textOf(textId::noCaptureDevice), "error starting recorder"}));
     EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
     EXPECT_EQ(messages.shown[1].icon, messageIcon::error);
     EXPECT_EQ(sound, sampleBuffer(5, 2.0f));

@@ -3,6 +3,7 @@
 // and CSV file.
 
 #include "spectrum/screenSpectrum.h"
+#include "base/texts.h"
 #include "captureTestSupport.h"
 #include "effects/musicalNotes.h"
 #include "spectrum/spectrumDrawing.h"
@@ -287,9 +288,9 @@ TEST_F(spectrumScreenTest, withoutSoundThePlotIsDrawnEmptyAndSaysWhy) {
         std::string given, shown;
     };
     for (const failureCase& c :
-         {failureCase{noCaptureDeviceText, std::string("Нет звука. ") + noCaptureDeviceText},
+         {failureCase{textOf(textId::noCaptureDevice), "Нет звука. Устройство записи звука не найдено"},
           failureCase{"", "Нет звука. Микрофон не открылся"}}) {
-        testMicrophone missing(captureSource::createMissing(noCaptureDeviceText), messages);
+        testMicrophone missing(captureSource::createMissing(textOf(textId::noCaptureDevice)), messages);
         spectrumAnalysis silent(
             missing, [] {}, [&c] { return c.given; });
         screenSpectrum shown(ui, silent, settings.prjPath);
@@ -310,13 +311,14 @@ TEST_F(spectrumScreenTest, withoutSoundThePlotIsDrawnEmptyAndSaysWhy) {
         EXPECT_TRUE(labelsLit());
     }
     // The capture's own message was shown for each start.
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{noCaptureDeviceText, noCaptureDeviceText}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{textOf(textId::noCaptureDevice), textOf(textId::noCaptureDevice)}));
 }
 
 TEST(spectrumNoticeTest, linesFitTheWidthAndALongPathIsBrokenAnywhere) {
     auto f = createFont({"Tahoma", 14, 400, fontEdges::smooth});
     const std::string path = "/home/user/.local/share/velmo/prj/очень-длинное-имя-файла-записи.wav";
-    for (const std::string& text : {std::string("Нет звука. ") + noCaptureDeviceText,
+    for (const std::string& text : {std::string("Нет звука. ") + textOf(textId::noCaptureDevice),
                                     "Нет звука. Не удалось прочитать файл " + path, std::string("один")}) {
         const std::vector<std::string> lines = wrapToWidth(text, *f, 200);
         std::string joined;
@@ -479,6 +481,8 @@ TEST_F(spectrumScreenTest, csvIsWrittenWhilePausedIntoANewFile) {
     EXPECT_EQ(screen->writeCsv(), "");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, messageIcon::information);
+    EXPECT_EQ(messages.shown[0].text,
+              "Спектр записывается в файл только на паузе: коснитесь экрана, затем нажмите S.");
     EXPECT_FALSE(std::filesystem::exists(path("spectrum1.csv")));
 
     screen->tap(0, 0);
@@ -523,7 +527,8 @@ TEST_F(spectrumScreenTest, csvIntoAFolderThatCannotTakeItSaysWhy) {
     EXPECT_EQ(screen->writeCsv(), "");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, messageIcon::error);
-    EXPECT_NE(messages.shown[0].text.find("missing/spectrum1.csv"), std::string::npos);
+    EXPECT_EQ(messages.shown[0].text.rfind("Ошибка при записи файла " + path("missing/spectrum1.csv"), 0), 0u)
+        << messages.shown[0].text;
 }
 
 } // namespace

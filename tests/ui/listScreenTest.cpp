@@ -279,7 +279,7 @@ TEST_F(listScreenTest, theWheelScrollsThreeLinesANotchAndStopsAtTheLastFullPage)
 TEST_F(listScreenTest, theWheelOverAnOpenMenuDoesNothing) {
     auto& screen = build(smallDisplay, 30);
     paintList(smallDisplay);
-    screen.openPopup(std::make_unique<menuWindow>(screen, "a\nb", 10, 10, &screen));
+    screen.openPopup(std::make_unique<menuWindow>(screen, menuOf({"a", "b"}), 10, 10, &screen));
     screen.wheel(-1);
     EXPECT_EQ(screen.topLine, 0);
 }
@@ -444,9 +444,8 @@ TEST_F(listScreenTest, tapRowsReachTheVisibleLines) {
 }
 
 // A menu opened on the screen, counting its deletions.
-watched<menuWindow>& openMenu(screen& on, const char* items, int32_t x, int32_t y, menuOwner* owner,
-                              int& deleted) {
-    return openWatched<menuWindow>(on, deleted, items, x, y, owner);
+watched<menuWindow>& openMenu(screen& on, menu items, int32_t x, int32_t y, menuOwner* owner, int& deleted) {
+    return openWatched<menuWindow>(on, deleted, std::move(items), x, y, owner);
 }
 
 TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
@@ -469,14 +468,14 @@ TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
         auto& screen = build(smallDisplay, 30);
         screen.topLine = 4;
         int deleted = 0;
-        auto& menu = openMenu(screen, "Один\nДва\nТри", 40, 60, &screen, deleted);
+        auto& menu = openMenu(screen, menuOf({"Один", "Два", "Три"}), 40, 60, &screen, deleted);
         paintList(smallDisplay); // places and measures the menu
         const int32_t x = (c.fromRight ? menu.x + menu.width : menu.x) + c.dx, y = menu.y + c.dy;
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         EXPECT_EQ(screen.currentPopup(), nullptr);
         EXPECT_EQ(deleted, 1);
-        EXPECT_EQ(screen.chosen, c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{});
+        EXPECT_EQ(screen.chosen, c.chosen ? std::vector<int>{itemCommand(*c.chosen)} : std::vector<int>{});
         EXPECT_TRUE(tapsIn(screen.log).empty());
         EXPECT_EQ(screen.topLine, 4);
     }
@@ -485,7 +484,7 @@ TEST_F(listScreenTest, aTapWhileAMenuIsOpenOnlyGoesToTheMenuAndClosesIt) {
     auto& screen = build(smallDisplay, 30);
     screen.topLine = 4;
     int deleted = 0;
-    openMenu(screen, "Один\nДва", 40, 60, &screen, deleted);
+    openMenu(screen, menuOf({"Один", "Два"}), 40, 60, &screen, deleted);
     paintAndTap(smallDisplay, 230, 263);
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(screen.topLine, 4);
@@ -510,15 +509,15 @@ TEST_F(listScreenTest, aTapWhileTheProgressWindowIsShownClosesIt) {
 // A menu owner that acts on its screen's pop-ups from inside its choice, as the editor's lines do.
 struct popupOwner : menuOwner {
     explicit popupOwner(screen& on) : on(on) {}
-    void menuItemChosen(uint32_t index) override {
-        chosen.push_back(index);
+    void menuCommandChosen(int command) override {
+        chosen.push_back(command);
         if (then)
             then();
         openDuringChoice = on.currentPopup();
     }
     screen& on;
     std::function<void()> then;
-    std::vector<uint32_t> chosen;
+    std::vector<int> chosen;                  // commands
     activeWindow* openDuringChoice = nullptr; // the screen's pop-up once the choice was handled
 };
 
@@ -527,10 +526,10 @@ TEST_F(listScreenTest, anOwnerThatClosesTheMenuItselfIsNotDeletedTwice) {
     popupOwner owner(screen);
     owner.then = [&] { screen.closePopup(); };
     int deleted = 0;
-    auto& menu = openMenu(screen, "Один\nДва", 40, 20, &owner, deleted);
+    auto& menu = openMenu(screen, menuOf({"Один", "Два"}), 40, 20, &owner, deleted);
     paintList(smallDisplay);
     screen.tap(static_cast<uint16_t>(menu.x + 3), static_cast<uint16_t>(menu.y + 20));
-    EXPECT_EQ(owner.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(owner.chosen, std::vector<int>{itemCommand(1)});
     EXPECT_EQ(owner.openDuringChoice, &menu) << "the menu stays in place during its own tap";
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(screen.currentPopup(), nullptr);
@@ -542,14 +541,14 @@ TEST_F(listScreenTest, aMenuOpenedByAChoiceReplacesTheChosenMenuAfterTheTap) {
     int firstDeleted = 0, secondDeleted = 0;
     watched<menuWindow>* next = nullptr;
     first.then = [&] {
-        next = &openMenu(screen, "Три\nЧетыре\nПять", 100, 30, &second, secondDeleted);
+        next = &openMenu(screen, menuOf({"Три", "Четыре", "Пять"}), 100, 30, &second, secondDeleted);
         // The chosen menu is still taking its tap: it stays until the tap returns.
         EXPECT_EQ(firstDeleted, 0);
     };
-    auto& menu = openMenu(screen, "Один\nДва", 40, 20, &first, firstDeleted);
+    auto& menu = openMenu(screen, menuOf({"Один", "Два"}), 40, 20, &first, firstDeleted);
     paintList(smallDisplay);
     screen.tap(static_cast<uint16_t>(menu.x + 3), static_cast<uint16_t>(menu.y + 20));
-    EXPECT_EQ(first.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(first.chosen, std::vector<int>{itemCommand(1)});
     EXPECT_EQ(first.openDuringChoice, &menu);
     EXPECT_EQ(firstDeleted, 1);
     ASSERT_NE(next, nullptr);
@@ -563,11 +562,11 @@ TEST_F(listScreenTest, aMenuOpenedByAChoiceReplacesTheChosenMenuAfterTheTap) {
     screen.log.clear();
     screen.tap(static_cast<uint16_t>(next->x + 3),
                static_cast<uint16_t>(next->y + 2 * ui.metrics.lineHeight + 2));
-    EXPECT_EQ(second.chosen, std::vector<uint32_t>{2});
+    EXPECT_EQ(second.chosen, std::vector<int>{itemCommand(2)});
     EXPECT_EQ(second.openDuringChoice, next);
     EXPECT_EQ(secondDeleted, 1);
     EXPECT_EQ(screen.currentPopup(), nullptr);
-    EXPECT_EQ(first.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(first.chosen, std::vector<int>{itemCommand(1)});
     EXPECT_TRUE(tapsIn(screen.log).empty());
 }
 
@@ -582,21 +581,21 @@ TEST_F(listScreenTest, anOpenEditEndsBeforeTheTapGoesOn) {
     const editCase cases[] = {
         {"line area", false, 10, 40, {"endEdit", "tap 2 at 10"}, 0},
         {"scroll bar", false, 230, 263, {"endEdit"}, 1},
-        {"menu item", true, 45, 65, {"endEdit", "chosen 0"}, 0},
+        {"menu item", true, 45, 65, {"endEdit", "chosen 100"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto& screen = build(smallDisplay, 30);
         int deleted = 0;
         if (c.menuOpen)
-            openMenu(screen, "Один\nДва", 40, 60, &screen, deleted);
+            openMenu(screen, menuOf({"Один", "Два"}), 40, 60, &screen, deleted);
         paintList(smallDisplay);
         testEditOwner edit(screen.log, ui);
-        ui.currentEditOwner = &edit;
+        ui.editOpened(edit);
         screen.log.clear();
         screen.tap(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
         EXPECT_EQ(screen.log, c.log);
-        EXPECT_EQ(ui.currentEditOwner, nullptr);
+        EXPECT_EQ(ui.currentEditOwner(), nullptr);
         EXPECT_EQ(screen.currentPopup(), nullptr);
         EXPECT_EQ(deleted, c.menuOpen ? 1 : 0);
         EXPECT_EQ(screen.topLine, c.topLine);
@@ -691,7 +690,7 @@ TEST_F(listScreenTest, destroyingTheScreenDeletesItsLinesAndItsPopUp) {
         ++alive;
     }
     int deleted = 0;
-    openMenu(screen, "Один", 10, 10, &screen, deleted);
+    openMenu(screen, menuOf({"Один"}), 10, 10, &screen, deleted);
     list.reset();
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(deleted, 1);
@@ -741,7 +740,8 @@ TEST_F(listScreenTest, snapshotsOfEverySkinAndSize) {
             ASSERT_EQ(screen.scrollBarWidth, ui.metrics.lineHeight);
             const int32_t under = screen.lines[2]->y + screen.rowHeight;
             int deleted = 0;
-            openMenu(screen, "Вставить эффект\nУдалить\nВверх\nВниз\nВыключить", 40, under, &screen, deleted);
+            openMenu(screen, menuOf({"Вставить эффект", "Удалить", "Вверх", "Вниз", "Выключить"}), 40, under,
+                     &screen, deleted);
             paintList(size);
             const std::string name = std::string(skinNames[setting]) + "-" + std::to_string(size.width) +
                                      "x" + std::to_string(size.height);

@@ -11,11 +11,11 @@ using namespace uiTesting;
 
 namespace {
 
-const char* const sevenItems = "Синусоида\nМеандр\nПила /\nПила \\\nПила /\\\nСтепень\nЛиния";
+const menu sevenItems = menuOf({"Синусоида", "Меандр", "Пила /", "Пила \\", "Пила /\\", "Степень", "Линия"});
 
 struct recordingOwner : menuOwner {
-    void menuItemChosen(uint32_t index) override { chosen.push_back(index); }
-    std::vector<uint32_t> chosen;
+    void menuCommandChosen(int command) override { chosen.push_back(command); }
+    std::vector<int> chosen; // commands
 };
 
 class popupTest : public uiTest {
@@ -46,12 +46,12 @@ TEST_F(popupTest, aPopUpIsOpenFromItsOpeningUntilItIsClosedOrReplaced) {
     recordingOwner owner;
     EXPECT_EQ(screen.currentPopup(), nullptr);
     {
-        menuWindow menu(screen, "Один\nДва", 10, 10, &owner);
+        menuWindow menu(screen, menuOf({"Один", "Два"}), 10, 10, &owner);
         EXPECT_EQ(&menu.on, &screen);
         EXPECT_EQ(screen.currentPopup(), nullptr) << "built, not yet opened";
     }
     int menuDeleted = 0, progressDeleted = 0;
-    auto& menu = openWatched<menuWindow>(screen, menuDeleted, "Один\nДва", 10, 10, &owner);
+    auto& menu = openWatched<menuWindow>(screen, menuDeleted, menuOf({"Один", "Два"}), 10, 10, &owner);
     EXPECT_EQ(screen.currentPopup(), &menu);
     screen.closePopup();
     EXPECT_EQ(screen.currentPopup(), nullptr);
@@ -69,8 +69,8 @@ TEST_F(popupTest, aPopUpIsOpenFromItsOpeningUntilItIsClosedOrReplaced) {
 
     // A second pop-up replaces the first, which goes at once; closing removes the second.
     int firstDeleted = 0, secondDeleted = 0;
-    openWatched<menuWindow>(screen, firstDeleted, "Один", 0, 0, &owner);
-    auto& second = openWatched<menuWindow>(screen, secondDeleted, "Два", 0, 0, &owner);
+    openWatched<menuWindow>(screen, firstDeleted, menuOf({"Один"}), 0, 0, &owner);
+    auto& second = openWatched<menuWindow>(screen, secondDeleted, menuOf({"Два"}), 0, 0, &owner);
     EXPECT_EQ(screen.currentPopup(), &second);
     EXPECT_EQ(firstDeleted, 1);
     EXPECT_EQ(secondDeleted, 0);
@@ -80,13 +80,19 @@ TEST_F(popupTest, aPopUpIsOpenFromItsOpeningUntilItIsClosedOrReplaced) {
     EXPECT_EQ(firstDeleted, 1);
 }
 
-TEST_F(popupTest, menuHasOneItemPerLineFeedPlusOneEachALineHigh) {
+TEST_F(popupTest, menuHasOneItemPerEntryEachALineHigh) {
     struct itemsCase {
-        const char* items;
+        menu items;
         int32_t count;
     };
     const itemsCase cases[] = {
-        {"Один", 1}, {"", 1}, {"Один\nДва", 2}, {"Один\n", 2}, {"Один\n\nДва", 3}, {sevenItems, 7},
+        {menuOf({"Один"}), 1},
+        {menuOf({""}), 1},
+        {menuOf({"Один", "Два"}), 2},
+        {menuOf({"Один", ""}), 2},
+        {menuOf({"Один", "", "Два"}), 3},
+        {sevenItems, 7},
+        {menu{{menuItem::entry("Один", 1), menuItem::separator(), menuItem::entry("Два", 2)}}, 3},
     };
     recordingOwner owner;
     for (const auto& size : {smallDisplay, largeDisplay}) {
@@ -94,8 +100,8 @@ TEST_F(popupTest, menuHasOneItemPerLineFeedPlusOneEachALineHigh) {
         auto& screen = makeList();
         for (const auto& c : cases) {
             menuWindow menu(screen, c.items, 3, 4, &owner);
-            EXPECT_EQ(menu.itemCount, c.count) << c.items;
-            EXPECT_EQ(menu.height, c.count * ui.metrics.lineHeight) << c.items;
+            EXPECT_EQ(menu.itemCount, c.count) << c.items.items.front().text;
+            EXPECT_EQ(menu.height, c.count * ui.metrics.lineHeight) << c.items.items.front().text;
             EXPECT_EQ(menu.width, 0) << "measured when painted";
             EXPECT_EQ(menu.x, 3);
             EXPECT_EQ(menu.y, 4);
@@ -170,7 +176,7 @@ TEST_F(popupTest, menuMovesUpAndLeftToStayOnTheScreen) {
 
         // The moved place is what taps are tested against.
         EXPECT_TRUE(menu.tap(menu.x, menu.y + menu.height - 1));
-        EXPECT_EQ(owner.chosen, std::vector<uint32_t>{6});
+        EXPECT_EQ(owner.chosen, std::vector<int>{itemCommand(6)});
     }
 }
 
@@ -200,8 +206,8 @@ TEST_F(popupTest, tapsChooseInsideTheBoxAndItsRightBorderColumn) {
     for (const auto& c : cases) {
         owner.chosen.clear();
         EXPECT_EQ(menu.tap(c.x, c.y), c.chosen.has_value()) << c.x << "," << c.y;
-        const std::vector<uint32_t> expected =
-            c.chosen ? std::vector<uint32_t>{*c.chosen} : std::vector<uint32_t>{};
+        const std::vector<int> expected =
+            c.chosen ? std::vector<int>{itemCommand(*c.chosen)} : std::vector<int>{};
         EXPECT_EQ(owner.chosen, expected) << c.x << "," << c.y;
     }
 }
@@ -229,10 +235,10 @@ TEST_F(popupTest, theItemUnderThePointerIsLitAndOnlyIt) {
     EXPECT_TRUE(owner.chosen.empty()) << "hovering chooses nothing";
 }
 
-TEST_F(popupTest, anEmptyItemBetweenTwoLineFeedsCanBeChosen) {
+TEST_F(popupTest, anItemWithAnEmptyTextCanBeChosen) {
     showList(smallDisplay, 0, 3);
     recordingOwner owner;
-    menuWindow menu(*list, "Один\n\nТри", 30, 40, &owner);
+    menuWindow menu(*list, menuOf({"Один", "", "Три"}), 30, 40, &owner);
     bitmap b = paintAlone(menu, penColour);
     ASSERT_EQ(menu.itemCount, 3);
     const int32_t l = ui.metrics.lineHeight;
@@ -243,7 +249,61 @@ TEST_F(popupTest, anEmptyItemBetweenTwoLineFeedsCanBeChosen) {
     EXPECT_EQ(countNot(b, band(1), white), 0) << "nothing drawn for the empty item";
     EXPECT_GT(countOf(b, band(2), penColour), 0);
     EXPECT_TRUE(menu.tap(menu.x + 10, menu.y + l + 3));
-    EXPECT_EQ(owner.chosen, std::vector<uint32_t>{1});
+    EXPECT_EQ(owner.chosen, std::vector<int>{itemCommand(1)});
+}
+
+TEST_F(popupTest, aSeparatorTakesTheTapAndSendsNothing) {
+    showList(smallDisplay, 0, 3);
+    recordingOwner owner;
+    menuWindow popup(*list,
+                     menu{{menuItem::entry("Один", 7), menuItem::separator(), menuItem::entry("Три", 9)}}, 30,
+                     40, &owner);
+    paintAlone(popup);
+    const int32_t l = ui.metrics.lineHeight;
+    EXPECT_TRUE(popup.tap(popup.x + 10, popup.y + l + 3));
+    EXPECT_TRUE(owner.chosen.empty());
+    EXPECT_TRUE(popup.tap(popup.x + 10, popup.y + 2 * l + 3));
+    EXPECT_EQ(owner.chosen, std::vector<int>{9});
+}
+
+TEST_F(popupTest, itemsWithAKeyShowItAtTheRightOfAWiderMenu) {
+    for (const auto& size : {smallDisplay, largeDisplay}) {
+        SCOPED_TRACE(size.screenWidth);
+        showList(size, 0, 3);
+        recordingOwner owner;
+        const menu plain = menuOf({"Один", "Два"});
+        menu keyed = plain;
+        keyed.items[1].shortcut = keyDelete;
+        menuWindow without(*list, plain, 30, 40, &owner), with(*list, keyed, 30, 40, &owner);
+        paintAlone(without, penColour);
+        const bitmap b = paintAlone(with, penColour);
+
+        bitmap scratch(10, 10);
+        deviceContext measure(scratch);
+        measure.selectFont(with.menuFont);
+        const int32_t keyWidth = measure.textExtent(shortcutText(keyDelete)).width;
+        ASSERT_GT(keyWidth, 0);
+        EXPECT_EQ(with.width, without.width + ui.metrics.scaled(16, 32) + keyWidth);
+
+        // The key's text ends at the right of the item's band; the item without one stays at the left.
+        const int32_t l = ui.metrics.lineHeight, right = with.x + with.width - 3;
+        auto band = [&](int32_t i) {
+            return rect{with.x + 3, with.y + 1 + i * l, right, with.y + (i + 1) * l};
+        };
+        auto rightmostInk = [&](const rect& r) {
+            for (int32_t x = r.right - 1; x >= r.left; --x)
+                if (countOf(b, {x, r.top, x + 1, r.bottom}, penColour) > 0)
+                    return x;
+            return -1;
+        };
+        EXPECT_GE(rightmostInk(band(1)), right - ui.metrics.scaled(3, 6)) << "right-aligned";
+        EXPECT_LT(rightmostInk(band(0)), right - keyWidth - ui.metrics.scaled(16, 32))
+            << "no key, nothing there";
+        EXPECT_EQ(countOf(b, {with.x + 3 + without.width, band(1).top, right - keyWidth, band(1).bottom},
+                          penColour),
+                  0)
+            << "the gap between the text and the key";
+    }
 }
 
 TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
@@ -254,7 +314,7 @@ TEST_F(popupTest, menuBackgroundDependsOnTheSkinSetting) {
         if (setting == 1)
             list->activeSkin->tileBitmap = makeTile(18, 18, black);
         recordingOwner owner;
-        menuWindow menu(*list, "Один\nДва", 30, 40, &owner);
+        menuWindow menu(*list, menuOf({"Один", "Два"}), 30, 40, &owner);
         bitmap b = paintAlone(menu, penColour);
         const rect box = rect::at(menu.x, menu.y, menu.width, menu.height);
         // A pixel right of the text near the bottom-right corner, and the top-left one.
@@ -361,14 +421,14 @@ protected:
         headless = &dynamic_cast<headlessWindow&>(*win);
         ASSERT_EQ(win->clientWidth(), smallDisplay.width);
         ASSERT_EQ(win->clientHeight(), smallDisplay.height);
-        ui.mainWindow = win.get();
+        ui.shownOn = win.get();
         showList(smallDisplay, 0, 3);
         events.shown = list.get();
         ui.repaint();
         ui.pumpMessages();
     }
     void TearDown() override {
-        ui.mainWindow = nullptr;
+        ui.shownOn = nullptr;
         events.shown = nullptr;
     }
 
@@ -401,7 +461,7 @@ TEST_F(popupOnWindowTest, aTapThatClosesAMenuRepaintsTheWindowWithoutIt) {
     const bitmap listAlone = headless->screenPicture();
     recordingOwner owner;
     int deleted = 0;
-    openWatched<menuWindow>(*list, deleted, "Один\nДва", 40, 30, &owner);
+    openWatched<menuWindow>(*list, deleted, menuOf({"Один", "Два"}), 40, 30, &owner);
     ui.repaint();
     ui.pumpMessages();
     ASSERT_NE(headless->screenPicture(), listAlone) << "the menu is shown";

@@ -139,7 +139,7 @@ TEST_F(skinTest, everyScreenOwnsItsSkinFromTheSettingAtItsConstruction) {
         SCOPED_TRACE(testing::Message() << "width " << size.screenWidth);
         useDisplay(size.screenWidth, 1);
         testListScreen parent(ui);
-        ui.skinSetting = 0;
+        ui.skin = 0;
         testListScreen child(ui);
         ASSERT_NE(parent.activeSkin, nullptr);
         ASSERT_NE(child.activeSkin, nullptr);

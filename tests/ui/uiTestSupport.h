@@ -44,7 +44,11 @@ public:
     bool rendering() const override { return renderingNow; }
     bool projectOpen() const override { return projectIsOpen; }
     void endTapRepetition() override { ++repetitionsEnded; }
+    uint32_t skinSetting() const override { return skin; }
+    window* mainWindow() const override { return shownOn; }
 
+    uint32_t skin = 1;
+    window* shownOn = nullptr;
     bool renderingNow = false;
     bool projectIsOpen = true;
     int repetitionsEnded = 0;
@@ -73,6 +77,19 @@ public:
     int* aliveCount = nullptr; // lowered by the destructor
 };
 
+// The command a test menu's item sends: its place from the top, plus 100.
+constexpr int itemCommand(int place) {
+    return 100 + place;
+}
+
+// A menu of the texts, each item sending itemCommand of its place.
+inline menu menuOf(const std::vector<std::string>& texts) {
+    menu m;
+    for (size_t i = 0; i < texts.size(); ++i)
+        m.items.push_back(menuItem::entry(texts[i], itemCommand(int(i))));
+    return m;
+}
+
 // A list screen built from a plan of lines; it is also a menu owner logging the chosen items.
 class testListScreen : public screenWithLinesAndScrolling, public menuOwner {
 public:
@@ -91,13 +108,13 @@ public:
             add("Строка " + std::to_string(lines.size()), mark);
     }
 
-    void menuItemChosen(uint32_t index) override {
-        chosen.push_back(index);
-        log.push_back("chosen " + std::to_string(index));
+    void menuCommandChosen(int command) override {
+        chosen.push_back(command);
+        log.push_back("chosen " + std::to_string(command));
     }
 
     eventLog log;
-    std::vector<uint32_t> chosen;
+    std::vector<int> chosen; // commands
 };
 
 inline testLine::testLine(testListScreen* screen, size_t index, std::string label, char mark, bool split)
@@ -133,11 +150,11 @@ public:
     testEditOwner(eventLog& log, uiContext& ui) : log(log), ui(ui) {}
     void endEdit() override {
         log.push_back("endEdit");
-        ui.currentEditOwner = nullptr;
+        ui.editClosed(*this);
     }
     void cancelEdit() override {
         log.push_back("cancelEdit");
-        ui.currentEditOwner = nullptr;
+        ui.editClosed(*this);
     }
     eventLog& log;
     uiContext& ui;
@@ -226,7 +243,7 @@ protected:
 
     void useDisplay(int32_t screenWidth, uint32_t skinSetting) {
         ui.metrics = displayMetrics::forScreenWidth(screenWidth);
-        ui.skinSetting = skinSetting;
+        ui.skin = skinSetting;
     }
 
     // A fresh list screen on the context.
