@@ -102,18 +102,18 @@ std::optional<int64_t> readTypedValue(numberKind kind, const std::string& typed)
     bool seconds = false, milliseconds = false;
     switch (kind) {
     case kindFrequency:
-        takeUnit(text, {"Гц", "Hz", "hz"});
+        takeUnit(text, {textOf(textId::typedHertz), "Hz", "hz"});
         break;
     case kindPercent:
         takeUnit(text, {"%"});
         break;
     case kindTime:
-        milliseconds = takeUnit(text, {"мс", "ms"});
-        seconds = !milliseconds && takeUnit(text, {"c", "с", "s"});
+        milliseconds = takeUnit(text, {textOf(textId::typedMilliseconds), "ms"});
+        seconds = !milliseconds && takeUnit(text, {"c", textOf(textId::typedSeconds), "s"});
         break;
     case kindCount:
         // The line shows "∞" for an endless count, which is stored as 0.
-        if (text == "∞")
+        if (text == textOf(textId::endlessCount))
             return 0;
         break;
     }
