@@ -46,7 +46,7 @@ const sampleBuffer& testSound() {
 struct benchRendering {
     benchRendering() : render(host, out) {
         render.sampleRate = rate;
-        render.noiseFile = programFolder() + "/noise.pcm";
+        render.noiseFile = VELMO_NOISE_FILE;
     }
 
     stderrMessages out;

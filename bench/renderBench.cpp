@@ -35,6 +35,7 @@ struct benchEngine {
         : projects{folder, folder, out, numbers, createEffect}, render(host, out) {
         render.sampleRate = benchRate;
         render.wavPath = folder;
+        render.noiseFile = VELMO_NOISE_FILE;
     }
 
     stderrMessages out;
@@ -55,13 +56,10 @@ std::string scratchFolder() {
     return std::string(mkdtemp(pattern)) + "/";
 }
 
-// Renders the project into its WAV file, as PLAY does after a change.
-void renderToWav(benchmark::State& state) {
-    std::string folder = scratchFolder();
-    benchEngine engine(folder);
-    soundProject project;
-    makeToneProject(project, "tone", engine.projects);
-    std::string wav = folder + "tone.wav";
+// Renders the project into NAME.wav in the folder on each iteration, then clears the folder.
+void timeRenderingToWav(benchmark::State& state, soundProject& project, benchEngine& engine,
+                        const std::string& folder) {
+    std::string wav = folder + project.name + ".wav";
     for (auto _ : state) {
         if (renderProject(project, wav, engine.render) != renderOutcome::written)
             state.SkipWithError("rendering failed");
@@ -69,6 +67,15 @@ void renderToWav(benchmark::State& state) {
     std::remove(wav.c_str());
     rmdir(folder.c_str());
     state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
+}
+
+// Renders the project into its WAV file, as PLAY does after a change.
+void renderToWav(benchmark::State& state) {
+    std::string folder = scratchFolder();
+    benchEngine engine(folder);
+    soundProject project;
+    makeToneProject(project, "tone", engine.projects);
+    timeRenderingToWav(state, project, engine, folder);
 }
 BENCHMARK(renderToWav)->Unit(benchmark::kMillisecond);
 
@@ -81,14 +88,7 @@ void renderWholeToWav(benchmark::State& state) {
     auto track = std::make_unique<soundTrack>(engine.numbers);
     track->effects.push_back(std::make_unique<effectNoise>(benchLengthMs));
     project.tracks.push_back(std::move(track));
-    std::string wav = folder + "whole.wav";
-    for (auto _ : state) {
-        if (renderProject(project, wav, engine.render) != renderOutcome::written)
-            state.SkipWithError("rendering failed");
-    }
-    std::remove(wav.c_str());
-    rmdir(folder.c_str());
-    state.SetItemsProcessed(state.iterations() * int64_t(benchLengthMs / 1000 * benchRate));
+    timeRenderingToWav(state, project, engine, folder);
 }
 BENCHMARK(renderWholeToWav)->Unit(benchmark::kMillisecond);
 

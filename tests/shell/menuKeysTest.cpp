@@ -2,9 +2,9 @@
 // for the item's command, on the editor and on the analyser, and pressing it does what choosing
 // the item does.
 
-#include "../editor/editorTestSupport.h"
 #include "../platform/windowTestEvents.h"
 #include "../spectrum/captureTestSupport.h"
+#include "toneFedAppTest.h"
 
 #include "browsers/screenProjectOpen.h"
 #include "shell/spectrumWiring.h"
@@ -118,15 +118,8 @@ void PrintTo(const menuKey& k, std::ostream* out) {
 
 enum class way { menu, key };
 
-class menuKeysTest : public appTest, public ::testing::WithParamInterface<std::tuple<menuKey, way>> {
+class menuKeysTest : public toneFedAppTest, public ::testing::WithParamInterface<std::tuple<menuKey, way>> {
 protected:
-    void SetUp() override {
-        appTest::SetUp();
-        tone = path("tone.wav");
-        ASSERT_TRUE(writeWav(tone, toneSamples(1000, 44100, 44100), 44100));
-        ASSERT_TRUE(app.spectrum().useSource(captureSource::createFromWav(tone, 4.0)));
-    }
-    screenSpectrum* analyser() const { return dynamic_cast<screenSpectrum*>(app.currentScreen()); }
     // The item chosen from the soft-key menu, or its key pressed.
     void act(const menuKey& k, way by) {
         if (by == way::menu) {
@@ -136,8 +129,6 @@ protected:
             win->advanceTime(0);
         }
     }
-
-    std::string tone;
 };
 
 TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {

@@ -2,7 +2,6 @@
 // menu 103's commands and radio mark, the rotation, PLAY and the desktop's menu keys meanwhile, the
 // empty plot without sound, and back to the editor.
 
-#include "../editor/editorTestSupport.h"
 #include "../spectrum/captureTestSupport.h"
 #include "base/texts.h"
 #include "effects/effectRecord.h"
@@ -10,6 +9,7 @@
 #include "shell/spectrumWiring.h"
 #include "spectrum/screenSpectrum.h"
 #include "spectrum/spectrumDrawing.h"
+#include "toneFedAppTest.h"
 
 #include <fstream>
 #include <functional>
@@ -18,15 +18,8 @@ namespace {
 
 using namespace editorTesting;
 
-class spectrumCommandsTest : public appTest {
+class spectrumCommandsTest : public toneFedAppTest {
 protected:
-    void SetUp() override {
-        appTest::SetUp();
-        tone = path("tone.wav");
-        ASSERT_TRUE(writeWav(tone, toneSamples(1000, 44100, 44100), 44100));
-        ASSERT_TRUE(app.spectrum().useSource(captureSource::createFromWav(tone, 4.0)));
-    }
-    screenSpectrum* analyser() const { return dynamic_cast<screenSpectrum*>(app.currentScreen()); }
     spectrumAnalysis& analysis() { return app.spectrum().analysis(); }
     // Pumps the window until a spectrum has been painted.
     bool spectrumPainted() {
@@ -41,8 +34,6 @@ protected:
             texts.push_back(each.text);
         return texts;
     }
-
-    std::string tone;
 };
 
 TEST_F(spectrumCommandsTest, theToolsCommandOpensTheAnalyserWithMenu103AndExitGoesBack) {
