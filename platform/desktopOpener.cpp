@@ -26,7 +26,7 @@ struct spawnAttributes {
 
 class realDesktopOpener final : public desktopOpener {
 public:
-    bool open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) override {
+    result<void> open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) override {
         return openWithDesktop(pathOrUrl, watch);
     }
 };
@@ -37,28 +37,25 @@ std::unique_ptr<desktopOpener> desktopOpener::createReal() {
     return std::make_unique<realDesktopOpener>();
 }
 
-bool recordingDesktopOpener::open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) {
+result<void> recordingDesktopOpener::open(const std::string& pathOrUrl,
+                                          std::shared_ptr<desktopOpening>* watch) {
     asked.push_back(pathOrUrl);
     auto opening = std::make_shared<desktopOpening>();
     if (watch)
         *watch = opening;
-    if (next.spawnError != 0) {
-        errno = next.spawnError;
-        return false;
-    }
+    if (next.spawnError != 0)
+        return failure{{}, next.spawnError};
     opening->end(next.exitCode);
-    return true;
+    return success();
 }
 
-bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) {
+result<void> openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) {
     auto opening = std::make_shared<desktopOpening>();
     if (watch)
         *watch = opening;
     // A NUL would cut the argument short; a leading '-' would make it an option of xdg-open.
-    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return false;
-    }
+    if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos)
+        return failure{{}, EINVAL};
     std::string argument = pathOrUrl.front() == '-' ? "./" + pathOrUrl : pathOrUrl;
     std::string program = "xdg-open";
     char* arguments[] = {program.data(), argument.data(), nullptr};
@@ -76,10 +73,8 @@ bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpenin
 
     pid_t child = 0;
     // The spawn reports its error as its result, not in errno.
-    if (int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ)) {
-        errno = error;
-        return false;
-    }
+    if (int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes.value, arguments, environ))
+        return failure{{}, error};
     auto reap = [child, opening] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -92,7 +87,7 @@ bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpenin
     } catch (const std::system_error&) {
         reap();
     }
-    return true;
+    return success();
 }
 
 std::string desktopOpeningProblem(int exitCode) {

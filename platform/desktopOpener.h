@@ -3,6 +3,8 @@
 // and how the opener ended. The program opens through a desktopOpener it is given: the desktop's
 // own, or in tests one that records what it was asked and starts nothing.
 
+#include "base/result.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -31,18 +33,18 @@ private:
 class desktopOpener {
 public:
     virtual ~desktopOpener() = default;
-    // False, with errno telling why, when the opener cannot be started; with a watch, the caller
-    // can later see how it ended.
-    virtual bool open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) = 0;
+    // A failure carrying the system's error number when the opener cannot be started (the caller
+    // words the message); with a watch, the caller can later see how it ended.
+    virtual result<void> open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) = 0;
 
     // The desktop's handler, through openWithDesktop.
     static std::unique_ptr<desktopOpener> createReal();
 };
 
 // Starts xdg-open with the one argument; what the desktop's opener does.
-bool openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch = nullptr);
+result<void> openWithDesktop(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch = nullptr);
 
-// How a recorded opening goes: a spawn error makes the opening fail with that errno; otherwise it
+// How a recorded opening goes: a spawn error makes the opening fail with that error number; otherwise it
 // ends at once with the exit code.
 struct recordedOpeningOutcome {
     int spawnError = 0;
@@ -53,7 +55,7 @@ struct recordedOpeningOutcome {
 // as told (by default they end well).
 class recordingDesktopOpener final : public desktopOpener {
 public:
-    bool open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) override;
+    result<void> open(const std::string& pathOrUrl, std::shared_ptr<desktopOpening>* watch) override;
 
     const std::vector<std::string>& opened() const { return asked; }
     void setOutcome(recordedOpeningOutcome outcome) { next = outcome; }

@@ -514,9 +514,8 @@ void application::openProjectBrowser() {
 
 void application::openWithDesktopWatched(const std::string& file, const std::string& failureText) {
     std::shared_ptr<desktopOpening> opening;
-    if (!opener->open(file, &opening)) {
-        const int error = errno;
-        out.showSystemError(failureText, error);
+    if (result<void> started = opener->open(file, &opening); !started) {
+        out.showSystemError(failureText, started.error().systemError);
         return;
     }
     // The opener hands the file on and ends; only then is it known whether that worked.
@@ -544,11 +543,9 @@ void application::checkOpenings() {
                         messageIcon::error);
 }
 
-void application::registerFileTypeWith(const std::function<bool()>& registrar) {
-    if (!registrar()) {
-        const int error = errno;
-        out.showSystemError(textOf(textId::fileTypeRegistrationError), error);
-    }
+void application::registerFileTypeWith(const std::function<result<void>()>& registrar) {
+    if (result<void> registered = registrar(); !registered)
+        out.showSystemError(textOf(textId::fileTypeRegistrationError), registered.error().systemError);
 }
 
 void application::cleanUp() {

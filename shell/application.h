@@ -75,9 +75,9 @@ public:
     void start(window& w, const std::string& commandLine, soundPlayer& player, desktopOpener& opener);
     // After the event loop: stops the sound and deletes the screen.
     void finish();
-    // Registers the project file type with the desktop through registrar (errno set when it
-    // fails), saying so over the window when it fails.
-    void registerFileTypeWith(const std::function<bool()>& registrar);
+    // Registers the project file type with the desktop through registrar, saying so over the
+    // window, with the system's reason, when it fails.
+    void registerFileTypeWith(const std::function<result<void>()>& registrar);
     // A later start asked this one to come forward.
     void watchInstance(singleInstance* instance) { instances = instance; }
 

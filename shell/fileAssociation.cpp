@@ -131,7 +131,7 @@ std::string openCommand(const std::string& programPath) {
     return quoted(programPath) + " %f";
 }
 
-bool registerFileType(const std::string& programPath, const std::string& dataHome) {
+result<void> registerFileType(const std::string& programPath, const std::string& dataHome) {
     const std::string mimePackage =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -170,23 +170,25 @@ bool registerFileType(const std::string& programPath, const std::string& dataHom
     bool mimeChanged = false, entryChanged = false, iconChanged = false;
     if (!writeIfChanged(dataHome + "/mime/packages/velmo.xml", mimePackage, mimeChanged) ||
         !writeIfChanged(dataHome + "/applications/velmo.desktop", desktopEntry, entryChanged))
-        return false;
+        return failure{{}, errno};
     for (int32_t size : iconSizes) {
         std::string folder = std::to_string(size) + "x" + std::to_string(size);
         if (!writeIcon(dataHome + "/icons/hicolor/" + folder + "/apps/velmo.png", size, iconChanged))
-            return false;
+            return failure{{}, errno};
     }
     if (mimeChanged)
         runQuietly("update-mime-database", dataHome + "/mime");
     if (entryChanged)
         runQuietly("update-desktop-database", dataHome + "/applications");
-    return true;
+    return success();
 }
 
-bool registerFileType() {
+result<void> registerFileType() {
     const std::string program = programPath();
     if (program.empty())
-        return false;
+        return failure{{}, errno};
     const std::string dataHome = dataHomeFolder();
-    return !dataHome.empty() && registerFileType(program, dataHome);
+    if (dataHome.empty())
+        return failure{{}, errno};
+    return registerFileType(program, dataHome);
 }

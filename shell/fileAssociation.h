@@ -2,10 +2,11 @@
 // Tells the desktop that ".vlm" files are Velmo projects opened by this program: a shared MIME
 // package and a desktop entry under $XDG_DATA_HOME, rewritten only when their content changes.
 
-#include <string>
+#include "base/result.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The desktop entry's command: the quoted program path and the file's field code.
 std::string openCommand(const std::string& programPath);
@@ -13,6 +14,6 @@ std::string openCommand(const std::string& programPath);
 // The sizes of the program's icon in the hicolor theme.
 inline constexpr std::array<int32_t, 7> iconSizes = {16, 24, 32, 48, 64, 128, 256};
 
-// Writes what differs; false (errno set) when a file cannot be written.
-bool registerFileType(const std::string& programPath, const std::string& dataHome);
-bool registerFileType(); // for this program, under $XDG_DATA_HOME (~/.local/share)
+// Writes what differs; a failure with the system's error number when a file cannot be written.
+result<void> registerFileType(const std::string& programPath, const std::string& dataHome);
+result<void> registerFileType(); // for this program, under $XDG_DATA_HOME (~/.local/share)

@@ -452,9 +452,9 @@ TEST_F(desktopOpenTest, recorderReceivesTheExactArgument) {
 TEST_F(desktopOpenTest, eachRecorderKeepsItsOwnOpeningsAndOutcome) {
     recordingDesktopOpener failing;
     failing.setOutcome({ENOENT, 0});
-    errno = 0;
-    EXPECT_FALSE(failing.open("/tmp/help.htm", nullptr));
-    EXPECT_EQ(errno, ENOENT);
+    const result<void> refused = failing.open("/tmp/help.htm", nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().systemError, ENOENT);
 
     // One made later, as the next test's, opens well and has opened nothing before.
     recordingDesktopOpener later;
@@ -487,14 +487,17 @@ TEST_F(desktopOpenTest, leadingDashIsNotTakenForAnOption) {
 }
 
 TEST_F(desktopOpenTest, failsWhenNothingCanBeStarted) {
-    EXPECT_FALSE(openWithDesktop(""));
-    EXPECT_FALSE(openWithDesktop(std::string("a\0b", 3)));
+    for (const std::string& unusable : {std::string(), std::string("a\0b", 3)}) {
+        const result<void> refused = openWithDesktop(unusable);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().systemError, EINVAL);
+    }
     std::filesystem::create_directory(folder / "empty");
     scopedVariable nowhere{"PATH", (folder / "empty").string()};
-    errno = 0;
-    EXPECT_FALSE(openWithDesktop("/tmp/help.htm"));
-    // The spawn's own reason, not whatever errno held before.
-    EXPECT_EQ(errno, ENOENT);
+    const result<void> refused = openWithDesktop("/tmp/help.htm");
+    ASSERT_FALSE(refused);
+    // The spawn's own reason.
+    EXPECT_EQ(refused.error().systemError, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(folder / "argv"));
 }
 

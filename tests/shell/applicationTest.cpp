@@ -1379,13 +1379,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(applicationTest, aFailedFileTypeRegistrationIsShownOverTheWindow) {
-    app.registerFileTypeWith([] {
-        errno = EACCES;
-        return false;
-    });
+    app.registerFileTypeWith([]() -> result<void> { return failure{{}, EACCES}; });
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Ошибка регистрации типа файла в системе!\n\n" +
                                                    std::string(std::strerror(EACCES))});
-    app.registerFileTypeWith([] { return true; });
+    app.registerFileTypeWith([] { return success(); });
     EXPECT_EQ(boxes().size(), 1u);
 }
 

@@ -311,15 +311,15 @@ TEST_F(fileAssociationTest, aFileOfTheUsersOwnIsRewrittenAsTheSafeWriteRewritesI
         { std::ofstream(kept, std::ios::trunc) << "[Desktop Entry]\nExec=other\n"; }
         ASSERT_EQ(chmod(kept.c_str(), c.mode), 0) << c.what;
 
-        errno = 0;
-        EXPECT_EQ(registerFileType("/opt/velmo/velmo", dataHome), c.rewritten) << c.what;
+        const result<void> registered = registerFileType("/opt/velmo/velmo", dataHome);
+        EXPECT_EQ(registered.ok(), c.rewritten) << c.what;
         EXPECT_EQ(textOf(kept), c.rewritten ? entry : std::string("[Desktop Entry]\nExec=other\n")) << c.what;
         EXPECT_EQ(statusOf(kept).st_mode & 07777, c.mode) << c.what;
         if (c.linked) {
             EXPECT_TRUE(std::filesystem::is_symlink(desktopEntry())) << c.what;
         }
         if (!c.rewritten) {
-            EXPECT_EQ(errno, c.errorNumber) << c.what;
+            EXPECT_EQ(registered.error().systemError, c.errorNumber) << c.what;
         }
         EXPECT_TRUE(temporariesIn(folder).empty()) << c.what;
         chmod(kept.c_str(), 0644);
@@ -347,11 +347,11 @@ TEST_F(fileAssociationTest, anUnwritableDataHomeFailsWithoutLeavingTemporaryFile
             std::filesystem::create_directories(blocker + "/inside");
         else
             std::ofstream(blocker) << "in the way";
-        errno = 0;
-        bool registered = false;
-        EXPECT_NO_THROW(registered = registerFileType("/opt/velmo/velmo", dataHome)) << c.what;
-        EXPECT_FALSE(registered) << c.what;
-        EXPECT_NE(errno, 0) << c.what;
+        std::optional<result<void>> registered;
+        EXPECT_NO_THROW(registered.emplace(registerFileType("/opt/velmo/velmo", dataHome))) << c.what;
+        ASSERT_TRUE(registered.has_value()) << c.what;
+        EXPECT_FALSE(*registered) << c.what;
+        EXPECT_NE(registered->error().systemError, 0) << c.what;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
             EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
                 << c.what << ": " << entry.path();
