@@ -218,8 +218,9 @@ std::vector<unsigned char> projectBytes(const soundProject& project) {
     std::FILE* stream = open_memstream(&buffer, &size);
     if (!stream)
         return {};
-    const bool written = writeProject(stream, project);
-    std::fclose(stream);
+    bool written = writeProject(stream, project);
+    // The stream's buffer and size are final only once it is closed, which may fail for memory.
+    written = std::fclose(stream) == 0 && written;
     std::vector<unsigned char> bytes;
     if (written && buffer)
         bytes.assign(buffer, buffer + size);

@@ -21,12 +21,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return renderCommand(argc - 2, argv + 2);
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage(false);
-        return 0;
+        return printUsage(false);
     }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        printVersion();
-        return 0;
+        return printVersion();
     }
     // The window program finds its folder, and so the settings and projects, beside this one.
     std::string window = programFolder() + "/velmo-window";

@@ -268,13 +268,27 @@ bool copyToStandardOutput(int in, std::string& failure) {
 
 } // namespace
 
-void printUsage(bool toStderr) {
-    std::fputs(textOf(textId::commandLineHelp).c_str(), toStderr ? stderr : stdout);
+namespace {
+
+// Writes the text whole and flushed; says so on stderr when it could not be (a closed pipe, a
+// full disk).
+int printed(const std::string& text, std::FILE* out) {
+    if (std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0)
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s\n", formatText(textId::textNotWritten, {std::strerror(error)}).c_str());
+    return 1;
 }
 
-void printVersion() {
-    std::printf("%s\n",
-                formatText(textId::versionLine, {textOf(textId::programTitle), programVersion}).c_str());
+} // namespace
+
+int printUsage(bool toStderr) {
+    return printed(textOf(textId::commandLineHelp), toStderr ? stderr : stdout);
+}
+
+int printVersion() {
+    return printed(formatText(textId::versionLine, {textOf(textId::programTitle), programVersion}) + "\n",
+                   stdout);
 }
 
 int renderCommand(int argc, char** argv) {
@@ -316,11 +330,9 @@ int renderCommand(int argc, char** argv) {
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {
-            printUsage(false);
-            return 0;
+            return printUsage(false);
         } else if (arg == "--version") {
-            printVersion();
-            return 0;
+            return printVersion();
         } else {
             return usageError(formatText(textId::renderUnknownOption, {quotedName(arg)}));
         }

@@ -5,7 +5,7 @@
 // or rendering failed, 2 on a usage error.
 int renderCommand(int argc, char** argv);
 
-// The help, in English and in Russian.
-void printUsage(bool toStderr);
-// The program's name and version, on standard output.
-void printVersion();
+// The help, in English and in Russian; the exit code: 1 when it could not be written whole.
+int printUsage(bool toStderr);
+// The program's name and version, on standard output; the exit code as printUsage's.
+int printVersion();

@@ -573,6 +573,17 @@ TEST_F(renderCommandTest, theHelpIsPrintedWholeAsItReads) {
     EXPECT_TRUE(noWavFileIn(folder.string()));
 }
 
+// The help and the version that cannot reach standard output fail, saying why, as a render does.
+TEST_F(renderCommandTest, aHelpOrVersionThatCannotBeWrittenFails) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"render", "--help"}, {"render", "--version"}}) {
+        SCOPED_TRACE(args.back());
+        runResult r = run(args, "", standardOutput::closed);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "velmo: the text could not be written: " + std::string(std::strerror(EBADF)) + "\n");
+    }
+}
+
 // A microphone file that cannot be read stops the start before any window opens.
 TEST_F(renderCommandTest, anUnreadableMicrophoneFileIsAUsageError) {
     runResult r = run({"--mic", path("missing.wav")});
