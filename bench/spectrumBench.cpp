@@ -23,7 +23,7 @@ constexpr int32_t clientWidth = 480, clientHeight = 536;
 // The analysis is handed its buffers here; no waits.
 class benchCapture final : public captureService {
 public:
-    bool startCapture(uint32_t, uint32_t, uint32_t, dataCallback) override { return true; }
+    result<void> startCapture(uint32_t, uint32_t, uint32_t, dataCallback) override { return success(); }
     void setCaptureBufferSize(uint32_t) override {}
     void stopCapture() override {}
     bool captureOpen() const override { return false; }

@@ -1,7 +1,9 @@
 #pragma once
 // The microphone as the engine and the analyser see it: one capture at a time, each filled buffer
 // handed to a data callback on a thread of the capture's own. Whoever owns the program's capture
-// implements it; a failed start has already been shown to the user when it returns false.
+// implements it; a failed start has already been shown to the user when it returns.
+
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,9 +16,10 @@ public:
     using dataCallback = std::function<bool(const int16_t* samples, uint32_t bytes)>;
 
     virtual ~captureService() = default;
-    // False after telling the user why; the caller still calls stopCapture.
-    virtual bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
-                              dataCallback callback) = 0;
+    // A failure after telling the user why, with the reason as the user read it; the caller still
+    // calls stopCapture.
+    virtual result<void> startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
+                                      dataCallback callback) = 0;
     // The size of the next buffer queued.
     virtual void setCaptureBufferSize(uint32_t bytes) = 0;
     // Ends the capture once a running callback has returned; never from the callback itself.

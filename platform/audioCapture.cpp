@@ -28,21 +28,15 @@ audioCapture::~audioCapture() {
     stopCapture();
 }
 
-bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback consumer,
-                                std::string& error) {
+result<void> audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
+                                        dataCallback consumer) {
     stopCapture();
-    if (!source) {
-        error = textOf(textId::noCaptureDevice);
-        return false;
-    }
-    if (bitsPerSample != 16 || rate == 0 || bytes < 2) {
-        error = textOf(textId::captureFormatUnsupported);
-        return false;
-    }
-    if (!allocate(buffer, bytes / 2)) {
-        error = textOf(textId::captureOutOfMemory);
-        return false;
-    }
+    if (!source)
+        return failure{textOf(textId::noCaptureDevice)};
+    if (bitsPerSample != 16 || rate == 0 || bytes < 2)
+        return failure{textOf(textId::captureFormatUnsupported)};
+    if (!allocate(buffer, bytes / 2))
+        return failure{textOf(textId::captureOutOfMemory)};
     sizeRefused.store(false, std::memory_order_release);
     callback = std::move(consumer);
     requestedBytes.store(bytes, std::memory_order_relaxed);
@@ -52,12 +46,11 @@ bool audioCapture::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t 
     queued = true;
     opened = true;
     worker = std::thread([this] { captureLoop(); });
-    if (!source->open(
-            rate, [this](const int16_t* samples, size_t count) { deliver(samples, count); }, error)) {
+    result<void> started =
+        source->open(rate, [this](const int16_t* samples, size_t count) { deliver(samples, count); });
+    if (!started)
         stopCapture();
-        return false;
-    }
-    return true;
+    return started;
 }
 
 void audioCapture::setCaptureBufferSize(uint32_t bytes) {

@@ -5,6 +5,8 @@
 // it to the data callback on a capture thread of its own. Whatever arrives while the callback runs
 // is lost: the consumer sees snapshots, not a stream. One capture at a time per audioCapture.
 
+#include "base/result.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,8 +23,8 @@ class captureSource {
 public:
     using sink = std::function<void(const int16_t* samples, size_t count)>;
     virtual ~captureSource() = default;
-    // Starts delivering at the rate; false with the reason, in the user's words, in error.
-    virtual bool open(uint32_t rate, sink deliver, std::string& error) = 0;
+    // Starts delivering at the rate; a failure carries the reason in the user's words.
+    virtual result<void> open(uint32_t rate, sink deliver) = 0;
     virtual void close() = 0;
 
     // The default input device through SDL.
@@ -55,10 +57,9 @@ public:
     audioCapture(const audioCapture&) = delete;
     audioCapture& operator=(const audioCapture&) = delete;
 
-    // Queues a buffer of bytes and starts the source; false with the reason in error (the
-    // capture is then closed again). Only 16 bits per sample are taken.
-    bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback,
-                      std::string& error);
+    // Queues a buffer of bytes and starts the source; a failure carries the reason (the capture
+    // is then closed again). Only 16 bits per sample are taken.
+    result<void> startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback);
     // The size of the next buffer queued; the one queued now keeps its size.
     void setCaptureBufferSize(uint32_t bytes);
     // The last size asked for could not be had: the capture goes on with the buffer it has.

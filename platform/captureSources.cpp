@@ -22,19 +22,16 @@ class microphoneSource final : public captureSource {
 public:
     ~microphoneSource() override { close(); }
 
-    bool open(uint32_t rate, sink deliver, std::string& error) override {
+    result<void> open(uint32_t rate, sink deliver) override {
         close();
         quietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = formatText(textId::soundSystemUnavailable, {SDL_GetError()});
-            return false;
-        }
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return failure{formatText(textId::soundSystemUnavailable, {SDL_GetError()})};
         subsystemStarted = true;
         // -1 means the backend cannot tell; opening the default device then says.
         if (SDL_GetNumAudioDevices(1) == 0) {
-            error = textOf(textId::noCaptureDevice);
             close();
-            return false;
+            return failure{textOf(textId::noCaptureDevice)};
         }
         receiver = std::move(deliver);
         SDL_AudioSpec wanted{};
@@ -48,12 +45,12 @@ public:
         // No changes allowed: SDL converts to the rate and format asked for.
         device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &got, 0);
         if (device == 0) {
-            error = formatText(textId::noCaptureDeviceBecause, {SDL_GetError()});
+            failure refused{formatText(textId::noCaptureDeviceBecause, {SDL_GetError()})};
             close();
-            return false;
+            return refused;
         }
         SDL_PauseAudioDevice(device, 0);
-        return true;
+        return success();
     }
 
     void close() override {
@@ -83,13 +80,14 @@ public:
     explicit pacedSource(double speed) : speed(speed > 0 ? speed : 1.0) {}
     ~pacedSource() override { close(); }
 
-    bool open(uint32_t rate, sink deliver, std::string& error) override {
+    result<void> open(uint32_t rate, sink deliver) override {
         close();
-        if (!prepare(rate, error))
-            return false;
+        result<void> prepared = prepare(rate);
+        if (!prepared)
+            return prepared;
         stopping = false;
         worker = std::thread([this, rate, deliver = std::move(deliver)] { play(rate, deliver); });
-        return true;
+        return success();
     }
 
     void close() override {
@@ -103,7 +101,7 @@ public:
     }
 
 protected:
-    virtual bool prepare(uint32_t rate, std::string& error) = 0;
+    virtual result<void> prepare(uint32_t rate) = 0;
     virtual int16_t sampleAt(uint64_t n, uint32_t rate) = 0;
 
 private:
@@ -142,14 +140,10 @@ public:
     ~wavFileSource() override { close(); }
 
 protected:
-    bool prepare(uint32_t, std::string& error) override {
-        if (!samples.empty())
-            return true;
-        if (!load()) {
-            error = formatText(textId::captureFileUnreadable, {path});
-            return false;
-        }
-        return true;
+    result<void> prepare(uint32_t) override {
+        if (samples.empty() && !load())
+            return failure{formatText(textId::captureFileUnreadable, {path})};
+        return success();
     }
 
     // Linear interpolation between the file's samples at the position of output sample n.
@@ -197,7 +191,7 @@ public:
     ~signalSource() override { close(); }
 
 protected:
-    bool prepare(uint32_t, std::string&) override { return true; }
+    result<void> prepare(uint32_t) override { return success(); }
     int16_t sampleAt(uint64_t n, uint32_t rate) override { return signal(n, rate); }
 
 private:
@@ -206,17 +200,14 @@ private:
 
 class silentDevice final : public captureSource {
 public:
-    bool open(uint32_t, sink, std::string&) override { return true; }
+    result<void> open(uint32_t, sink) override { return success(); }
     void close() override {}
 };
 
 class missingDevice final : public captureSource {
 public:
     explicit missingDevice(std::string reason) : reason(std::move(reason)) {}
-    bool open(uint32_t, sink, std::string& error) override {
-        error = reason;
-        return false;
-    }
+    result<void> open(uint32_t, sink) override { return failure{reason}; }
     void close() override {}
 
 private:

@@ -94,20 +94,18 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool play(const std::string& wavPath, bool loop) override {
+    result<soundPlaying> play(const std::string& wavPath, bool loop) override {
         std::optional<loadedWav> sound = loadWav(wavPath);
         if (!sound) {
             stop();
-            lastProblem.clear();
-            return false;
+            return failure{textOf(textId::soundNotPcmWav)};
         }
         openDevice();
-        if (device != 0 && startVoice(*sound, loop)) {
-            lastProblem.clear();
-            return true;
-        }
+        if (device != 0 && startVoice(*sound, loop))
+            return soundPlaying{};
         // No device, or it cannot take this format: keep the sound's time in silence.
-        lastProblem = device == 0 ? openProblem : formatText(textId::outputRefusesSound, {SDL_GetError()});
+        soundPlaying silent{device == 0 ? openProblem
+                                        : formatText(textId::outputRefusesSound, {SDL_GetError()})};
         stopVoice();
         const wavFormat& layout = sound->layout;
         silentActive = layout.frames() > 0;
@@ -115,15 +113,13 @@ public:
         silentEnd = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(double(layout.frames()) / layout.rate));
-        return true;
+        return silent;
     }
 
     void stop() override {
         silentActive = false;
         stopVoice();
     }
-
-    std::string problem() const override { return lastProblem; }
 
     bool playing() const override {
         if (silentActive && (silentLoop || std::chrono::steady_clock::now() < silentEnd))
@@ -225,7 +221,7 @@ private:
     }
 
     bool openTried = false;
-    std::string openProblem, lastProblem;
+    std::string openProblem;
     bool subsystemStarted = false;
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec deviceFormat{};
@@ -246,15 +242,16 @@ std::unique_ptr<soundPlayer> soundPlayer::createHeadless() {
     return std::make_unique<headlessSoundPlayer>();
 }
 
-bool headlessSoundPlayer::play(const std::string& wavPath, bool loop) {
+result<soundPlaying> headlessSoundPlayer::play(const std::string& wavPath, bool loop) {
     fileCloser file{openRegularFile(wavPath)};
     bool accepted = probeWav(file.file).has_value();
     state.lastPath = wavPath;
     state.lastLoop = loop;
     state.isPlaying = accepted;
-    if (accepted)
-        ++state.playCount;
-    return accepted;
+    if (!accepted)
+        return failure{textOf(textId::soundNotPcmWav)};
+    ++state.playCount;
+    return soundPlaying{outputProblem};
 }
 
 void headlessSoundPlayer::stop() {

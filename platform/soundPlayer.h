@@ -2,20 +2,25 @@
 // Plays PCM WAV files asynchronously, once or looping; a new sound replaces the one playing.
 // On a machine without sound output it plays silence rather than failing.
 
+#include "base/result.h"
+
 #include <memory>
 #include <string>
 #include <utility>
 
+// A sound taken for playing. unheard says why it plays in silence (no output device, or one that
+// refused the sound's format), in the audio system's words; empty when it is heard.
+struct soundPlaying {
+    std::string unheard;
+};
+
 class soundPlayer {
 public:
     virtual ~soundPlayer() = default;
-    // False when the file cannot be read as a PCM WAV file (nothing plays then).
-    virtual bool play(const std::string& wavPath, bool loop) = 0;
+    // A failure when the file cannot be read as a PCM WAV file (nothing plays then).
+    virtual result<soundPlaying> play(const std::string& wavPath, bool loop) = 0;
     virtual void stop() = 0;
     virtual bool playing() const = 0;
-    // Why the last sound played cannot be heard (no output device, or one that refused the
-    // sound's format), in the audio system's words; empty when it is heard or was refused.
-    virtual std::string problem() const = 0;
 
     static std::unique_ptr<soundPlayer> createReal();
     // A headless player (below) for callers that never look at its record.
@@ -36,13 +41,12 @@ struct headlessPlayerState {
 // recorded as the last request but not counted as a play.
 class headlessSoundPlayer final : public soundPlayer {
 public:
-    bool play(const std::string& wavPath, bool loop) override;
+    result<soundPlaying> play(const std::string& wavPath, bool loop) override;
     void stop() override;
     bool playing() const override { return state.isPlaying; }
-    std::string problem() const override { return state.isPlaying ? outputProblem : std::string(); }
 
     const headlessPlayerState& record() const { return state; }
-    // What the player reports while a sound plays, as a real one without an output device would.
+    // Why each sound it plays is not heard, as a real player without an output device says.
     void setOutputProblem(std::string problem) { outputProblem = std::move(problem); }
 
 private:

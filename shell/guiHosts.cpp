@@ -91,7 +91,8 @@ void screenRenderHost::play(const std::string& wavPath, bool loop) {
     soundPlayer* player = app.player();
     if (!player)
         return;
-    std::string problem = player->play(wavPath, loop) ? player->problem() : textOf(textId::soundNotPcmWav);
+    result<soundPlaying> played = player->play(wavPath, loop);
+    const std::string& problem = played ? played->unheard : played.error().message;
     if (problem.empty() || soundProblemShown)
         return;
     soundProblemShown = true;

@@ -27,12 +27,12 @@ softKeyBar spectrumSoftKeyBar() {
     });
 }
 
-bool microphone::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) {
-    failure.clear();
-    if (capture->startCapture(rate, bitsPerSample, bytes, std::move(callback), failure))
-        return true;
-    out.showMessage(failure, messageIcon::information);
-    return false;
+result<void> microphone::startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
+                                      dataCallback callback) {
+    result<void> started = capture->startCapture(rate, bitsPerSample, bytes, std::move(callback));
+    if (!started)
+        out.showMessage(started.error().message, messageIcon::information);
+    return started;
 }
 
 bool microphone::useSource(std::unique_ptr<captureSource> source) {
@@ -44,8 +44,7 @@ bool microphone::useSource(std::unique_ptr<captureSource> source) {
 
 spectrumWiring::spectrumWiring(application& app, std::unique_ptr<captureSource> source)
     : app(app), mic(std::make_unique<microphone>(std::move(source), app.out)),
-      analyser(std::make_unique<spectrumAnalysis>(
-          *mic, [&app] { app.repaint(); }, [this] { return mic->lastFailure(); })) {}
+      analyser(std::make_unique<spectrumAnalysis>(*mic, [&app] { app.repaint(); })) {}
 
 spectrumWiring::~spectrumWiring() {
     analyser->stopAnalysis();

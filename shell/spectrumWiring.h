@@ -41,20 +41,18 @@ public:
     microphone(std::unique_ptr<captureSource> source, messages& out)
         : capture(std::make_unique<audioCapture>(std::move(source))), out(out) {}
 
-    bool startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes, dataCallback callback) override;
+    result<void> startCapture(uint32_t rate, uint32_t bitsPerSample, uint32_t bytes,
+                              dataCallback callback) override;
     void setCaptureBufferSize(uint32_t bytes) override { capture->setCaptureBufferSize(bytes); }
     void stopCapture() override { capture->stopCapture(); }
     bool captureOpen() const override { return capture->captureOpen(); }
     bool bufferSizeRefused() const override { return capture->bufferSizeRefused(); }
     // Takes its sound from another source from the next capture on; false while one is open.
     bool useSource(std::unique_ptr<captureSource> source);
-    // What the user was told when the last start failed; empty after a start that worked.
-    const std::string& lastFailure() const { return failure; }
 
 private:
     std::unique_ptr<audioCapture> capture;
     messages& out;
-    std::string failure;
 };
 
 class spectrumWiring {

@@ -39,10 +39,8 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
     return true;
 }
 
-spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint,
-                                   std::function<std::string()> startFailure)
-    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)),
-      startFailure(std::move(startFailure)) {}
+spectrumAnalysis::spectrumAnalysis(captureService& capture, std::function<void()> repaint)
+    : freeMemory(systemFreeMemory), capture(capture), repaint(std::move(repaint)) {}
 
 spectrumAnalysis::~spectrumAnalysis() {
     stopAnalysis();
@@ -64,11 +62,13 @@ void spectrumAnalysis::startAnalysis() {
     started = true;
     const uint32_t bytes = 2 * uint32_t(fftSize());
     // A failed start has been shown; the screen then never gets a spectrum and says why.
-    if (!capture.startCapture(analysisRate, 16, bytes, [this](const int16_t* samples, uint32_t count) {
+    result<void> capturing =
+        capture.startCapture(analysisRate, 16, bytes, [this](const int16_t* samples, uint32_t count) {
             return onSpectrumBuffer(samples, count);
-        })) {
+        });
+    if (!capturing) {
         capture.stopCapture();
-        noSound = startFailure ? startFailure() : std::string();
+        noSound = capturing.error().message;
         if (noSound.empty())
             noSound = textOf(textId::microphoneNotOpened);
     }

@@ -40,15 +40,14 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result);
 
 class spectrumAnalysis {
 public:
-    // The size stays from one screen to the next: the analysis outlives its screens. startFailure
-    // gives the reason of the capture's last failed start, as the user was told it.
-    spectrumAnalysis(captureService& capture, std::function<void()> repaint,
-                     std::function<std::string()> startFailure = {});
+    // The size stays from one screen to the next: the analysis outlives its screens.
+    spectrumAnalysis(captureService& capture, std::function<void()> repaint);
     ~spectrumAnalysis();
     spectrumAnalysis(const spectrumAnalysis&) = delete;
     spectrumAnalysis& operator=(const spectrumAnalysis&) = delete;
 
-    // Forgets the last spectrum and starts capturing; a failed start has been shown by the capture.
+    // Forgets the last spectrum and starts capturing; a failed start has been shown by the capture,
+    // and its reason is kept for the screen.
     void startAnalysis();
     // Ends the capture once the analysis of a buffer on its way has returned, and forgets the
     // spectrum. Quick: the analysis stops waiting for a paint as soon as it sees the stop.
@@ -92,7 +91,6 @@ private:
 
     captureService& capture;
     std::function<void()> repaint;
-    std::function<std::string()> startFailure;
     std::string noSound; // UI thread only
     std::atomic<analyserState> stateNow{analyserState::running};
     std::atomic<int32_t> size{4096};

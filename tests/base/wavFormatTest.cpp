@@ -206,12 +206,10 @@ TEST_F(wavOpeningTest, aFifoAsTheMicrophonesFileFailsAtOnceWithTheReason) {
     const std::string p = make("fifo");
     std::optional<int> refused = runInChild(
         [&] {
-            std::string error;
             auto source = captureSource::createFromWav(p);
-            bool opened = source->open(
-                22050, [](const int16_t*, size_t) {}, error);
+            result<void> opened = source->open(22050, [](const int16_t*, size_t) {});
             source->close();
-            return !opened && error == "Не удалось прочитать файл " + p ? 1 : 0;
+            return !opened && opened.error().message == "Не удалось прочитать файл " + p ? 1 : 0;
         },
         std::chrono::seconds(10));
     EXPECT_EQ(refused, 1);

@@ -2,6 +2,7 @@
 // the conversion to the device's format) and of opening files with the desktop.
 
 #include "platform/soundPlayer.h"
+#include "base/texts.h"
 #include "platform/desktopOpener.h"
 #include "testSupport.h"
 #include "wavBytes.h"
@@ -164,9 +165,13 @@ TEST_F(soundFileTest, bothPlayersAcceptTheSameWavFiles) {
         SCOPED_TRACE(c.name);
         std::string path = write("case" + std::to_string(index++) + ".wav", c.file);
         ASSERT_TRUE(real->play(steady, true));
-        EXPECT_EQ(real->play(path, false), c.accepted);
-        EXPECT_EQ(headless->play(path, false), c.accepted);
+        result<soundPlaying> realPlay = real->play(path, false);
+        result<soundPlaying> headlessPlay = headless->play(path, false);
+        EXPECT_EQ(realPlay.ok(), c.accepted);
+        EXPECT_EQ(headlessPlay.ok(), c.accepted);
         if (!c.accepted) {
+            EXPECT_EQ(realPlay.error().message, textOf(textId::soundNotPcmWav));
+            EXPECT_EQ(headlessPlay.error().message, textOf(textId::soundNotPcmWav));
             EXPECT_FALSE(real->playing()) << "a refused file stops the sound before it";
             EXPECT_FALSE(headless->playing());
         }
@@ -234,16 +239,18 @@ TEST_F(soundFileTest, eachHeadlessPlayerKeepsItsOwnRecordAndProblem) {
     std::string sound = write("sound.wav", pcmWav(1, 22050, 16, 10));
     headlessSoundPlayer first;
     first.setOutputProblem("No available audio device");
-    ASSERT_TRUE(first.play(sound, true));
-    EXPECT_EQ(first.problem(), "No available audio device");
+    result<soundPlaying> firstPlay = first.play(sound, true);
+    ASSERT_TRUE(firstPlay);
+    EXPECT_EQ(firstPlay->unheard, "No available audio device");
 
     // A player made later, as the next test's, starts with nothing played and nothing wrong.
     headlessSoundPlayer second;
     EXPECT_EQ(second.record().playCount, 0);
     EXPECT_EQ(second.record().lastPath, "");
     EXPECT_FALSE(second.playing());
-    ASSERT_TRUE(second.play(sound, false));
-    EXPECT_EQ(second.problem(), "") << "the first player's problem reached the second";
+    result<soundPlaying> secondPlay = second.play(sound, false);
+    ASSERT_TRUE(secondPlay);
+    EXPECT_EQ(secondPlay->unheard, "") << "the first player's problem reached the second";
     second.stop();
     EXPECT_EQ(second.record().playCount, 1);
 
@@ -296,21 +303,26 @@ TEST_P(realPlayerTest, emptySoundIsOverAtOnce) {
 TEST_P(realPlayerTest, aSoundThatCannotBeHeardSaysWhyAndTheAudioSystemStaysQuiet) {
     const bool withDevice = GetParam()[0] == 'd';
     auto player = soundPlayer::createReal();
-    EXPECT_EQ(player->problem(), "") << "nothing played yet";
     testing::internal::CaptureStderr();
-    bool played = player->play(write("tone.wav", pcmWav(1, 22050, 16, 2205)), false);
+    result<soundPlaying> played = player->play(write("tone.wav", pcmWav(1, 22050, 16, 2205)), false);
     std::string chatter = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(played);
     EXPECT_EQ(chatter, "");
     if (withDevice) {
-        EXPECT_EQ(player->problem(), "");
+        EXPECT_EQ(played->unheard, "");
     } else {
         // SDL's own words for the missing driver.
-        EXPECT_NE(player->problem().find("noSuchDriver"), std::string::npos) << player->problem();
+        EXPECT_NE(played->unheard.find("noSuchDriver"), std::string::npos) << played->unheard;
     }
-    // A refused file is no sound that cannot be heard: play() says so itself.
-    EXPECT_FALSE(player->play(write("broken.wav", {'R', 'I', 'F', 'F'}), false));
-    EXPECT_EQ(player->problem(), "");
+    // A refused file is no sound that cannot be heard: it plays nothing and says so.
+    result<soundPlaying> refused = player->play(write("broken.wav", {'R', 'I', 'F', 'F'}), false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, textOf(textId::soundNotPcmWav));
+    EXPECT_FALSE(player->playing());
+    // The next sound is heard or not on its own account, not for the refused one's.
+    played = player->play(write("tone.wav", pcmWav(1, 22050, 16, 2205)), false);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->unheard.empty(), withDevice);
 }
 
 INSTANTIATE_TEST_SUITE_P(drivers, realPlayerTest, ::testing::Values("dummy", "noSuchDriver"),

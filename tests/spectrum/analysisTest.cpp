@@ -106,22 +106,41 @@ TEST_F(fileFedAnalysis, aNewSizeComesAfterAtMostTheOneBufferAlreadyQueued) {
     EXPECT_GT(analysis.analysedCount(), before);
 }
 
+// The reason the capture's start gives is the one the user was shown and the one the screen keeps.
 TEST_F(fileFedAnalysis, aFailedStartLeavesTheScreenWithoutSpectrumAndKeepsTheReason) {
-    testMicrophone mic(captureSource::createMissing(textOf(textId::noCaptureDevice)), messages);
-    spectrumAnalysis analysis(
-        mic, [] {}, [] { return std::string("Причина"); });
-    analysis.startAnalysis();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{textOf(textId::noCaptureDevice)});
-    EXPECT_FALSE(mic.captureOpen());
-    EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
-    EXPECT_EQ(analysis.noSoundReason(), "Причина");
+    const std::string unreadable = path("missing.wav");
+    struct failedStart {
+        std::unique_ptr<captureSource> source;
+        std::string shown, kept;
+    };
+    std::vector<failedStart> cases;
+    cases.push_back({captureSource::createMissing(textOf(textId::noCaptureDevice)),
+                     textOf(textId::noCaptureDevice), textOf(textId::noCaptureDevice)});
+    cases.push_back({captureSource::createFromWav(unreadable), "Не удалось прочитать файл " + unreadable,
+                     "Не удалось прочитать файл " + unreadable});
+    cases.push_back({captureSource::createMissing(""), "", textOf(textId::microphoneNotOpened)});
+    for (failedStart& c : cases) {
+        SCOPED_TRACE(c.kept);
+        messages.shown.clear();
+        testMicrophone mic(std::move(c.source), messages);
+        spectrumAnalysis analysis(mic, [] {});
+        analysis.startAnalysis();
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{c.shown});
+        EXPECT_FALSE(mic.captureOpen());
+        EXPECT_FALSE(analysis.readSpectrum([](const spectrum&) {}));
+        EXPECT_EQ(analysis.noSoundReason(), c.kept);
+    }
     // A start that works forgets it.
-    testMicrophone working(captureSource::createFromWav(tone, 16.0), messages, 16.0);
-    spectrumAnalysis listening(
-        working, [] {}, [] { return std::string("Причина"); });
-    listening.startAnalysis();
-    EXPECT_EQ(listening.noSoundReason(), "");
-    listening.stopAnalysis();
+    handFedCapture capture;
+    capture.refusal = failure{"Причина"};
+    spectrumAnalysis analysis(capture, [] {});
+    analysis.startAnalysis();
+    EXPECT_EQ(analysis.noSoundReason(), "Причина");
+    capture.refusal.reset();
+    analysis.startAnalysis();
+    EXPECT_TRUE(capture.captureOpen());
+    EXPECT_EQ(analysis.noSoundReason(), "");
+    analysis.stopAnalysis();
 }
 
 class handFedAnalysis : public ::testing::Test {

@@ -18,10 +18,8 @@ int16_t counting(uint64_t n, uint32_t) {
 TEST(audioCaptureTest, handsOverFullBuffersAndLosesTheSoundDuringTheCallback) {
     audioCapture capture(captureSource::createSignal(counting, 1.0));
     takenBuffers taken;
-    std::string error;
-    ASSERT_TRUE(capture.startCapture(
-        44100, 16, 2 * 441,
-        [&](const int16_t* samples, uint32_t bytes) {
+    result<void> started =
+        capture.startCapture(44100, 16, 2 * 441, [&](const int16_t* samples, uint32_t bytes) {
             {
                 std::lock_guard<std::mutex> lock(taken.guard);
                 taken.buffers.emplace_back(samples, samples + bytes / 2);
@@ -29,9 +27,8 @@ TEST(audioCaptureTest, handsOverFullBuffersAndLosesTheSoundDuringTheCallback) {
             // Meanwhile the source goes on: what it delivers now is lost.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return true;
-        },
-        error))
-        << error;
+        });
+    ASSERT_TRUE(started) << started.error().message;
     ASSERT_TRUE(eventually([&] { return taken.size() >= 2; }));
     capture.stopCapture();
     EXPECT_FALSE(capture.captureOpen());
@@ -50,17 +47,14 @@ TEST(audioCaptureTest, handsOverFullBuffersAndLosesTheSoundDuringTheCallback) {
 TEST(audioCaptureTest, aNewBufferSizeComesWithTheBufferAfterTheQueuedOne) {
     audioCapture capture(captureSource::createSignal(counting, 20.0));
     takenBuffers taken;
-    std::string error;
-    ASSERT_TRUE(capture.startCapture(
-        44100, 16, 2000,
-        [&](const int16_t* samples, uint32_t bytes) {
-            std::lock_guard<std::mutex> lock(taken.guard);
-            if (taken.buffers.empty())
-                capture.setCaptureBufferSize(600);
-            taken.buffers.emplace_back(samples, samples + bytes / 2);
-            return taken.buffers.size() < 3;
-        },
-        error));
+    result<void> started = capture.startCapture(44100, 16, 2000, [&](const int16_t* samples, uint32_t bytes) {
+        std::lock_guard<std::mutex> lock(taken.guard);
+        if (taken.buffers.empty())
+            capture.setCaptureBufferSize(600);
+        taken.buffers.emplace_back(samples, samples + bytes / 2);
+        return taken.buffers.size() < 3;
+    });
+    ASSERT_TRUE(started) << started.error().message;
     ASSERT_TRUE(eventually([&] { return taken.size() >= 3; }));
     capture.stopCapture();
     std::lock_guard<std::mutex> lock(taken.guard);
@@ -79,21 +73,17 @@ TEST(audioCaptureTest, aBufferSizeTheMemoryCannotHoldLeavesTheOldBufferGoing) {
                          });
     takenBuffers taken;
     std::vector<bool> refusedSeen;
-    std::string error;
-    ASSERT_TRUE(capture.startCapture(
-        44100, 16, 2000,
-        [&](const int16_t* samples, uint32_t bytes) {
-            std::lock_guard<std::mutex> lock(taken.guard);
-            refusedSeen.push_back(capture.bufferSizeRefused());
-            if (taken.buffers.empty())
-                capture.setCaptureBufferSize(4000);
-            if (taken.buffers.size() == 2)
-                capture.setCaptureBufferSize(600);
-            taken.buffers.emplace_back(samples, samples + bytes / 2);
-            return taken.buffers.size() < 4;
-        },
-        error))
-        << error;
+    result<void> started = capture.startCapture(44100, 16, 2000, [&](const int16_t* samples, uint32_t bytes) {
+        std::lock_guard<std::mutex> lock(taken.guard);
+        refusedSeen.push_back(capture.bufferSizeRefused());
+        if (taken.buffers.empty())
+            capture.setCaptureBufferSize(4000);
+        if (taken.buffers.size() == 2)
+            capture.setCaptureBufferSize(600);
+        taken.buffers.emplace_back(samples, samples + bytes / 2);
+        return taken.buffers.size() < 4;
+    });
+    ASSERT_TRUE(started) << started.error().message;
     ASSERT_TRUE(eventually([&] { return taken.size() >= 4; }));
     capture.stopCapture();
     std::lock_guard<std::mutex> lock(taken.guard);
@@ -120,11 +110,11 @@ TEST(audioCaptureTest, refusesWhatItCannotCaptureWithTheReason) {
     cases.push_back({nullptr, 16, 100, textOf(textId::noCaptureDevice)});
     for (auto& c : cases) {
         audioCapture capture(std::move(c.source));
-        std::string error;
-        EXPECT_FALSE(capture.startCapture(
-            22050, c.bits, c.bytes, [](const int16_t*, uint32_t) { return true; }, error));
-        EXPECT_EQ(error, c.reason);
-        EXPECT_EQ(error.find("waveIn"), std::string::npos);
+        result<void> started =
+            capture.startCapture(22050, c.bits, c.bytes, [](const int16_t*, uint32_t) { return true; });
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message, c.reason);
+        EXPECT_EQ(started.error().message.find("waveIn"), std::string::npos);
         EXPECT_FALSE(capture.captureOpen());
     }
 }
@@ -142,8 +132,8 @@ TEST(audioCaptureTest, aWavFileLoopsFromItsStartAtTheRateAskedFor) {
     for (const rateCase c : {rateCase{22050, 1}, rateCase{11025, 2}}) {
         audioCapture capture(captureSource::createFromWav(path, 8.0));
         takenBuffers taken;
-        std::string error;
-        ASSERT_TRUE(capture.startCapture(c.rate, 16, 2 * 700, taken.keeper(false), error)) << error;
+        result<void> started = capture.startCapture(c.rate, 16, 2 * 700, taken.keeper(false));
+        ASSERT_TRUE(started) << started.error().message;
         ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
         capture.stopCapture();
         std::lock_guard<std::mutex> lock(taken.guard);
@@ -199,17 +189,17 @@ TEST_F(recordingTest, placesTheFilesSoundAtStartMs) {
 // recording of minutes takes no longer than its copy.
 class instantCapture final : public captureService {
 public:
-    bool startCapture(uint32_t rate, uint32_t, uint32_t bytes, dataCallback callback) override {
+    result<void> startCapture(uint32_t rate, uint32_t, uint32_t bytes, dataCallback callback) override {
         open = true;
         started.push_back({rate, bytes});
         // More than any case here asks for: such a buffer would only come from a wrong size.
         if (bytes > (64u << 20))
-            return false;
+            return failure{"buffer of a wrong size"};
         std::vector<int16_t> samples(bytes / 2);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = counting(i, rate);
         callback(samples.data(), bytes);
-        return true;
+        return success();
     }
     void setCaptureBufferSize(uint32_t) override {}
     void stopCapture() override { open = false; }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,12 +23,11 @@ public:
     testMicrophone(std::unique_ptr<captureSource> source, messages& out, double speed = 1.0)
         : capture(std::move(source)), out(out), speed(speed) {}
 
-    bool startCapture(uint32_t rate, uint32_t bits, uint32_t bytes, dataCallback callback) override {
-        std::string error;
-        if (capture.startCapture(rate, bits, bytes, std::move(callback), error))
-            return true;
-        out.showMessage(error, messageIcon::information);
-        return false;
+    result<void> startCapture(uint32_t rate, uint32_t bits, uint32_t bytes, dataCallback callback) override {
+        result<void> started = capture.startCapture(rate, bits, bytes, std::move(callback));
+        if (!started)
+            out.showMessage(started.error().message, messageIcon::information);
+        return started;
     }
     void setCaptureBufferSize(uint32_t bytes) override { capture.setCaptureBufferSize(bytes); }
     void stopCapture() override { capture.stopCapture(); }
@@ -45,10 +45,12 @@ public:
 // A capture that never delivers by itself: the tests hand the analysis its buffers directly.
 class handFedCapture final : public captureService {
 public:
-    bool startCapture(uint32_t, uint32_t, uint32_t bytes, dataCallback) override {
+    result<void> startCapture(uint32_t, uint32_t, uint32_t bytes, dataCallback) override {
+        if (refusal)
+            return *refusal;
         open = true;
         requested.push_back(bytes);
-        return true;
+        return success();
     }
     void setCaptureBufferSize(uint32_t bytes) override { requested.push_back(bytes); }
     void stopCapture() override { open = false; }
@@ -58,6 +60,7 @@ public:
 
     bool open = false;
     bool refused = false;            // as the capture says when the memory refused the last size
+    std::optional<failure> refusal;  // what a start answers instead of starting
     std::vector<uint32_t> requested; // buffer sizes, the first one's and every change
 };
 

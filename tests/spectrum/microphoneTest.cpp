@@ -27,8 +27,8 @@ TEST_F(sdlMicrophoneTest, buffersHoldTheDeviceSoundFromItsStartAndAStartAfterASt
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         takenBuffers taken;
-        std::string error;
-        ASSERT_TRUE(capture.startCapture(44100, 16, 2 * 4096, taken.keeper(true), error)) << error;
+        result<void> started = capture.startCapture(44100, 16, 2 * 4096, taken.keeper(true));
+        ASSERT_TRUE(started) << started.error().message;
         ASSERT_TRUE(eventually([&] { return taken.size() >= 1; }));
         capture.stopCapture();
         EXPECT_FALSE(capture.captureOpen());
@@ -55,10 +55,10 @@ TEST_F(sdlMicrophoneTest, aDeviceThatCannotBeOpenedOrNoSoundSystemSaysWhy) {
         scopedVariable chosen{"SDL_AUDIODRIVER", c.driver};
         scopedVariable inputFile{"SDL_DISKAUDIOFILEIN", path("missing.raw")};
         audioCapture capture(captureSource::createMicrophone());
-        std::string error;
-        EXPECT_FALSE(capture.startCapture(
-            44100, 16, 2 * 1024, [](const int16_t*, uint32_t) { return true; }, error));
-        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+        result<void> started =
+            capture.startCapture(44100, 16, 2 * 1024, [](const int16_t*, uint32_t) { return true; });
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message.rfind(c.expected, 0), 0u) << started.error().message;
         EXPECT_FALSE(capture.captureOpen());
     }
 }

@@ -290,9 +290,8 @@ TEST_F(spectrumScreenTest, withoutSoundThePlotIsDrawnEmptyAndSaysWhy) {
     for (const failureCase& c :
          {failureCase{textOf(textId::noCaptureDevice), "Нет звука. Устройство записи звука не найдено"},
           failureCase{"", "Нет звука. Микрофон не открылся"}}) {
-        testMicrophone missing(captureSource::createMissing(textOf(textId::noCaptureDevice)), messages);
-        spectrumAnalysis silent(
-            missing, [] {}, [&c] { return c.given; });
+        testMicrophone missing(captureSource::createMissing(c.given), messages);
+        spectrumAnalysis silent(missing, [] {});
         screenSpectrum shown(ui, silent, settings.prjPath);
         EXPECT_EQ(silent.noSoundReason(), c.shown.substr(std::string("Нет звука. ").size()));
         bitmap expected(240, 268, rgb(9, 9, 9));
@@ -311,8 +310,7 @@ TEST_F(spectrumScreenTest, withoutSoundThePlotIsDrawnEmptyAndSaysWhy) {
         EXPECT_TRUE(labelsLit());
     }
     // The capture's own message was shown for each start.
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{textOf(textId::noCaptureDevice), textOf(textId::noCaptureDevice)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{textOf(textId::noCaptureDevice), ""}));
 }
 
 TEST(spectrumNoticeTest, linesFitTheWidthAndALongPathIsBrokenAnywhere) {
