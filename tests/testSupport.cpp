@@ -103,3 +103,12 @@ std::vector<unsigned char> engineTest::readFile(const std::string& p) const {
     std::ifstream in(p, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
+
+std::vector<int16_t> engineTest::wavSamplesOf(const std::string& p) const {
+    std::vector<unsigned char> bytes = readFile(p);
+    EXPECT_GE(bytes.size(), 44u) << p;
+    std::vector<int16_t> samples;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(uint16_t(bytes[i] | bytes[i + 1] << 8)));
+    return samples;
+}

@@ -98,6 +98,8 @@ protected:
     // Writes raw bytes to a file in the scratch folder and returns its path.
     std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes) const;
     std::vector<unsigned char> readFile(const std::string& path) const;
+    // The 16-bit samples after the 44-byte header of a WAV file the program wrote.
+    std::vector<int16_t> wavSamplesOf(const std::string& path) const;
 
     std::filesystem::path folder;
     recordingMessages messages;

@@ -169,14 +169,7 @@ protected:
         return buffer;
     }
 
-    std::vector<int16_t> wavSamples() const {
-        std::vector<unsigned char> bytes = readFile(wav);
-        EXPECT_GE(bytes.size(), 44u);
-        std::vector<int16_t> samples;
-        for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-            samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        return samples;
-    }
+    std::vector<int16_t> wavSamples() const { return wavSamplesOf(wav); }
 
     bool played() const {
         return std::any_of(screen.events.begin(), screen.events.end(),

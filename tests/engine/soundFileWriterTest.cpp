@@ -92,14 +92,7 @@ protected:
         }
     }
 
-    std::vector<int16_t> wavSamples(const std::string& file) const {
-        std::vector<unsigned char> bytes = readFile(file);
-        EXPECT_GE(bytes.size(), 44u);
-        std::vector<int16_t> out;
-        for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        return out;
-    }
+    std::vector<int16_t> wavSamples(const std::string& file) const { return wavSamplesOf(file); }
 
     soundProject project;
 };
