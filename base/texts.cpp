@@ -22,7 +22,7 @@ const std::vector<std::string>& ownTexts() {
 
 } // namespace
 
-const std::string& textOf(textId id) {
+const std::string& ownTextOf(textId id) {
     return ownTexts()[static_cast<size_t>(id)];
 }
 
@@ -49,8 +49,4 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<std::s
         out += pattern[at++];
     }
     return out;
-}
-
-std::string formatText(textId id, std::initializer_list<std::string_view> arguments) {
-    return formatPattern(textOf(id), arguments);
 }

@@ -5,6 +5,7 @@
 
 #include "base/texts.h"
 #include "engine/settings.h"
+#include "shell/languageChoice.h"
 #include "shell/renderCommand.h"
 
 #include <cerrno>
@@ -13,17 +14,23 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 int main(int argc, char** argv) {
     // A file-size limit is a failed write, reported and cleaned up like a full disk, not a death
     // that leaves a temporary file behind. The window program inherits this.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
-        return renderCommand(argc - 2, argv + 2);
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    // The window program chooses again from the arguments as given.
+    std::vector<char*> args(argv, argv + argc + 1);
+    int count = argc;
+    if (!chooseLanguage(count, args.data()))
+        return 2;
+    if (count >= 2 && std::strcmp(args[1], "render") == 0)
+        return renderCommand(count - 2, args.data() + 2);
+    if (count >= 2 && (std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0)) {
         return printUsage(false);
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (count >= 2 && std::strcmp(args[1], "--version") == 0) {
         return printVersion();
     }
     // The window program finds its folder, and so the settings and projects, beside this one.

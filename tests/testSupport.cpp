@@ -32,9 +32,12 @@ std::vector<std::string> temporariesIn(const std::filesystem::path& root) {
 std::vector<std::string> environmentWith(const std::vector<std::string>& dropped,
                                          const std::vector<std::string>& added) {
     std::vector<std::string> environment;
+    // The desktop's language stays out: a child speaks the program's own unless a test says.
+    std::vector<std::string> left = dropped;
+    left.insert(left.end(), {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="});
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (std::none_of(dropped.begin(), dropped.end(),
+        if (std::none_of(left.begin(), left.end(),
                          [&entry](const std::string& name) { return entry.rfind(name, 0) == 0; }))
             environment.push_back(entry);
     }

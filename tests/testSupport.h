@@ -53,8 +53,8 @@ bool makeSpecialFile(const std::string& path, const std::string& kind);
 // The temporary files (".velmo…", or any "….tmp…") in a folder and its subfolders.
 std::vector<std::string> temporariesIn(const std::filesystem::path& root);
 
-// This process's environment without the entries that begin with one of dropped ("NAME="), and
-// with added.
+// This process's environment without the entries that begin with one of dropped ("NAME=") and
+// without the language variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), and with added.
 std::vector<std::string> environmentWith(const std::vector<std::string>& dropped,
                                          const std::vector<std::string>& added);
 // Pointers to the texts and a null pointer after them, as execve takes its lists.

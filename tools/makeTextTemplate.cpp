@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                       "\"Content-Transfer-Encoding: 8bit\\n\"\n";
     for (size_t i = 0; i < textCount; ++i) {
         const auto id = static_cast<textId>(i);
-        pot += "\nmsgctxt \"" + std::string(textName(id)) + "\"\nmsgid " + quoted(textOf(id)) +
+        pot += "\nmsgctxt \"" + std::string(textName(id)) + "\"\nmsgid " + quoted(ownTextOf(id)) +
                "\nmsgstr \"\"\n";
     }
     std::FILE* out = std::fopen(argv[1], "wb");

@@ -64,10 +64,14 @@ protected:
 
     // The environment velmo runs in: TMPDIR as well, to see that the program's temporaries go.
     std::vector<std::string> environment() const {
-        return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="},
-                               {"HOME=" + path("home"), "TMPDIR=" + path("tmp"),
-                                "XDG_CONFIG_HOME=" + configFolder(), "XDG_DATA_HOME=" + path("home/data")});
+        std::vector<std::string> added = {"HOME=" + path("home"), "TMPDIR=" + path("tmp"),
+                                          "XDG_CONFIG_HOME=" + configFolder(),
+                                          "XDG_DATA_HOME=" + path("home/data")};
+        added.insert(added.end(), languageVariables.begin(), languageVariables.end());
+        return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="}, added);
     }
+    // The desktop's language variables velmo is given ("LANG=en_US.UTF-8"); by default none.
+    std::vector<std::string> languageVariables;
 
     // Runs velmo with the arguments in the given folder and waits for it; inChild runs in the
     // child just before velmo starts.
@@ -525,6 +529,7 @@ render computes the project's sound as the PLAY button does and writes it into a
   --yes             answer "Да" (yes) to questions (by default "Нет", no)
   --                the end of the options: what follows is the project's file name,
                     even one that begins with -
+  --lang ru|en      the language of the program's texts (by default the desktop's)
   --version         print the program's version
   --help            print this help
 
@@ -551,6 +556,7 @@ render рассчитывает звук проекта так же, как кн
   --yes             отвечать "Да" на вопросы (по умолчанию "Нет")
   --                конец параметров: дальше идет имя файла проекта, даже
                     начинающееся с -
+  --lang ru|en      язык текстов программы (по умолчанию язык рабочего стола)
   --version         вывести версию программы
   --help            вывести эту справку
 
@@ -582,6 +588,65 @@ TEST_F(renderCommandTest, aHelpOrVersionThatCannotBeWrittenFails) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "velmo: the text could not be written: " + std::string(std::strerror(EBADF)) + "\n");
     }
+}
+
+// The language follows --lang, then the settings file, then the desktop; an unknown one is refused.
+TEST_F(renderCommandTest, theMessagesComeInTheLanguageChosen) {
+    struct languageCase {
+        const char* what;
+        std::vector<std::string> args, variables;
+        const char* setting; // the settings file's language=, or none
+        int exitCode;
+        std::string err;
+    };
+    const std::string missing = path("missing.vlm");
+    const std::string russian =
+        "Ошибка открытия файла проекта!\n" + missing + ": " + std::strerror(ENOENT) + "\n";
+    const std::string english =
+        "Error opening the project file!\n" + missing + ": " + std::strerror(ENOENT) + "\n";
+    const languageCase cases[] = {
+        {"nothing chosen", {"render", missing}, {}, nullptr, 1, russian},
+        {"an English desktop", {"render", missing}, {"LANG=en_US.UTF-8"}, nullptr, 1, english},
+        {"LANGUAGE's list", {"render", missing}, {"LANGUAGE=de:en", "LANG=de_DE.UTF-8"}, nullptr, 1, english},
+        {"a C desktop", {"render", missing}, {"LC_ALL=C.UTF-8", "LANGUAGE=en"}, nullptr, 1, russian},
+        {"the option", {"--lang", "en", "render", missing}, {}, nullptr, 1, english},
+        {"the option after the command", {"render", "--lang=en", missing}, {}, nullptr, 1, english},
+        {"the option over the desktop",
+         {"render", "--lang", "ru", missing},
+         {"LANG=en_US.UTF-8"},
+         nullptr,
+         1,
+         russian},
+        {"the setting over the desktop", {"render", missing}, {"LANG=en_US.UTF-8"}, "ru", 1, russian},
+        {"the setting", {"render", missing}, {}, "en", 1, english},
+        {"auto leaves it to the desktop", {"render", missing}, {"LANG=en_US.UTF-8"}, "auto", 1, english},
+        {"the option over the setting", {"--lang", "ru", "render", missing}, {}, "en", 1, russian},
+        {"an unknown language",
+         {"--lang", "de", "render", missing},
+         {},
+         nullptr,
+         2,
+         "velmo: --lang needs ru or en\n"},
+        {"no language", {"render", missing, "--lang"}, {}, nullptr, 2, "velmo: --lang needs ru or en\n"},
+    };
+    for (const languageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(settingsFile());
+        if (c.setting) {
+            std::filesystem::create_directories(configFolder() + "/velmo");
+            std::ofstream(settingsFile()) << "[SOFTWARE\\VELMO]\nlanguage=" << c.setting << "\n";
+        }
+        languageVariables = c.variables;
+        runResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // What follows "--" is a file's name, even one called --lang.
+    languageVariables = {"LANG=en_US.UTF-8"};
+    std::filesystem::remove(settingsFile());
+    runResult r = run({"render", "--", "--lang"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Error opening the project file!\n"), std::string::npos) << r.err;
 }
 
 // A microphone file that cannot be read stops the start before any window opens.
