@@ -7,6 +7,7 @@
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
+#include "shell/languageChoice.h"
 #include "ui/uiContext.h"
 
 #include <cstdio>
@@ -14,8 +15,11 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    if (!chooseLanguage(argc, argv))
+        return 2;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screenshot OUTPUT.png [--screen WxH] [--skin N] [PROJECT.vlm]\n");
+        std::fprintf(stderr,
+                     "usage: screenshot OUTPUT.png [--lang ru|en] [--screen WxH] [--skin N] [PROJECT.vlm]\n");
         return 2;
     }
     windowConfig config;
