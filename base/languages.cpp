@@ -38,10 +38,14 @@ language languageInUse() {
     return inUse.load(std::memory_order_relaxed);
 }
 
-const std::string& textOf(textId id) {
-    if (languageInUse() == language::english)
+const std::string& textIn(language speaking, textId id) {
+    if (speaking == language::english)
         return englishCatalog()[static_cast<size_t>(id)];
     return ownTextOf(id);
+}
+
+const std::string& textOf(textId id) {
+    return textIn(languageInUse(), id);
 }
 
 std::string formatText(textId id, std::initializer_list<std::string_view> arguments) {

@@ -40,6 +40,9 @@ enum class language : uint8_t { russian, english };
 // Chosen once at start, before the first text is read: a running program does not change language.
 void useLanguage(language chosen);
 language languageInUse();
+// The text in the language, whatever the language in use: for the desktop's files, which carry
+// every language at once.
+const std::string& textIn(language speaking, textId id);
 // "ru" or "en" (a setting's or an option's value); nothing for any other name.
 std::optional<language> languageNamed(std::string_view name);
 // The desktop's language as gettext finds it: LC_ALL, else LC_MESSAGES, else LANG names the

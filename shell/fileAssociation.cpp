@@ -139,10 +139,10 @@ result<void> registerFileType(const std::string& programPath, const std::string&
         std::string(mimeType) +
         "\">\n"
         "    <comment>" +
-        textOf(textId::fileTypeComment) +
+        textIn(language::english, textId::fileTypeComment) +
         "</comment>\n"
         "    <comment xml:lang=\"ru\">" +
-        textOf(textId::fileTypeCommentRussian) +
+        textIn(language::russian, textId::fileTypeComment) +
         "</comment>\n"
         "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
         "value=\"VELMO sound project file format\"/></magic>\n"
@@ -156,7 +156,10 @@ result<void> registerFileType(const std::string& programPath, const std::string&
                                      textOf(textId::programTitle) +
                                      "\n"
                                      "Comment=" +
-                                     textOf(textId::desktopEntryComment) +
+                                     textIn(language::english, textId::desktopEntryComment) +
+                                     "\n"
+                                     "Comment[ru]=" +
+                                     textIn(language::russian, textId::desktopEntryComment) +
                                      "\n"
                                      "Exec=" +
                                      openCommand(programPath) +

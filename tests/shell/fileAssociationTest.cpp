@@ -195,30 +195,39 @@ TEST_F(fileAssociationTest, writesTheMimePackageTheDesktopEntryAndTheIcon) {
     }
 }
 
-// Both files as the desktop reads them, every line, the names and comments included.
+// Both files as the desktop reads them, every line, the names and comments in every language
+// included, whichever language the program that writes them speaks.
 TEST_F(fileAssociationTest, theMimePackageAndTheDesktopEntryReadWhole) {
-    ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
-    EXPECT_EQ(textOf(mimePackage()),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-              "  <mime-type type=\"application/x-velmo-project\">\n"
-              "    <comment>Velmo sound project</comment>\n"
-              "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
-              "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
-              "value=\"VELMO sound project file format\"/></magic>\n"
-              "    <icon name=\"velmo\"/>\n"
-              "    <glob pattern=\"*.vlm\"/>\n"
-              "  </mime-type>\n"
-              "</mime-info>\n");
-    EXPECT_EQ(textOf(desktopEntry()), "[Desktop Entry]\n"
-                                      "Type=Application\n"
-                                      "Name=Velmo Sound Tool\n"
-                                      "Comment=Синтез коротких звуков\n"
-                                      "Exec=\"/opt/velmo/velmo\" %f\n"
-                                      "Icon=velmo\n"
-                                      "MimeType=application/x-velmo-project;\n"
-                                      "Terminal=false\n"
-                                      "Categories=AudioVideo;Audio;\n");
+    for (language speaking : {language::russian, language::english}) {
+        SCOPED_TRACE(int(speaking));
+        std::filesystem::remove_all(dataHome);
+        useLanguage(speaking);
+        const result<void> registered = registerFileType("/opt/velmo/velmo", dataHome);
+        useLanguage(language::russian);
+        ASSERT_TRUE(registered);
+        EXPECT_EQ(textOf(mimePackage()),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                  "  <mime-type type=\"application/x-velmo-project\">\n"
+                  "    <comment>Velmo sound project</comment>\n"
+                  "    <comment xml:lang=\"ru\">Звуковой проект Velmo</comment>\n"
+                  "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
+                  "value=\"VELMO sound project file format\"/></magic>\n"
+                  "    <icon name=\"velmo\"/>\n"
+                  "    <glob pattern=\"*.vlm\"/>\n"
+                  "  </mime-type>\n"
+                  "</mime-info>\n");
+        EXPECT_EQ(textOf(desktopEntry()), "[Desktop Entry]\n"
+                                          "Type=Application\n"
+                                          "Name=Velmo Sound Tool\n"
+                                          "Comment=Short sound synthesis\n"
+                                          "Comment[ru]=Синтез коротких звуков\n"
+                                          "Exec=\"/opt/velmo/velmo\" %f\n"
+                                          "Icon=velmo\n"
+                                          "MimeType=application/x-velmo-project;\n"
+                                          "Terminal=false\n"
+                                          "Categories=AudioVideo;Audio;\n");
+    }
 }
 
 TEST_F(fileAssociationTest, theOpenCommandIsTheQuotedProgramAndTheBareFieldCode) {
