@@ -657,10 +657,11 @@ void application::runCommand(int id) {
         if (currentProject)
             replaceEditor();
         break;
-    case commandHelp:
-        openWithDesktopWatched(programFolder() + "/help.htm",
-                               formatText(textId::helpOpenError, {programFolder() + "/help.htm"}));
+    case commandHelp: {
+        const std::string page = programFolder() + "/" + textOf(textId::helpPageFile);
+        openWithDesktopWatched(page, formatText(textId::helpOpenError, {page}));
         break;
+    }
     case commandAbout: {
         aboutDialog about(metrics, [this](const std::string& address, const std::string& failureText) {
             openWithDesktopWatched(address, failureText);

@@ -1342,6 +1342,17 @@ TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
     EXPECT_TRUE(boxes().empty());
 }
 
+// Each language has its page; the build puts them all beside the program.
+TEST_F(applicationTest, helpOpensThePageOfTheLanguageInUse) {
+    useLanguage(language::english);
+    win->chooseMenuCommand(commandHelp);
+    useLanguage(language::russian);
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help-en.htm"});
+    const std::filesystem::path beside = std::filesystem::path(VELMO_EXECUTABLE).parent_path();
+    for (const char* page : {"help.htm", "help-en.htm"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(beside / page)) << page;
+}
+
 struct helpFailureCase {
     const char* name;
     recordedOpeningOutcome outcome;
