@@ -2,6 +2,7 @@
 // Shared fixtures of the test suite: a message receiver that records every text and answers from a
 // script, a scratch folder, and settings pointing into it.
 
+#include "base/texts.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
 #include "engine/renderContext.h"
@@ -25,6 +26,14 @@ inline void PrintTo(const rect& r, std::ostream* os) {
 }
 
 // Sets an environment variable for the life of the object; the old value, or none, comes back.
+// The program speaks the language for the scope, then Russian again, as the tests expect.
+struct spokenLanguage {
+    explicit spokenLanguage(language chosen) { useLanguage(chosen); }
+    ~spokenLanguage() { useLanguage(language::russian); }
+    spokenLanguage(const spokenLanguage&) = delete;
+    spokenLanguage& operator=(const spokenLanguage&) = delete;
+};
+
 class scopedVariable {
 public:
     scopedVariable(const char* name, const std::string& value) : name(name) {

@@ -1,6 +1,7 @@
 #include "base/texts.h"
 #include "base/result.h"
 #include "base/utf8.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,6 @@ TEST(resultTest, carriesTheValueOrTheFailure) {
     EXPECT_FALSE(notDone);
     EXPECT_EQ(notDone.error().message, "Ошибка");
 }
-
-namespace {
-
-// Speaks the language for the test's length, then the program's own again.
-struct spokenLanguage {
-    explicit spokenLanguage(language chosen) { useLanguage(chosen); }
-    ~spokenLanguage() { useLanguage(language::russian); }
-};
-
-} // namespace
 
 TEST(languageChoiceTest, theDesktopsVariablesChooseAsGettextReadsThem) {
     struct environmentCase {

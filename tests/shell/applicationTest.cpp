@@ -1344,9 +1344,10 @@ TEST_F(applicationTest, helpOpensTheHelpFileBesideTheProgram) {
 
 // Each language has its page; the build puts them all beside the program.
 TEST_F(applicationTest, helpOpensThePageOfTheLanguageInUse) {
-    useLanguage(language::english);
-    win->chooseMenuCommand(commandHelp);
-    useLanguage(language::russian);
+    {
+        spokenLanguage english(language::english);
+        win->chooseMenuCommand(commandHelp);
+    }
     EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help-en.htm"});
     const std::filesystem::path beside = std::filesystem::path(VELMO_EXECUTABLE).parent_path();
     for (const char* page : {"help.htm", "help-en.htm"})

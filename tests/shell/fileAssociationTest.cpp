@@ -201,9 +201,10 @@ TEST_F(fileAssociationTest, theMimePackageAndTheDesktopEntryReadWhole) {
     for (language speaking : {language::russian, language::english}) {
         SCOPED_TRACE(int(speaking));
         std::filesystem::remove_all(dataHome);
-        useLanguage(speaking);
-        const result<void> registered = registerFileType("/opt/velmo/velmo", dataHome);
-        useLanguage(language::russian);
+        const result<void> registered = [&] {
+            spokenLanguage speakingNow(speaking);
+            return registerFileType("/opt/velmo/velmo", dataHome);
+        }();
         ASSERT_TRUE(registered);
         EXPECT_EQ(textOf(mimePackage()),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
