@@ -36,6 +36,20 @@ void fillFormCurve(formCurve& curve, char shapeCode) {
     }
 }
 
+formCurve curveThrough(std::initializer_list<std::pair<int, int>> points) {
+    formCurve curve{};
+    auto from = *points.begin();
+    for (auto to : points) {
+        for (int i = from.first; i <= to.first; ++i) {
+            int span = to.first - from.first;
+            curve[size_t(i)] = static_cast<int16_t>(
+                span == 0 ? to.second : from.second + (to.second - from.second) * (i - from.first) / span);
+        }
+        from = to;
+    }
+    return curve;
+}
+
 double curveValueAt(const formCurve& curve, double x, int64_t startSample, int64_t endSample) {
     // Sample positions are far below 2^53, so they are exact in double.
     if (x < double(startSample))

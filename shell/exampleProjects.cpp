@@ -23,22 +23,6 @@
 
 namespace {
 
-// A curve through the points (entry, value), straight between them; entries in rising order
-// from 0 to 1023.
-formCurve curveThrough(std::initializer_list<std::pair<int, int>> points) {
-    formCurve curve{};
-    auto from = *points.begin();
-    for (auto to : points) {
-        for (int i = from.first; i <= to.first; ++i) {
-            int span = to.first - from.first;
-            curve[size_t(i)] = static_cast<int16_t>(
-                span == 0 ? to.second : from.second + (to.second - from.second) * (i - from.first) / span);
-        }
-        from = to;
-    }
-    return curve;
-}
-
 soundTrack& addTrack(soundProject& project, trackNumbers& numbers) {
     project.tracks.push_back(std::make_unique<soundTrack>(numbers));
     return *project.tracks.back();
