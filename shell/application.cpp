@@ -76,6 +76,8 @@ softKeyBar mainSoftKeyBar() {
         item(textId::menuSaveFile, commandSave, ctrlKey('S')),
         item(textId::menuSaveAs, commandSaveAs, ctrlKey('S') | keyShift),
         item(textId::menuNewProject, commandNew, ctrlKey('N')),
+        newOfKindMenu(),
+        item(textId::menuMutate, commandMutate, ctrlKey('M')),
         menuItem::separator(),
         item(textId::menuHelp, commandHelp, keyF1),
         item(textId::menuAbout, commandAbout),
@@ -676,7 +678,8 @@ void application::runCommand(int id) {
         spectrumSide->open();
         break;
     default:
-        spectrumSide->command(id);
+        if (!kindCommand(id))
+            spectrumSide->command(id);
         break;
     }
 }

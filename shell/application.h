@@ -4,6 +4,7 @@
 
 #include "browsers/browserContext.h"
 #include "editor/editorContext.h"
+#include "effects/soundKinds.h"
 #include "engine/projectContext.h"
 #include "engine/projectHistory.h"
 #include "engine/renderContext.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ enum command : int {
     commandSkinWhite = 32799,
     commandSkinRed = 32800,
     commandSkinBlue = 32801,
+    // "Новый звук по образцу": one command per kind, in the kinds' order; "Изменить случайно".
+    commandFirstKind = 40100,
+    commandMutate = 40120,
 };
 
 inline constexpr int tapRepeatTimer = 114;
@@ -53,6 +58,8 @@ inline constexpr int openingTimer = 116;
 
 // "PLAY" on the left, and on the right "МЕНЮ" with "Выход", a separator and the items.
 softKeyBar playAndMenuBar(std::vector<menuItem> items);
+// "Новый звук по образцу" with an item for each kind of sound.
+menuItem newOfKindMenu();
 // The soft-key bar of every screen but the spectrum analyser: "PLAY" and "МЕНЮ" with its menu.
 softKeyBar mainSoftKeyBar();
 
@@ -137,6 +144,9 @@ public:
     std::string title() const;
     // The microphone and the spectrum analyser.
     spectrumWiring& spectrum() { return *spectrumSide; }
+    // The seeds of the sounds by kind and of the random changes follow from this one; by default
+    // from the system's random source.
+    void seedKinds(uint64_t seed) { kindDice.emplace(seed); }
 
     // The one settings record; the contexts handed down follow a new one at once.
     const settingsRecord& settings() const { return currentSettings; }
@@ -211,6 +221,13 @@ private:
     void checkOpenings();
     // The project named on the command line, or a new one.
     void loadStartProject(const std::string& commandLine);
+    // The commands of the sounds by kind: true when id was one of them.
+    bool kindCommand(int id);
+    // "Новый звук по образцу": after the save question a new project of the kind, which plays.
+    void newOfKind(soundKind kind);
+    // "Изменить случайно": every number of the project moved a little, as one step; it plays.
+    void mutate();
+    uint64_t nextKindSeed();
 
     settingsRecord currentSettings;
     point tapAt;
@@ -253,6 +270,7 @@ private:
     singleInstance* instances = nullptr;
     // The file the project came from or was last saved to, resolved; empty when none.
     std::string ownFile;
+    std::optional<seededRandom> kindDice;
 };
 
 // The whole program with a window: `velmo [--screen WxH] [--zoom N] [--mic FILE.wav] [PROJECT.vlm]`.

@@ -63,6 +63,9 @@ bool application::shortcut(int key) {
     case ctrlKey('Q'):
         command(commandExit);
         return true;
+    case ctrlKey('M'):
+        command(commandMutate);
+        return true;
     case keyF1:
         command(commandHelp);
         return true;

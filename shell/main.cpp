@@ -6,6 +6,7 @@
 #include "base/texts.h"
 #include "engine/settings.h"
 #include "shell/languageChoice.h"
+#include "shell/newCommand.h"
 #include "shell/renderCommand.h"
 
 #include <cerrno>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         return 2;
     if (count >= 2 && std::strcmp(args[1], "render") == 0)
         return renderCommand(count - 2, args.data() + 2);
+    if (count >= 2 && std::strcmp(args[1], "new") == 0)
+        return newCommand(count - 2, args.data() + 2);
     if (count >= 2 && (std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0)) {
         return printUsage(false);
     }

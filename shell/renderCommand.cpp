@@ -72,9 +72,8 @@ int usageError(const std::string& what) {
     return 2;
 }
 
-// A name as the messages print it: as it is, unless a control character, a byte that is no
-// character or a space at either end would not show, or would mislead; then in the shell's
-// quotes ('a'$'\n''b'), so that it can be pasted back into a command.
+} // namespace
+
 std::string quotedName(const std::string& name) {
     auto odd = [](char32_t c, size_t bytes) {
         return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c == 0xfffd && bytes == 1);
@@ -128,6 +127,8 @@ std::string quotedName(const std::string& name) {
     enter(run::none);
     return out.empty() ? "''" : out;
 }
+
+namespace {
 
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')

@@ -159,10 +159,10 @@ clickOpening() { # x y
 }
 openMenu() { clickOpening 360 614; }                # the right soft key
 menuItem() { openMenu; click 440 "$1"; }            # the right soft key, then an item
-openFile() { menuItem 240; }                        # "Открыть файл..."
-save() { menuItem 284; }                            # "Сохранить файл"
-createNew() { menuItem 372; }                       # "Создать новый"
-quit() { menuItem 180; }                            # "Выход"
+openFile() { menuItem 152; }                        # "Открыть файл..."
+save() { menuItem 196; }                            # "Сохранить файл"
+createNew() { menuItem 284; }                       # "Создать новый"
+quit() { menuItem 92; }                             # "Выход"
 # Editor lines are 36 high; a line's menu opens half a line below the line's top, its items 36
 # high. The new project's generator: frequency on row 2, its form on row 4.
 rowY() { echo $((52 + 36 * $1 + 18)); }

@@ -7,6 +7,7 @@
 #include "toneFedAppTest.h"
 
 #include "browsers/screenProjectOpen.h"
+#include "engine/projectFile.h"
 #include "shell/spectrumWiring.h"
 #include "spectrum/screenSpectrum.h"
 #include "ui/askText.h"
@@ -32,6 +33,7 @@ const menuKey menuKeys[] = {
     {"save", commandSave, ctrlKey('S'), false},
     {"saveAs", commandSaveAs, ctrlKey('S') | keyShift, false},
     {"new", commandNew, ctrlKey('N'), false},
+    {"mutate", commandMutate, ctrlKey('M'), false},
     {"help", commandHelp, keyF1, false},
     {"analyserExit", commandExit, ctrlKey('Q'), true},
     {"zoomIn", commandZoomIn, keyUp, true},
@@ -183,6 +185,13 @@ TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {
         EXPECT_EQ(boxTexts(), std::vector<std::string>{"Изменения не были сохранены, сохранить?"});
         EXPECT_FALSE(project().modified) << "a new project";
         break;
+    case commandMutate: {
+        const std::vector<unsigned char> before = projectBytes(project());
+        act(k, by);
+        EXPECT_NE(projectBytes(project()), before) << "the numbers moved";
+        EXPECT_TRUE(project().modified);
+        break;
+    }
     case commandHelp:
         act(k, by);
         EXPECT_EQ(opener.opened(), std::vector<std::string>{programFolder() + "/help.htm"});

@@ -512,6 +512,7 @@ TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
 const std::string wholeHelp = R"help(Usage:
   velmo [--screen WIDTHxHEIGHT] [--zoom N] [--mic SOUND.wav] [PROJECT.vlm]
   velmo render [PROJECT.vlm] [-o SOUND.wav|-] [--rate 11025|22050|44100] [--wav-dir FOLDER] [--yes]
+  velmo new --kind KIND [--seed N] [-o PROJECT.vlm] [--replace]   (velmo new --help)
   velmo --help | --version
 
 Without a command the program's window opens with the project editor; --screen sets the
@@ -539,6 +540,7 @@ The program's messages go to stderr. Exit code: 0 - the sound was written,
 Использование:
   velmo [--screen ШИРИНАxВЫСОТА] [--zoom N] [--mic ЗВУК.wav] [ПРОЕКТ.vlm]
   velmo render [ПРОЕКТ.vlm] [-o ЗВУК.wav|-] [--rate 11025|22050|44100] [--wav-dir ПАПКА] [--yes]
+  velmo new --kind ВИД [--seed N] [-o ПРОЕКТ.vlm] [--replace]   (velmo new --help)
   velmo --help | --version
 
 Без команды открывается окно программы с редактором проекта; --screen задает размер
