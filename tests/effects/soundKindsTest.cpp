@@ -15,7 +15,10 @@
 #include "testSupport.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +151,13 @@ const kindMark& markOf(soundKind kind) {
 
 class soundKindsTest : public engineTest {
 protected:
+    // The noise the program reads: the file the build puts beside it.
+    void SetUp() override {
+        engineTest::SetUp();
+        render.noiseFile = std::filesystem::path(VELMO_EXECUTABLE).parent_path() / "noise.pcm";
+        ASSERT_TRUE(std::filesystem::exists(render.noiseFile));
+    }
+
     std::unique_ptr<soundProject> made(soundKind kind, uint64_t seed) {
         auto project = std::make_unique<soundProject>();
         project->name = "made";
@@ -155,7 +165,9 @@ protected:
         return project;
     }
 
+    // Each rendering reads the noise from its start, as a fresh program would.
     std::vector<int16_t> rendered(soundProject& project) {
+        render.noise = noiseState{};
         const std::string wav = path(project.name + ".wav");
         EXPECT_EQ(renderProject(project, wav, render), renderOutcome::written);
         return wavSamplesOf(wav);
@@ -201,6 +213,166 @@ TEST_F(soundKindsTest, everyKindSoundsLikeItsKindForTwentySeeds) {
             }
         }
     }
+}
+
+uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex(uint64_t digest) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, digest);
+    return text;
+}
+
+// Seed 7 of each kind, as its project file holds it, recorded when the recipes were made: a recipe
+// changed by accident, or arithmetic that differs between machines, shows here.
+TEST_F(soundKindsTest, aSeedMakesTheSameProjectFileEveryTime) {
+    const std::pair<soundKind, uint64_t> digests[] = {
+        {soundKind::coin, 0x0bf25342a74715e0ull},      {soundKind::shot, 0x6bb0fd8c608e9bc2ull},
+        {soundKind::explosion, 0x2ce78592c3304273ull}, {soundKind::powerUp, 0xc8f452caa6c0ddfeull},
+        {soundKind::hit, 0x986e661d6eef74e7ull},       {soundKind::jump, 0x282d0a8f12bcb888ull},
+        {soundKind::select, 0x4245600edb774e78ull},    {soundKind::random, 0x9ba62b318eb82bd3ull},
+    };
+    for (const auto& [kind, digest] : digests) {
+        SCOPED_TRACE(soundKindOf(kind).commandName);
+        EXPECT_EQ(hex(fnv1a(projectBytes(*made(kind, 7)))), hex(digest));
+    }
+    // The random change too.
+    auto project = made(soundKind::shot, 7);
+    mutateProject(*project, 11, 22050);
+    EXPECT_EQ(hex(fnv1a(projectBytes(*project))), hex(0x8bd6f4e8b63805b4ull));
+}
+
+TEST_F(soundKindsTest, seedsMakeDifferentSoundsAndRandomTakesEveryKind) {
+    std::set<soundKind> drawn;
+    for (const soundKindInfo& info : soundKinds()) {
+        std::set<uint64_t> projects;
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            projects.insert(fnv1a(projectBytes(*made(info.kind, seed))));
+            if (info.kind == soundKind::random)
+                drawn.insert(recipeKind(info.kind, seed));
+            else
+                EXPECT_EQ(recipeKind(info.kind, seed), info.kind);
+        }
+        EXPECT_EQ(projects.size(), 20u) << info.commandName << ": two seeds made the same project";
+    }
+    EXPECT_EQ(drawn.size(), size_t(soundKindCount - 1)) << "twenty random sounds of every kind but random";
+    EXPECT_EQ(drawn.count(soundKind::random), 0u);
+}
+
+// A made project is an ordinary one: saved, loaded and rendered, it is what it was.
+TEST_F(soundKindsTest, aMadeProjectSavesLoadsAndRendersAlike) {
+    for (const soundKindInfo& info : soundKinds()) {
+        SCOPED_TRACE(info.commandName);
+        auto project = made(info.kind, 3);
+        project->name = "before";
+        ASSERT_TRUE(saveProject(*project, path("kind.vlm")));
+        soundProject loaded;
+        ASSERT_TRUE(loadProject(loaded, path("kind.vlm"), projects));
+        EXPECT_EQ(projectBytes(loaded), projectBytes(*project));
+        loaded.name = "after";
+        EXPECT_EQ(rendered(loaded), rendered(*project));
+    }
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
+}
+
+TEST(soundKindNames, theCommandLineNamesEachKind) {
+    const std::pair<const char*, std::optional<soundKind>> cases[] = {
+        {"coin", soundKind::coin},
+        {"shot", soundKind::shot},
+        {"explosion", soundKind::explosion},
+        {"powerup", soundKind::powerUp},
+        {"hit", soundKind::hit},
+        {"jump", soundKind::jump},
+        {"select", soundKind::select},
+        {"random", soundKind::random},
+        {"Coin", std::nullopt},
+        {"", std::nullopt},
+        {"shots", std::nullopt},
+        {"power-up", std::nullopt},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(soundKindNamed(name), kind) << name;
+    for (const soundKindInfo& info : soundKinds())
+        EXPECT_EQ(&soundKindOf(info.kind), &info);
+}
+
+// ---- the random change
+
+struct mutateField {
+    const char* what;
+    numberKind unit;
+    int32_t value;
+    int32_t lowest, highest; // where the value may go
+};
+
+TEST_F(soundKindsTest, theRandomChangeMovesEachNumberAFewPerCentWithinItsRange) {
+    const mutateField fields[] = {
+        {"frequency", kindFrequency, 1000, 950, 1050},
+        {"frequency at half the rate", kindFrequency, 11025, 10474, 11025},
+        {"frequency of 1 Hz", kindFrequency, 1, 1, 1},
+        {"strength", kindPercent, 80, 76, 84},
+        {"strength at the top", kindPercent, 1000, 950, 1000},
+        {"strength at the bottom", kindPercent, -1000, -1000, -950},
+        {"time", kindTime, 3000, 2850, 3150},
+        {"time 0", kindTime, 0, 0, 0},
+        {"count", kindCount, 3, 3, 3},
+        {"endless count", kindCount, 0, 0, 0},
+    };
+    for (uint64_t seed = 1; seed <= 50; ++seed) {
+        soundProject project;
+        soundTrack& track = *project.tracks.emplace_back(newTrack());
+        auto& generator =
+            static_cast<effectGenerate&>(*track.effects.emplace_back(std::make_unique<effectGenerate>(0)));
+        auto& amplifier =
+            static_cast<effectAmplify&>(*track.effects.emplace_back(std::make_unique<effectAmplify>(0)));
+        auto& repeat =
+            static_cast<effectRepeat&>(*track.effects.emplace_back(std::make_unique<effectRepeat>(200)));
+        fillFormCurve(amplifier.curve, 'q');
+        const formCurve curve = amplifier.curve, tone = generator.curve;
+        // Each field's case in a place of its unit.
+        for (const mutateField& f : fields) {
+            SCOPED_TRACE(testing::Message() << f.what << ", seed " << seed);
+            int32_t* field = f.unit == kindFrequency ? &generator.frequencyHz
+                             : f.unit == kindPercent ? &amplifier.strength
+                             : f.unit == kindTime    ? &generator.startMs
+                                                     : &repeat.count;
+            *field = f.value;
+            mutateProject(project, seed, 22050);
+            EXPECT_GE(*field, f.lowest);
+            EXPECT_LE(*field, f.highest);
+        }
+        EXPECT_EQ(amplifier.curve, curve) << "forms keep their shapes";
+        EXPECT_EQ(generator.curve, tone);
+    }
+}
+
+TEST_F(soundKindsTest, repeatedChangesWalkAwayAndKeepTheProjectWhole) {
+    auto project = made(soundKind::jump, 5);
+    const std::vector<unsigned char> start = projectBytes(*project);
+    std::vector<unsigned char> previous = start;
+    for (uint64_t press = 1; press <= 20; ++press) {
+        mutateProject(*project, press, render.sampleRate);
+        const std::vector<unsigned char> now = projectBytes(*project);
+        EXPECT_NE(now, previous) << "press " << press << " changed nothing";
+        previous = now;
+    }
+    EXPECT_NE(previous, start);
+    project->name = "walked";
+    ASSERT_TRUE(saveProject(*project, path("walked.vlm")));
+    soundProject loaded;
+    ASSERT_TRUE(loadProject(loaded, path("walked.vlm"), projects));
+    EXPECT_EQ(projectBytes(loaded), previous);
+    // Still a jump: heard, rising.
+    const heard h = listen(rendered(loaded), render.sampleRate);
+    EXPECT_GE(h.peak, 4000);
+    EXPECT_GE(h.endHz, h.startHz * 1.15);
 }
 
 } // namespace
