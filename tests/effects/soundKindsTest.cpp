@@ -213,6 +213,7 @@ TEST_F(soundKindsTest, everyKindSoundsLikeItsKindForTwentySeeds) {
             }
         }
     }
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
 }
 
 uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
@@ -232,6 +233,25 @@ std::string hex(uint64_t digest) {
 
 // Seed 7 of each kind, as its project file holds it, recorded when the recipes were made: a recipe
 // changed by accident, or arithmetic that differs between machines, shows here.
+// At the lowest rate a kind is still heard, as long as its kind and dying away where it should.
+TEST_F(soundKindsTest, everyKindIsHeardAtTheLowestRate) {
+    render.sampleRate = 11025;
+    for (const soundKindInfo& info : soundKinds()) {
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(testing::Message() << info.commandName << " seed " << seed);
+            auto project = made(info.kind, seed);
+            const heard h = listen(rendered(*project), render.sampleRate);
+            EXPECT_GE(h.peak, 4000) << "silent";
+            EXPECT_GE(h.lengthMs, info.shortestMs - 0.5);
+            EXPECT_LE(h.lengthMs, info.longestMs + 0.5);
+            if (markOf(recipeKind(info.kind, seed)).dies) {
+                EXPECT_LE(h.lastTenth, 0.25) << "dies away";
+            }
+        }
+    }
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
+}
+
 TEST_F(soundKindsTest, aSeedMakesTheSameProjectFileEveryTime) {
     const std::pair<soundKind, uint64_t> digests[] = {
         {soundKind::coin, 0x0bf25342a74715e0ull},      {soundKind::shot, 0x6bb0fd8c608e9bc2ull},
