@@ -3,8 +3,6 @@
 #include "base/folderWalker.h"
 #include "base/texts.h"
 #include "browsers/folderListing.h"
-#include "effects/effectTable.h"
-#include "engine/projectContext.h"
 #include "engine/projectFile.h"
 #include "engine/settings.h"
 #include "engine/soundProject.h"
