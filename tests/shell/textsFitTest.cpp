@@ -94,8 +94,8 @@ public:
 
 // Why the line does not fit, or nothing when it does. Across, a line must stay inside the
 // rectangle it was given (unless it was drawn unclipped) and inside what the context may draw on.
-// Down, only the picture's edges count: a clip may take a list's line half scrolled away, or the
-// empty foot of a font's cell.
+// Down, a text of several lines must keep its lines in its box, and every line must stay on the
+// picture; a clip may take a list's line half scrolled away, or the empty foot of a font's cell.
 std::string misfitOf(const recordedLine& l) {
     const rect& t = l.inked;
     std::string why;
@@ -105,6 +105,9 @@ std::string misfitOf(const recordedLine& l) {
             add(std::to_string(l.given.left - t.left) + " px past its box's left");
         if (t.right > l.given.right)
             add(std::to_string(t.right - l.given.right) + " px past its box's right");
+        // A line of a text of several lines that is more than half below its box is lost.
+        if (!(l.format & textSingleLine) && t.top + t.height() / 2 > l.given.bottom)
+            add(std::to_string(t.bottom - l.given.bottom) + " px below its box");
     }
     if (t.left < l.area.left)
         add(std::to_string(l.area.left - t.left) + " px left of the drawing area");
@@ -138,54 +141,67 @@ std::string formatted(const boxText& b) {
 const std::string samplePath = "/home/user/.local/share/velmo/Новый звук.vlm";
 const std::string sampleReason = "No such file or directory";
 
-const std::vector<boxText> boxTexts = {
-    {textId::soundSystemUnavailable, {"ALSA: no such device"}},
-    {textId::noCaptureDevice, {}},
-    {textId::noCaptureDeviceBecause, {"ALSA: no such device"}},
-    {textId::captureFormatUnsupported, {}},
-    {textId::captureOutOfMemory, {}},
-    {textId::captureFileUnreadable, {samplePath}},
-    {textId::projectOpenFailed, {}},
-    {textId::projectOpenFailedBecause, {samplePath, sampleReason}},
-    {textId::projectFormatError, {}},
-    {textId::projectVersionQuestion, {}, boxButtons::yesNo},
-    {textId::outOfMemory, {"12", "5"}},
-    {textId::soundTooLongForWav, {}},
-    {textId::firstEffectNotSource, {}},
-    {textId::renderCancelled, {}},
-    {textId::soundFileNotMade, {}},
-    {textId::parametersCorrected, {}},
-    {textId::wavNotMono, {}},
-    {textId::settingsNotSaved, {"/home/user/.config/velmo/settings.ini"}},
-    {textId::noiseFileMissing, {}},
-    {textId::recorderNotStarted, {}},
-    {textId::recordingWhileAnalysing, {}},
-    {textId::wavFileNotChosen, {}},
-    {textId::onlyTrackCannotGo, {}},
-    {textId::deleteTrackQuestion, {}, boxButtons::yesNo},
-    {textId::noWavFilesInFolder, {}},
-    {textId::typeANumber, {}},
-    {textId::typeAWholeNumber, {}},
-    {textId::valueOutOfRange, {"1 - 22050 Hz", "22050 Hz"}},
-    {textId::badWavFileName, {}},
-    {textId::badWavFileFormat, {}},
-    {textId::spectrumOutOfMemory, {}},
-    {textId::spectrumSavedOnlyPaused, {}},
-    {textId::spectrumNotYet, {}},
-    {textId::spectrumWriteFailed, {"/home/user/spectrum.csv"}},
-    {textId::spectrumWritten, {"/home/user/spectrum.csv"}},
-    {textId::microphoneNotOpened, {}},
-    {textId::renderFailed, {}},
-    {textId::replaceFileQuestion, {samplePath}, boxButtons::yesNo},
-    {textId::projectSaveError, {}},
-    {textId::saveChangesQuestion, {}, boxButtons::yesNoCancel},
-    {textId::fileTypeRegistrationError, {}},
-    {textId::helpOpenError, {"/usr/share/velmo/help.htm"}},
-    {textId::homePageOpenError, {}},
-    {textId::soundNotPlayed, {"the output device cannot take the sound", samplePath}},
-    {textId::cleanUpDone, {"1024"}},
-    {textId::cleanUpFailed, {}},
-};
+// Built when asked, in the language then in use: some arguments are the catalog's own reasons.
+std::vector<boxText> boxTexts() {
+    return {
+        {textId::soundSystemUnavailable, {"ALSA: no such device"}},
+        {textId::noCaptureDevice, {}},
+        {textId::noCaptureDeviceBecause, {"ALSA: no such device"}},
+        {textId::captureFormatUnsupported, {}},
+        {textId::captureOutOfMemory, {}},
+        {textId::captureFileUnreadable, {samplePath}},
+        {textId::projectOpenFailed, {}},
+        {textId::projectOpenFailedBecause, {samplePath, sampleReason}},
+        {textId::projectOpenFailedBecause, {samplePath, textOf(textId::notARegularFile)}},
+        {textId::projectOpenFailedBecause, {samplePath, textOf(textId::fileChangedWhileOpening)}},
+        {textId::projectOpenFailedBecause, {samplePath, textOf(textId::projectFileCutOrDamaged)}},
+        {textId::projectFormatError, {}},
+        {textId::projectVersionQuestion, {}, boxButtons::yesNo},
+        {textId::outOfMemory, {"12", "5"}},
+        {textId::soundTooLongForWav, {}},
+        {textId::firstEffectNotSource, {}},
+        {textId::renderCancelled, {}},
+        {textId::soundFileNotMade, {}},
+        {textId::parametersCorrected, {}},
+        {textId::wavNotMono, {}},
+        {textId::settingsNotSaved, {"/home/user/.config/velmo/settings.ini"}},
+        {textId::noiseFileMissing, {}},
+        {textId::recorderNotStarted, {}},
+        {textId::recordingWhileAnalysing, {}},
+        {textId::wavFileNotChosen, {}},
+        {textId::onlyTrackCannotGo, {}},
+        {textId::deleteTrackQuestion, {}, boxButtons::yesNo},
+        {textId::noWavFilesInFolder, {}},
+        {textId::typeANumber, {}},
+        {textId::typeAWholeNumber, {}},
+        {textId::valueOutOfRange, {"1 - 22050 Hz", "22050 Hz"}},
+        {textId::badWavFileName, {}},
+        {textId::badWavFileFormat, {}},
+        {textId::spectrumOutOfMemory, {}},
+        {textId::spectrumSavedOnlyPaused, {}},
+        {textId::spectrumNotYet, {}},
+        {textId::spectrumWriteFailed, {"/home/user/spectrum.csv"}},
+        {textId::spectrumWritten, {"/home/user/spectrum.csv"}},
+        {textId::microphoneNotOpened, {}},
+        {textId::renderFailed, {}},
+        {textId::replaceFileQuestion, {samplePath}, boxButtons::yesNo},
+        {textId::projectSaveError, {}},
+        {textId::saveChangesQuestion, {}, boxButtons::yesNoCancel},
+        {textId::fileTypeRegistrationError, {}},
+        {textId::helpOpenError, {"/usr/share/velmo/help.htm"}},
+        {textId::homePageOpenError, {}},
+        {textId::failureWithReason, {textOf(textId::homePageOpenError), textOf(textId::openerNoHandler)}},
+        {textId::failureWithReason, {textOf(textId::homePageOpenError), textOf(textId::openerHandlerFailed)}},
+        {textId::failureWithReason,
+         {formatText(textId::helpOpenError, {"/usr/share/velmo/help.htm"}),
+          textOf(textId::openerBadArguments)}},
+        {textId::failureWithReason, {textOf(textId::fileTypeRegistrationError), sampleReason}},
+        {textId::soundNotPlayed, {formatText(textId::outputRefusesSound, {"ALSA: device busy"}), samplePath}},
+        {textId::soundNotPlayed, {textOf(textId::soundNotPcmWav), samplePath}},
+        {textId::cleanUpDone, {"1024"}},
+        {textId::cleanUpFailed, {}},
+    };
+}
 
 // The example projects' names, which the project browser lists as any other.
 const std::vector<textId> exampleNames = {textId::exampleToneWithEnvelope, textId::exampleEcho,
@@ -205,17 +221,20 @@ std::string withoutSpaces(const std::string& text) {
 // long for its box, and one drawn unclipped past the picture.
 TEST(textWatcherTest, eachLineIsToldWithItsPlaceAndTooLongOnesAreCaught) {
     textRecorder recorder;
-    bitmap picture(100, 40, white);
+    bitmap picture(100, 80, white);
     deviceContext dc(picture);
     dc.watchText(&recorder);
     const rect box{10, 0, 60, 20};
     dc.drawText("ab\nlong enough to run past the box", box, textLeft);
     dc.drawText("centred", box, textCentre | textSingleLine);
     dc.drawText("unclipped and far too long for the picture", box, textLeft | textSingleLine | textNoClip);
+    // A box two lines high but for the foot of the second.
+    const int32_t cell = dc.textExtent("one").height;
+    dc.drawText("one\ntwo\nthree", rect{10, 0, 60, 2 * cell - 2}, textLeft);
     dc.watchText(nullptr);
     dc.drawText("not told", box, textLeft);
 
-    ASSERT_EQ(recorder.lines.size(), 4u);
+    ASSERT_EQ(recorder.lines.size(), 7u);
     const recordedLine& first = recorder.lines[0];
     EXPECT_EQ(first.text, "ab");
     EXPECT_EQ(first.given, box);
@@ -234,6 +253,12 @@ TEST(textWatcherTest, eachLineIsToldWithItsPlaceAndTooLongOnesAreCaught) {
     const std::string unclipped = misfitOf(recorder.lines[3]);
     EXPECT_EQ(unclipped.find("its box"), std::string::npos) << unclipped;
     EXPECT_NE(unclipped.find("right of the drawing area"), std::string::npos) << unclipped;
+    // Lines of one text: what its box holds fits, a line below it does not.
+    ASSERT_EQ(recorder.lines[4].inked.height(), cell);
+    EXPECT_EQ(misfitOf(recorder.lines[4]), "");
+    EXPECT_EQ(misfitOf(recorder.lines[5]), "") << "less than half of it is cut";
+    EXPECT_NE(misfitOf(recorder.lines[6]).find("below its box"), std::string::npos)
+        << misfitOf(recorder.lines[6]);
 }
 
 class textsFitTest : public engineTest, public ::testing::WithParamInterface<fitCase> {
@@ -268,8 +293,8 @@ protected:
         engineTest::TearDown();
     }
 
-    // The project shown: one track with an effect of every kind, the noise switched off; a
-    // second track to fold; another project and a WAV file for the browsers.
+    // The project shown: one track with an effect of every kind, the noise switched off, and a
+    // second track; the example projects and a WAV file for the browsers.
     void writeProjects() {
         soundProject p;
         p.name = "every";
@@ -319,7 +344,7 @@ protected:
         for (const recordedLine& line : recorder.lines) {
             seen.insert(line.text);
             std::string why = misfitOf(line);
-            // Once for each text and place, where it was first seen.
+            // Once for each text and way it misfits, where it was first seen.
             if (!why.empty() && reported.insert(line.text + why).second)
                 misfits.push_back(nameOf(GetParam()) + ", " + where + ": \"" + line.text + "\" runs " + why);
         }
@@ -520,7 +545,7 @@ TEST_P(textsFitTest, theEditorsLinesAndMenusFit) {
 
 TEST_P(textsFitTest, everyMessageBoxShowsItsTextWholeInsideTheBox) {
     headlessDrawBoxes(*win, true);
-    for (const boxText& b : boxTexts) {
+    for (const boxText& b : boxTexts()) {
         const std::string text = formatted(b), where = "the box " + std::string(textName(b.text));
         startLooking();
         win->messageBox(text, "", boxIcon::warning, b.buttons, false);
