@@ -361,12 +361,21 @@ protected:
             << nameOf(GetParam()) << ", " << where << ": \"" << text << "\" was not drawn";
     }
     void expectItemsDrawn(const std::vector<menuItem>& items, const std::string& where) {
-        for (const menuItem& item : items)
-            if (!item.isSeparator()) {
-                expectDrawn(item.text, where);
-                if (item.shortcut != 0)
-                    expectDrawn(shortcutText(item.shortcut), where);
+        for (const menuItem& item : items) {
+            if (item.isSeparator())
+                continue;
+            expectDrawn(item.text, where);
+            if (item.shortcut == 0)
+                continue;
+            const std::string key = shortcutText(item.shortcut);
+            expectDrawn(key, where);
+            // The shortcut's column stays clear of the item's text.
+            const recordedLine *text = recorder.find(item.text), *shortcut = recorder.find(key);
+            if (text && shortcut && text->given.top == shortcut->given.top) {
+                EXPECT_LT(text->inked.right, shortcut->inked.left)
+                    << nameOf(GetParam()) << ", " << where << ": \"" << item.text << "\" runs into " << key;
             }
+        }
     }
 
     screenWithLinesAndScrolling* list() const {
