@@ -51,11 +51,13 @@ namespace {
 struct fitCase {
     language spoken;
     int32_t width; // the screen is 4/3 as high
+    uint32_t skin; // the drawn skin 0 draws the editor's text crisp, the picture skins smooth
 };
 
 std::string nameOf(const fitCase& c) {
     return std::string(c.spoken == language::english ? "english" : "russian") + " " +
-           std::to_string(c.width) + "x" + std::to_string(c.width * 4 / 3);
+           std::to_string(c.width) + "x" + std::to_string(c.width * 4 / 3) + " skin " +
+           std::to_string(c.skin);
 }
 
 void PrintTo(const fitCase& c, std::ostream* os) {
@@ -121,6 +123,18 @@ std::string misfitOf(const recordedLine& l) {
         return why;
     return why + " (text " + edges(t) + ", box " + edges(l.given) + ", area " + edges(l.area) + ")";
 }
+
+// The Russian screens stay as they have always been drawn, to the pixel; where one of them cuts a
+// text, the cut is kept, and only that one: the text, where and by how many pixels at most.
+struct keptMisfit {
+    fitCase where;
+    textId text;
+    int32_t pixels; // past its box's right
+};
+const std::vector<keptMisfit> keptMisfits = {
+    // The crisp font of the drawn skin is wider than the small screen's label column.
+    {{language::russian, 240, 0}, textId::parameterFileStart, 5},
+};
 
 // The texts a message box says, each with arguments of a typical length.
 struct boxText {
@@ -266,6 +280,7 @@ protected:
     void SetUp() override {
         engineTest::SetUp();
         spoken.emplace(GetParam().spoken);
+        settings.skin = GetParam().skin;
         writeProjects();
         app.emplace(settings, displayMetrics::forScreenWidth(GetParam().width),
                     programFolder() + "/noise.pcm");
@@ -343,11 +358,29 @@ protected:
     void judge(const std::string& where) {
         for (const recordedLine& line : recorder.lines) {
             seen.insert(line.text);
+            if (kept(line))
+                continue;
             std::string why = misfitOf(line);
             // Once for each text and way it misfits, where it was first seen.
             if (!why.empty() && reported.insert(line.text + why).second)
                 misfits.push_back(nameOf(GetParam()) + ", " + where + ": \"" + line.text + "\" runs " + why);
         }
+    }
+    // Whether the line misfits as a kept misfit of this case allows, and no more.
+    bool kept(const recordedLine& line) {
+        for (const keptMisfit& k : keptMisfits) {
+            const fitCase& c = GetParam();
+            if (k.where.spoken != c.spoken || k.where.width != c.width || k.where.skin != c.skin ||
+                line.text != textOf(k.text) || misfitOf(line).empty())
+                continue;
+            recordedLine widened = line;
+            widened.given.right += k.pixels;
+            if (misfitOf(widened).empty()) {
+                keptSeen.insert(k.text);
+                return true;
+            }
+        }
+        return false;
     }
     // The whole window painted afresh and judged.
     void look(const std::string& where) {
@@ -466,6 +499,17 @@ protected:
         expectDrawn(win->currentSoftKeyBar().rightText, where);
     }
 
+    // A kept misfit that no longer shows is to be taken out of the list.
+    void expectKeptMisfitsShown() {
+        for (const keptMisfit& k : keptMisfits) {
+            const fitCase& c = GetParam();
+            if (k.where.spoken == c.spoken && k.where.width == c.width && k.where.skin == c.skin) {
+                EXPECT_TRUE(keptSeen.count(k.text))
+                    << nameOf(c) << ": \"" << textOf(k.text) << "\" fits now; it is no kept misfit";
+            }
+        }
+    }
+
     void expectEverythingFits() {
         std::string all;
         for (const std::string& misfit : misfits)
@@ -478,6 +522,7 @@ protected:
     std::vector<std::string> misfits;
     std::set<std::string> seen; // every text judged so far
     std::set<std::string> reported;
+    std::set<textId> keptSeen;
     recordingDesktopOpener opener;
     std::optional<application> app;
     std::unique_ptr<soundPlayer> player;
@@ -549,6 +594,7 @@ TEST_P(textsFitTest, theEditorsLinesAndMenusFit) {
     app->runDeferredChanges();
     look("the editor of a project without tracks");
     expectDrawn(textOf(textId::addTrackLine), "the editor of a project without tracks");
+    expectKeptMisfitsShown();
     expectEverythingFits();
 }
 
@@ -710,13 +756,15 @@ TEST_P(textsFitTest, theBrowsersAndTheAnalyserFit) {
     expectEverythingFits();
 }
 
-INSTANTIATE_TEST_SUITE_P(languagesAndScreens, textsFitTest,
-                         ::testing::Values(fitCase{language::russian, 480}, fitCase{language::russian, 240},
-                                           fitCase{language::english, 480}, fitCase{language::english, 240}),
-                         [](const auto& info) {
-                             return std::string(info.param.spoken == language::english ? "english"
-                                                                                       : "russian") +
-                                    std::to_string(info.param.width);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    languagesAndScreens, textsFitTest,
+    ::testing::Values(fitCase{language::russian, 480, 1}, fitCase{language::russian, 240, 1},
+                      fitCase{language::english, 480, 1}, fitCase{language::english, 240, 1},
+                      fitCase{language::russian, 480, 0}, fitCase{language::russian, 240, 0},
+                      fitCase{language::english, 480, 0}, fitCase{language::english, 240, 0}),
+    [](const auto& info) {
+        return std::string(info.param.spoken == language::english ? "english" : "russian") +
+               std::to_string(info.param.width) + "skin" + std::to_string(info.param.skin);
+    });
 
 } // namespace
