@@ -29,16 +29,16 @@
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "platform/windowHeadless.h"
-#include "shell/aboutDialog.h"
 #include "shell/application.h"
 #include "shell/spectrumWiring.h"
 #include "spectrum/screenSpectrum.h"
 #include "spectrum/spectrumAnalysis.h"
 #include "testSupport.h"
 #include "ui/activeWindow.h"
-#include "ui/askText.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -556,6 +556,7 @@ TEST_P(textsFitTest, theEditorsLinesAndMenusFit) {
     tapLine(*header, 4);
     look("the editor, first track folded");
     expectDrawn(formatText(textId::trackLabel, {"002"}), "the editor, first track folded");
+    EXPECT_FALSE(recorder.drew(textOf(textId::effectWavFileName))) << "only the first track has one";
     tapLine(*header, 4);
 
     // The pop-ups of the lines.
