@@ -67,6 +67,23 @@ enum textFormat : unsigned {
     textNoClip = 32,     // may draw outside the rectangle
 };
 
+// One line of text as a context drew it, for whoever watches the drawing (a test that checks
+// every text fits its place).
+struct drawnText {
+    std::string_view line; // one line of the text, without its line break
+    rect given;            // the rectangle drawText was given
+    unsigned format;       // its textFormat flags
+    rect inked;            // where the line went: its measured width by the font's cell
+    rect area;             // where the context may draw: its clip within its bitmap
+    rect surface;          // its bitmap's bounds
+};
+
+class textWatcher {
+public:
+    virtual ~textWatcher() = default;
+    virtual void textDrawn(const drawnText& text) = 0;
+};
+
 class deviceContext {
 public:
     // A context drawing into a bitmap it does not own.
@@ -127,6 +144,11 @@ public:
     // Width and height of the text in the selected font (one line per line feed).
     size2d textExtent(std::string_view utf8) const;
 
+    // Tells the watcher of every line drawText draws from now on; nullptr stops it. The context
+    // does not own it.
+    void watchText(textWatcher* watcher) { watching = watcher; }
+    textWatcher* textWatching() const { return watching; }
+
 private:
     deviceContext() = default;
     void plot(int32_t x, int32_t y, colour c);
@@ -142,6 +164,7 @@ private:
     colour backgroundNow = white;
     backgroundMode modeNow = backgroundMode::opaque;
     point position;
+    textWatcher* watching = nullptr;
 };
 
 // Saves a context's pen, brush, font, colours, background mode and clip; puts them back on scope exit.

@@ -84,7 +84,8 @@ int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned f
     const bool singleLine = format & textSingleLine;
     std::vector<std::string_view> lines = splitLines(utf8, singleLine);
 
-    rect area = clip().intersected(target().bounds());
+    const rect drawable = clip().intersected(target().bounds());
+    rect area = drawable;
     if (!(format & textNoClip))
         area = area.intersected(r);
 
@@ -109,6 +110,8 @@ int32_t deviceContext::drawText(std::string_view utf8, const rect& r, unsigned f
                     std::fill(target().row(row) + box.left, target().row(row) + box.right,
                               backgroundColour());
         }
+        if (watching)
+            watching->textDrawn({line, r, format, rect::at(x, y, width, cell), drawable, target().bounds()});
         const int32_t baseline = y + f.ascent();
         int32_t penX = x;
         for (size_t at = 0; at < line.size();) {

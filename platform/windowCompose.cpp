@@ -107,6 +107,7 @@ void windowCore::compose() {
     for (int32_t y = 0; y < clientHeight(); ++y)
         std::copy_n(clientBitmap.row(y), sw, screenBitmap.row(y + barHeight));
     deviceContext dc(screenBitmap);
+    dc.watchText(textsWatched);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.selectPen(blackPen());
 

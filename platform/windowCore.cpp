@@ -211,6 +211,7 @@ void windowCore::destroy() {
 }
 
 void windowCore::prepareContext(deviceContext& dc) const {
+    dc.watchText(textsWatched);
     dc.selectBrush(lightGreyBrush());
     dc.selectPen(blackPen());
     dc.setBackgroundMode(backgroundMode::transparent);

@@ -132,6 +132,13 @@ public:
     pointerShape currentPointerShape() const { return pointer; }
     void bringToFront() { backend.raise(); }
 
+    // Draws the box over the window once and takes it away again, as a box is seen before it is
+    // answered: for the headless window, which answers boxes from its script.
+    void presentBoxOnce(const std::string& text, const std::string& caption, boxIcon icon,
+                        boxButtons buttons);
+    // Every context the window draws with tells the watcher of its texts; nullptr stops that.
+    void watchTexts(textWatcher* watcher) { textsWatched = watcher; }
+
     const bitmap& picture() const { return screenBitmap; }
     int paintCount() const { return paints; }
     editBox* focusedEditBox();
@@ -229,6 +236,7 @@ private:
     editBoxImpl* pressedEditBox = nullptr;
 
     std::shared_ptr<font> defaultFont, barFont, menuFont, boxFont, boxCaptionFont;
+    textWatcher* textsWatched = nullptr;
 };
 
 // Both backends' window: every call of the interface goes to the shared core.

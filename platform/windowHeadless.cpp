@@ -24,6 +24,8 @@ public:
             raise();
         shown.push_back(
             {text, caption, icon, buttons, foreground, core.paintCount(), core.currentPointerShape()});
+        if (drawingBoxes)
+            core.presentBoxOnce(text, caption, icon, buttons);
         if (buttons == boxButtons::ok)
             return boxAnswer::ok;
         if (answers.empty())
@@ -96,6 +98,7 @@ public:
 
     int unfinished = 0;
     int raises = 0;
+    bool drawingBoxes = false;
 
 private:
     // Client coordinates from the test, screen coordinates in the queue.
@@ -124,17 +127,36 @@ std::unique_ptr<window> window::createHeadless(const windowConfig& config, windo
     return std::make_unique<headlessWindowImpl>(config, events);
 }
 
+namespace {
+
+// The headless window's own state behind its interface; nullptr for another window.
+headlessWindowImpl* implOf(const headlessWindow& w) {
+    return dynamic_cast<headlessWindowImpl*>(const_cast<headlessWindow*>(&w));
+}
+
+} // namespace
+
 int headlessUnfinishedDialogs(const headlessWindow& w) {
-    auto* impl = dynamic_cast<const headlessWindowImpl*>(&w);
+    auto* impl = implOf(w);
     return impl ? impl->unfinished : 0;
 }
 
 int headlessRaiseCount(const headlessWindow& w) {
-    auto* impl = dynamic_cast<const headlessWindowImpl*>(&w);
+    auto* impl = implOf(w);
     return impl ? impl->raises : 0;
 }
 
 int headlessOpenMenus(const headlessWindow& w) {
-    auto* impl = dynamic_cast<const headlessWindowImpl*>(&w);
+    auto* impl = implOf(w);
     return impl ? impl->core.openMenuCount() : 0;
+}
+
+void headlessWatchTexts(headlessWindow& w, textWatcher* watcher) {
+    if (auto* impl = implOf(w))
+        impl->core.watchTexts(watcher);
+}
+
+void headlessDrawBoxes(headlessWindow& w, bool drawing) {
+    if (auto* impl = implOf(w))
+        impl->drawingBoxes = drawing;
 }

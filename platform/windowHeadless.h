@@ -9,3 +9,8 @@ int headlessUnfinishedDialogs(const headlessWindow& w);
 int headlessRaiseCount(const headlessWindow& w);
 // The soft-key menus open now: 0 when closed, 1 with the main menu, more with submenus.
 int headlessOpenMenus(const headlessWindow& w);
+// Every text the window draws from now on, each line where it went, goes to the watcher;
+// nullptr stops that.
+void headlessWatchTexts(headlessWindow& w, textWatcher* watcher);
+// Message boxes are drawn over the window, once each, before the script answers them.
+void headlessDrawBoxes(headlessWindow& w, bool drawing);

@@ -137,6 +137,22 @@ void windowCore::routeBox(openBox& box, const inputEvent& event) {
     }
 }
 
+void windowCore::presentBoxOnce(const std::string& text, const std::string& caption, boxIcon icon,
+                                boxButtons buttons) {
+    if (!living)
+        return;
+    openBox box;
+    box.text = text;
+    box.caption = caption.empty() ? config.title : caption;
+    box.icon = icon;
+    box.buttons = buttons;
+    layoutBox(box);
+    boxes.push_back(&box);
+    present();
+    std::erase(boxes, &box);
+    present();
+}
+
 boxAnswer windowCore::modalMessageBox(const std::string& text, const std::string& caption, boxIcon icon,
                                       boxButtons buttons, bool foreground) {
     if (foreground)

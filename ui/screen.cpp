@@ -44,6 +44,7 @@ deviceContext& bufferedDrawing::beginBuffer(deviceContext& target, int32_t width
         memoryDc = deviceContext::createMemory(width, height);
     // A fresh context's state, whatever the last pair left selected.
     deviceContext& dc = *memoryDc;
+    dc.watchText(target.textWatching());
     dc.setClip(dc.target().bounds());
     dc.selectPen(blackPen());
     dc.selectBrush(whiteBrush());
