@@ -1,29 +1,37 @@
 // Writes a picture of the program's screen as a user sees it after starting it: the editor of
 // the new project (or of the project given) on the pocket computer's screen, bars included; or,
-// with --show, the main menu, the first track's menu or the spectrum analyser opened from there.
+// with --show, the main menu, the first track's menu or the spectrum analyser opened from there
+// (with --tone, listening to that note and its overtones, paused, its strongest note named).
 // --digest prints the digest of a rectangle of the picture as the end-to-end scripts' screenGrab
 // prints the real window's, so that a script can tell the real window shows the same.
 // usage: screenshot OUTPUT.png [--lang ru|en] [--screen WxH] [--skin N]
-//        [--show editor|menu|trackMenu|analyser] [--digest X Y WIDTH HEIGHT] [PROJECT.vlm]
+//        [--show editor|menu|trackMenu|analyser] [--tone HZ] [--digest X Y WIDTH HEIGHT] [PROJECT.vlm]
 
 #include "engine/settings.h"
+#include "platform/audioCapture.h"
 #include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
 #include "shell/application.h"
 #include "shell/languageChoice.h"
+#include "shell/spectrumWiring.h"
+#include "spectrum/screenSpectrum.h"
 #include "ui/uiContext.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
+#include <thread>
 
 namespace {
 
 const char* const usage = "usage: screenshot OUTPUT.png [--lang ru|en] [--screen WxH] [--skin N]\n"
-                          "       [--show editor|menu|trackMenu|analyser] [--digest X Y WIDTH HEIGHT] "
-                          "[PROJECT.vlm]\n";
+                          "       [--show editor|menu|trackMenu|analyser] [--tone HZ] "
+                          "[--digest X Y WIDTH HEIGHT] [PROJECT.vlm]\n";
 
 // FNV-1a over the rectangle's red, green and blue bytes, row by row, as screenGrab reads them.
 uint64_t digestOf(const bitmap& picture, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
     windowConfig config;
     std::string project, show = "editor";
     bool digest = false;
+    int toneHz = 0;
     int32_t area[4] = {};
     settingsRecord settings = loadSettings();
     for (int i = 2; i < argc; ++i) {
@@ -67,6 +76,8 @@ int main(int argc, char** argv) {
             settings.skin = uint32_t(std::atoi(argv[++i]));
         } else if (arg == "--show" && i + 1 < argc) {
             show = argv[++i];
+        } else if (arg == "--tone" && i + 1 < argc) {
+            toneHz = std::atoi(argv[++i]);
         } else if (arg == "--digest" && i + 4 < argc) {
             digest = true;
             for (int32_t& value : area)
@@ -94,8 +105,26 @@ int main(int argc, char** argv) {
         tap(headless, config.screenWidth * 3 / 4, softKeyY);
     else if (show == "trackMenu")
         tap(headless, config.screenWidth * 5 / 12, row / 2);
-    else if (show == "analyser")
+    else if (show == "analyser" && toneHz <= 0)
         headless.chooseMenuCommand(commandSpectrum);
+    if (show == "analyser" && toneHz > 0) {
+        app.spectrum().useSource(captureSource::createSignal([toneHz](uint64_t n, uint32_t rate) {
+            // The tone and its overtones, each weaker, as an instrument plays a note.
+            double sample = 0;
+            for (int k = 1; k <= 8; ++k)
+                sample += std::sin(2 * std::numbers::pi * k * toneHz * double(n) / rate) / k;
+            return int16_t(6000 * sample);
+        }));
+        headless.chooseMenuCommand(commandSpectrum);
+        // The sound comes at its own pace: a second of it fills the first transforms.
+        for (int step = 0; step < 30; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            headless.advanceTime(50);
+        }
+        tap(headless, 0, 0); // pauses
+        headless.injectKey(keyLetterN);
+        headless.advanceTime(50);
+    }
     headless.pumpMessages();
     const bitmap& picture = headless.screenPicture();
     bool ok = savePng(picture, argv[1]);
