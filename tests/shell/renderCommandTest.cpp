@@ -1112,7 +1112,7 @@ TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
 }
 
 // Every message of "velmo render" in English on an English desktop, and as it always read on a C
-// one: the usage errors, the files that cannot be loaded or written, the effects' own messages,
+// or a Russian one: the usage errors, the files that cannot be loaded or written, the effects' own messages,
 // the question and standard output that takes nothing.
 TEST_F(renderCommandTest, everyMessageIsEnglishOnAnEnglishDesktop) {
     const std::string tone = saveToneProject("tone");
@@ -1259,7 +1259,7 @@ TEST_F(renderCommandTest, everyMessageIsEnglishOnAnEnglishDesktop) {
          condition::temporaryFolderIsAFile},
     };
     for (const messageCase& c : cases) {
-        for (const char* desktop : {"LANG=en_US.UTF-8", "LANG=C"}) {
+        for (const char* desktop : {"LANG=en_US.UTF-8", "LANG=C", "LANG=ru_RU.UTF-8"}) {
             SCOPED_TRACE(std::string(c.what) + " on " + desktop);
             const bool english = desktop == std::string("LANG=en_US.UTF-8");
             languageVariables = {desktop};
