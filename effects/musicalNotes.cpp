@@ -19,9 +19,21 @@ constexpr note notesOfOctave[12] = {
     {textId::noteA, 14080.0f},      {textId::noteASharp, 14917.0f}, {textId::noteB, 15804.0f},
 };
 
-// "Ля (440 Гц)".
-std::string noteItem(const note& n, uint32_t hz) {
-    return formatText(textId::noteWithFrequency, {textOf(n.name), std::to_string(hz)});
+// The table's octave is 9; each halving of the frequency is one octave lower.
+int octaveOf(int divisor) {
+    int octave = 9;
+    for (; divisor > 1; divisor /= 2)
+        --octave;
+    return octave;
+}
+
+// "Ля (440 Гц)", or "A4 (440 Hz)" in a language that writes octave numbers.
+std::string noteItem(const note& n, int divisor, uint32_t hz) {
+    static constexpr std::string_view withOctaves = "notes:with-octaves";
+    std::string name = textOf(n.name);
+    if (textOf(textId::noteOctaveConvention) == withOctaves)
+        name = formatText(textId::noteInOctave, {name, std::to_string(octaveOf(divisor))});
+    return formatText(textId::noteWithFrequency, {name, std::to_string(hz)});
 }
 
 } // namespace
@@ -63,7 +75,7 @@ noteMenu buildNoteMenu(int32_t frequencyHz) {
     for (int item = 0; item < 10; ++item) {
         auto hz = static_cast<uint32_t>(notesOfOctave[m].reference / float(divisor) + 0.5f);
         menu.frequencies[item] = static_cast<uint16_t>(hz);
-        menu.items.push_back(noteItem(notesOfOctave[m], hz));
+        menu.items.push_back(noteItem(notesOfOctave[m], divisor, hz));
         menu.count = item + 1;
         if (++m > 11) {
             if (divisor == 1)
@@ -84,7 +96,7 @@ std::string nearestNoteName(double frequencyHz) {
             const auto hz = static_cast<uint32_t>(n.reference / float(divisor) + 0.5f);
             const double distance = std::fabs(std::log2(std::max(frequencyHz, 1.0) / hz));
             if (best.empty() || distance < bestDistance) {
-                best = noteItem(n, hz);
+                best = noteItem(n, divisor, hz);
                 bestDistance = distance;
             }
         }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// The note menu for a frequency: up to ten items "Name (N Гц)" around it and their frequencies.
+// The note menu for a frequency: up to ten items "Name (N Гц)" around it and their frequencies; in a
+// language that writes octave numbers the name carries one ("A4 (440 Hz)").
 struct noteMenu {
     std::vector<std::string> items;
     std::array<uint16_t, 32> frequencies{};

@@ -1113,4 +1113,206 @@ TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
     }
 }
 
+// Every message of "velmo render" in English on an English desktop, and as it always read on a C
+// or a Russian one: the usage errors, the files that cannot be loaded or written, the effects' own messages,
+// the question and standard output that takes nothing.
+TEST_F(renderCommandTest, everyMessageIsEnglishOnAnEnglishDesktop) {
+    const std::string tone = saveToneProject("tone");
+    writeFile("bad.vlm", std::vector<unsigned char>(64, 'x'));
+    writeFile("unknown.vlm", magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0x89}));
+    writeFile("cut.vlm", magicFollowedBy({1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0x80, 1, 2}));
+    auto later = readFile(saveToneProject("later"));
+    later[32] = 2;
+    writeFile("later.vlm", later);
+    saveProjectFile("amp", [](auto& effects) {
+        effects.push_back(std::make_unique<effectAmplify>(1000));
+        effects.push_back(std::make_unique<effectGenerate>(1000));
+    });
+    saveProjectFile("clip",
+                    [](auto& effects) { effects.push_back(std::make_unique<effectWavFile>(200, "clip")); });
+    saveProjectFile("recording", [](auto& effects) { effects.push_back(createEffect(typeRecord, 500)); });
+    saveProjectFile(
+        "escape", [](auto& effects) { effects.push_back(std::make_unique<effectWavFile>(200, "../clip")); });
+    saveProjectFile("fixed", [](auto& effects) {
+        auto corrected = std::make_unique<effectGenerate>(500);
+        corrected->startMs = -100;
+        effects.push_back(std::move(corrected));
+    });
+    saveToneProject("long", 5000);
+    std::filesystem::create_directories(path("damaged"));
+    writeFile("damaged/clip.wav", std::vector<unsigned char>(100, 'x'));
+    std::filesystem::create_directories(path("empty"));
+    std::filesystem::copy_file(tone, path("run/bell.wav"));
+
+    enum class condition { none, sizeLimit, temporaryFolderIsAFile };
+    struct messageCase {
+        const char* what;
+        std::vector<std::string> args; // after "render"
+        int exitCode;
+        std::string english, russian;
+        standardOutput out = standardOutput::file;
+        condition when = condition::none;
+    };
+    // A usage error reads the same in both languages, as the options do.
+    auto usage = [](const std::string& what) { return "velmo render: " + what + "\n" + tryHelp; };
+    const std::string missing = path("missing.vlm"), cut = path("cut.vlm");
+    const std::string renderFailedEnglish = "Error rendering the sound!\n";
+    const std::string notMadeEnglish = "Error creating the sound file\n",
+                      notMadeRussian = "Ошибка при создании звукового файла\n";
+    const std::vector<messageCase> cases = {
+        {"a rate", {tone, "--rate", "8000"}, 2, usage("unsupported rate 8000 (11025, 22050 or 44100)"), ""},
+        {"no value", {tone, "--wav-dir"}, 2, usage("--wav-dir requires a value"), ""},
+        {"an unknown option", {tone, "--loud"}, 2, usage("unknown option --loud"), ""},
+        {"two projects", {tone, "b.vlm"}, 2, usage("more than one project given: b.vlm"), ""},
+        {"an empty project", {""}, 2, usage("the project file's name is empty"), ""},
+        {"an empty output", {tone, "-o", ""}, 2, usage("the output file's name is empty"), ""},
+        {"an empty folder", {tone, "--wav-dir", ""}, 2, usage("the --wav-dir folder's name is empty"), ""},
+        {"a sound named as a project",
+         {"-o", "x.vlm"},
+         2,
+         usage("the output x.vlm is named as a project file (.vlm), not a sound"),
+         ""},
+        {"the project itself",
+         {"bell.wav"},
+         2,
+         usage("the output ./bell.wav is the project file itself"),
+         ""},
+        {"no project file", {path("bad.vlm")}, 1, "File format error!\n", "Ошибка формата файла!\n"},
+        {"an unknown effect", {path("unknown.vlm")}, 1, "File format error!\n", "Ошибка формата файла!\n"},
+        {"a cut project",
+         {cut},
+         1,
+         "Error opening the project file!\n" + cut +
+             ": invalid file format (the file is truncated or damaged)\n",
+         "Ошибка открытия файла проекта!\n" + cut + ": неверный формат файла (он обрезан или испорчен)\n"},
+        {"a missing project",
+         {missing},
+         1,
+         "Error opening the project file!\n" + missing + ": " + std::strerror(ENOENT) + "\n",
+         "Ошибка открытия файла проекта!\n" + missing + ": " + std::strerror(ENOENT) + "\n"},
+        {"another version",
+         {path("later.vlm")},
+         1,
+         "The file format version does not match. Open anyway? — No\n",
+         "Не совпадает версия формата файла, открыть все равно? — Нет\n"},
+        {"another version answered yes",
+         {path("later.vlm"), "--yes", "-o", path("later.wav")},
+         0,
+         "The file format version does not match. Open anyway? — Yes\n",
+         "Не совпадает версия формата файла, открыть все равно? — Да\n"},
+        {"no source first",
+         {path("amp.vlm")},
+         1,
+         "The first effect must be a generator, recording, WAV file or noise!\n" + renderFailedEnglish,
+         "Первым эффектом должен быть генератор, звукозапись, wav файл или шум!\n" + renderFailed + "\n"},
+        {"a missing clip",
+         {path("clip.vlm"), "--wav-dir", path("empty")},
+         1,
+         renderFailedEnglish,
+         renderFailed + "\n"},
+        {"a damaged clip",
+         {path("clip.vlm"), "--wav-dir", path("damaged")},
+         1,
+         "Invalid WAV file format\n" + renderFailedEnglish,
+         "Неверный формат WAV файла\n" + renderFailed + "\n"},
+        {"a clip outside its folder",
+         {path("escape.vlm")},
+         1,
+         "Invalid WAV file name!\n" + renderFailedEnglish,
+         "Недопустимое имя WAV файла!\n" + renderFailed + "\n"},
+        // The render has no microphone.
+        {"a recording",
+         {path("recording.vlm")},
+         1,
+         "No sound recording device found\nerror starting recorder\n" + renderFailedEnglish,
+         "Устройство записи звука не найдено\nerror starting recorder\n" + renderFailed + "\n"},
+        {"a corrected parameter",
+         {path("fixed.vlm"), "-o", path("fixed.wav")},
+         0,
+         "Some parameter values were corrected automatically.\n",
+         "Значения некоторых параметров были автоматически откорректированы.\n"},
+        {"no folder for the sound", {"-o", path("noFolder/new.wav")}, 1, notMadeEnglish, notMadeRussian},
+        {"a file-size limit",
+         {path("long.vlm")},
+         1,
+         notMadeEnglish,
+         notMadeRussian,
+         standardOutput::file,
+         condition::sizeLimit},
+        {"a closed standard output",
+         {"-o", "-"},
+         1,
+         "velmo render: standard output is closed, the sound has nowhere to go\n",
+         "",
+         standardOutput::closed},
+        {"a standard output nobody reads",
+         {"-o", "-"},
+         1,
+         "velmo render: the sound could not be written to standard output: " + std::string(strerror(EPIPE)) +
+             "\n",
+         "",
+         standardOutput::pipeWithoutReader},
+        {"no temporary folder",
+         {"-o", "-"},
+         1,
+         "velmo render: no temporary folder for the sound: " + std::string(strerror(ENOTDIR)) + "\n",
+         "",
+         standardOutput::file,
+         condition::temporaryFolderIsAFile},
+    };
+    for (const messageCase& c : cases) {
+        for (const char* desktop : {"LANG=en_US.UTF-8", "LANG=C", "LANG=ru_RU.UTF-8"}) {
+            SCOPED_TRACE(std::string(c.what) + " on " + desktop);
+            const bool english = desktop == std::string("LANG=en_US.UTF-8");
+            languageVariables = {desktop};
+            if (c.when == condition::temporaryFolderIsAFile) {
+                std::filesystem::remove_all(path("tmp"));
+                writeFile("tmp", {1});
+            }
+            std::vector<std::string> args = {"render"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            runResult r = run(args, "", c.out, [&] {
+                if (c.when != condition::sizeLimit)
+                    return;
+                signal(SIGXFSZ, SIG_DFL);
+                rlimit limit{64 * 1024, 64 * 1024};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(125);
+            });
+            if (c.when == condition::temporaryFolderIsAFile) {
+                std::filesystem::remove(path("tmp"));
+                std::filesystem::create_directories(path("tmp"));
+            }
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.err, english || c.russian.empty() ? c.english : c.russian);
+        }
+    }
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+}
+
+// On an English desktop the help is English alone, the names it quotes too; on a C one it is both.
+TEST_F(renderCommandTest, theHelpIsEnglishOnAnEnglishDesktop) {
+    auto hasCyrillic = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return (unsigned char)c >= 0xd0 && (unsigned char)c <= 0xd4; });
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"render", "--help"}, {"render", "-h"}}) {
+        SCOPED_TRACE(args.back());
+        languageVariables = {"LANG=en_US.UTF-8"};
+        runResult english = run(args);
+        EXPECT_EQ(english.exitCode, 0);
+        EXPECT_EQ(english.err, "");
+        EXPECT_EQ(english.out.rfind("Usage:\n  velmo ", 0), 0u) << english.out;
+        EXPECT_FALSE(hasCyrillic(english.out)) << english.out;
+        for (const char* quoted : {"\"New sound\"", "\"WAV file\"", "\"Yes\"", "\"No\""})
+            EXPECT_NE(english.out.find(quoted), std::string::npos) << quoted;
+
+        languageVariables = {"LANG=C"};
+        runResult c = run(args);
+        EXPECT_EQ(c.exitCode, 0);
+        EXPECT_EQ(c.out, wholeHelp);
+    }
+}
+
 } // namespace

@@ -463,6 +463,12 @@ TEST_F(spectrumScreenTest, peakNoteNamesTheStrongestFrequency) {
     EXPECT_TRUE(columnsWith(peakNoteColour).empty());
 }
 
+TEST_F(spectrumScreenTest, peakNoteCarriesItsOctaveInEnglish) {
+    spokenLanguage english(language::english);
+    feed(toneSamples(440, 44100, 4096));
+    EXPECT_EQ(screen->peakNoteText(), "431 Hz, A4 (440 Hz)");
+}
+
 TEST(musicalNotesTest, nearestNoteIsNamedAsTheNoteMenuNamesIt) {
     struct noteCase {
         double hz;
