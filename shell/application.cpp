@@ -153,8 +153,12 @@ void application::showEditor(std::unique_ptr<screenProjectEditor> editor) {
 }
 
 void application::projectChanged() {
+    // The line that changed draws only itself: the strip above dims with the first change.
+    const bool stripBright = soundStrip() && !currentProject->wavStale;
     if (currentProject)
         markChanged(*currentProject, projects());
+    if (stripBright)
+        repaint();
 }
 
 void application::requestRebuild(const soundEffect* shown) {

@@ -385,14 +385,26 @@ TEST_F(soundStripAppTest, playShowsTheStripOfTheSoundItWrote) {
 }
 
 TEST_F(soundStripAppTest, anEditDimsTheStripAndTheNextPlayBrightensIt) {
+    // Pixels of the sound's colour in the strip's rows as the window shows them.
+    auto brightPixels = [this] {
+        int32_t n = 0;
+        const bitmap& shown = win->screenPicture();
+        for (int32_t y = row; y < stripRows * row; ++y)
+            for (int32_t x = 0; x < clientWidth; ++x)
+                n += shown.pixel(x, win->clientTop() + y) == waveformColour;
+        return n;
+    };
     play();
+    EXPECT_GT(brightPixels(), 0);
     tapRow(stripRows + 2, plusX); // the frequency, below the strip
     EXPECT_EQ(generator().frequencyHz, 1001);
     ASSERT_TRUE(app.soundStrip());
     EXPECT_TRUE(app.soundStrip()->changed);
+    EXPECT_EQ(brightPixels(), 0) << "the strip was not dimmed on the screen";
     play();
     ASSERT_TRUE(app.soundStrip());
     EXPECT_FALSE(app.soundStrip()->changed);
+    EXPECT_GT(brightPixels(), 0);
 
     // A structural change builds a new editor: the strip stays, dimmed.
     addTrack(app, project(), newProgramTrack());
