@@ -297,11 +297,14 @@ result<soundPlaying> headlessSoundPlayer::playFrom(const std::string& wavPath, d
 
 result<soundPlaying> headlessSoundPlayer::take(const std::string& wavPath, bool loop, double startSeconds) {
     fileCloser file{openRegularFile(wavPath)};
-    bool accepted = probeWav(file.file).has_value();
+    const std::optional<wavFormat> layout = probeWav(file.file);
+    const bool accepted = layout.has_value();
     state.lastPath = wavPath;
     state.lastLoop = loop;
     state.lastStartSeconds = startSeconds;
-    state.isPlaying = accepted;
+    // From its end on, as the real player, nothing plays.
+    state.isPlaying =
+        accepted && (startSeconds <= 0 || startSeconds * layout->rate < double(layout->frames()));
     at = startSeconds;
     if (!accepted)
         return failure{textOf(textId::soundNotPcmWav)};

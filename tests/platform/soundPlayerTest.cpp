@@ -246,8 +246,11 @@ TEST_F(soundFileTest, headlessPlayerRecordsWhereAPlayStartsAndStandsWhereItIsPut
     EXPECT_EQ(player.position(), 0.75);
     player.setPosition(0.9);
     EXPECT_EQ(player.position(), 0.9);
+    ASSERT_TRUE(player.playFrom(sound, 1.0));
+    EXPECT_FALSE(player.playing()) << "from the end on nothing plays";
     ASSERT_TRUE(player.playFrom(sound, -2));
     EXPECT_EQ(player.record().lastStartSeconds, 0) << "before the start is the start";
+    EXPECT_TRUE(player.playing());
     ASSERT_TRUE(player.play(sound, false));
     EXPECT_EQ(player.record().lastStartSeconds, 0);
     player.stop();
