@@ -224,11 +224,12 @@ TEST_P(waveformStripTest, noStripBeforeTheFirstRenderingAndAboveTheFirstTrackAft
     screenProjectEditor& before = build();
     EXPECT_FALSE(before.soundStripShown);
     EXPECT_NE(dynamic_cast<headerLine*>(before.lines.at(0).get()), nullptr) << "the track heads the list";
+    const size_t linesBefore = before.lines.size(); // that editor goes with the next one
 
     showStrip();
     screenProjectEditor& after = build();
     EXPECT_TRUE(after.soundStripShown);
-    ASSERT_EQ(after.lines.size(), before.lines.size() + 1 + waveformRows);
+    ASSERT_EQ(after.lines.size(), linesBefore + 1 + waveformRows);
     EXPECT_NE(dynamic_cast<soundHeaderLine*>(after.lines.at(0).get()), nullptr);
     for (int32_t band = 0; band < waveformRows; ++band) {
         auto* row = dynamic_cast<waveformLine*>(after.lines.at(size_t(1 + band)).get());
