@@ -3,9 +3,11 @@
 // where projects live, the sample rate its frequency lines are bounded by, and the structural
 // changes (a rebuild of the editor, a screen over it), which the program runs once the event that
 // asked for them has returned (the line and the menu that asked are still on the stack until
-// then). The form editor a line opens asks what the form editor context offers.
+// then), and the strip of the sound PLAY rendered. The form editor a line opens asks what the form
+// editor context offers.
 
 #include "editor/formEditorContext.h"
+#include "editor/soundOutline.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,4 +37,12 @@ public:
     // there naming the effect's file. When a rebuild was asked in the same event, the browser
     // stands over the rebuilt editor.
     virtual void chooseWavFile(effectWavFile& target) = 0;
+
+    // The strip of the sound PLAY rendered last for the open project in this run; none before.
+    virtual std::optional<soundStripState> soundStrip() = 0;
+    // Plays that sound once from the time into it, while it is the project's sound as it stands.
+    virtual void playSoundFrom(double seconds) = 0;
+    // Whether the strip shows only its header line, as the settings keep it.
+    virtual bool soundStripFolded() const = 0;
+    virtual void foldSoundStrip(bool folded) = 0;
 };

@@ -5,6 +5,7 @@
 #include "editor/numberLine.h"
 #include "editor/structureLines.h"
 #include "editor/textLine.h"
+#include "editor/waveformStrip.h"
 #include "effects/effectTable.h"
 #include "effects/effectWavFile.h"
 #include "engine/soundProject.h"
@@ -76,6 +77,9 @@ std::unique_ptr<screenProjectEditor> makeProjectEditor(uiContext& ui, editorCont
                                                        soundProject& project) {
     auto editor = std::make_unique<screenProjectEditor>(ui, context);
     lineBuilder build(*editor);
+    // The rendered sound's strip stands above the first track.
+    if (!project.tracks.empty())
+        addSoundStripLines(*editor);
     for (size_t i = 0; i < project.tracks.size(); ++i) {
         soundTrack& track = *project.tracks[i];
         char number[16];

@@ -22,6 +22,8 @@ public:
     screenKind kind() const override { return screenKind::projectEditor; }
 
     editorContext& editor;
+    // Whether the rendered sound's strip stands above the tracks.
+    bool soundStripShown = false;
 };
 
 // A line of the project editor, asking the editor's context what the editor may ask.

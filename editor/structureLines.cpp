@@ -27,6 +27,29 @@ menu effectMenu(bool effectEnabled) {
              item(textId::menuMoveEffectDown, commandMoveEffectDown)}};
 }
 
+void drawExpandBox(deviceContext& dc, bool largeScreen, bool expanded) {
+    deviceContextSaver keep(dc);
+    dc.selectBrush(nullBrush());
+    if (largeScreen) {
+        dc.selectPen(pen::solid(black, 2));
+        dc.rectangle({20, 6, 42, 28});
+        dc.moveTo(24, 17);
+        dc.lineTo(38, 17);
+        if (!expanded) {
+            dc.moveTo(31, 10);
+            dc.lineTo(31, 24);
+        }
+    } else {
+        dc.rectangle({10, 3, 21, 14});
+        dc.moveTo(12, 8);
+        dc.lineTo(19, 8);
+        if (!expanded) {
+            dc.moveTo(15, 5);
+            dc.lineTo(15, 12);
+        }
+    }
+}
+
 headerLine::headerLine(screenProjectEditor* owner, std::string label, int trackIndex, soundTrack* track)
     : editorLine(owner, std::move(label)), track(track), trackIndex(trackIndex) {
     groupMark = track->expanded ? '-' : '+';
@@ -40,29 +63,7 @@ void headerLine::draw(deviceContext& target, int32_t lineY) {
     dc.selectFont(owner->boldFont);
     dc.drawText(text, {w / 7, 0, w, r}, textSingleLine | textVCentre | textLeft);
 
-    // The expand box: a minus for an expanded track, a plus for a collapsed one.
-    {
-        deviceContextSaver keep(dc);
-        dc.selectBrush(nullBrush());
-        if (owner->ui.metrics.largeScreen) {
-            dc.selectPen(pen::solid(black, 2));
-            dc.rectangle({20, 6, 42, 28});
-            dc.moveTo(24, 17);
-            dc.lineTo(38, 17);
-            if (groupMark == '+') {
-                dc.moveTo(31, 10);
-                dc.lineTo(31, 24);
-            }
-        } else {
-            dc.rectangle({10, 3, 21, 14});
-            dc.moveTo(12, 8);
-            dc.lineTo(19, 8);
-            if (groupMark == '+') {
-                dc.moveTo(15, 5);
-                dc.lineTo(15, 12);
-            }
-        }
-    }
+    drawExpandBox(dc, owner->ui.metrics.largeScreen, groupMark == '-');
 
     owner->activeSkin->drawMenuIcon(dc, w - l + 2, 2);
     flushBuffer(0, lineY);

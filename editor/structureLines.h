@@ -47,6 +47,9 @@ public:
     soundEffect* effect;
 };
 
+// The box at the left of a header line: a minus for an expanded group, a plus for a collapsed one.
+void drawExpandBox(deviceContext& dc, bool largeScreen, bool expanded);
+
 // "Создать дорожку", "Удалить дорожку" and the effect items of the effect table.
 menu trackMenu();
 // "Удалить", "Отключить" (or "Включить" for a disabled effect), "Сместить вверх", "Сместить вниз".

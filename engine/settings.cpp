@@ -63,6 +63,8 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
 
     auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
     settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
+    auto stripFolded = readSettingsValue(settingsFile, settingsKey, "soundStripFolded");
+    settings.soundStripFolded = stripFolded && !stripFolded->empty() && (*stripFolded)[0] == 'Y';
     return settings;
 }
 
@@ -82,6 +84,12 @@ result<void> saveSettingsTo(const settingsRecord& settings, const std::string& s
     bool written = true;
     for (const auto& [name, text] : values)
         written = writeSettingsValue(settingsFile, settingsKey, name, text) && written;
+    // The strip's fold goes in once it was ever folded: a file of a user who never folds it keeps
+    // its lines as they were.
+    if (settings.soundStripFolded || readSettingsValue(settingsFile, settingsKey, "soundStripFolded"))
+        written = writeSettingsValue(settingsFile, settingsKey, "soundStripFolded",
+                                     settings.soundStripFolded ? "Y" : "N") &&
+                  written;
     if (!written)
         return failure{formatText(textId::settingsNotSaved, {settingsFile})};
     return success();

@@ -14,6 +14,8 @@ struct settingsRecord {
     std::string prjPath; // project folder, ends with '/'
     std::string wavPath; // WAV folder, the same folder
     bool deleteWavOnExit = false;
+    // The editor shows the rendered sound's strip folded to its header line.
+    bool soundStripFolded = false;
     // Not stored: this start made the project folder, so nothing of the user's is in it yet.
     bool projectFolderMade = false;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,7 @@ struct voice {
     size_t chunkBytes = 1;        // how much to convert at a time: about 20 ms of the file
     audioStreamHandle converter;  // file format in, device format out
     size_t position = 0;          // next byte of samples to convert
+    double bytesPerSecond = 1;
     bool loop = false;
     bool flushed = false;
     bool active = false;
@@ -95,25 +97,11 @@ public:
     }
 
     result<soundPlaying> play(const std::string& wavPath, bool loop) override {
-        std::optional<loadedWav> sound = loadWav(wavPath);
-        if (!sound) {
-            stop();
-            return failure{textOf(textId::soundNotPcmWav)};
-        }
-        openDevice();
-        if (device != 0 && startVoice(*sound, loop))
-            return soundPlaying{};
-        // No device, or it cannot take this format: keep the sound's time in silence.
-        soundPlaying silent{device == 0 ? openProblem
-                                        : formatText(textId::outputRefusesSound, {SDL_GetError()})};
-        stopVoice();
-        const wavFormat& layout = sound->layout;
-        silentActive = layout.frames() > 0;
-        silentLoop = loop;
-        silentEnd = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(double(layout.frames()) / layout.rate));
-        return silent;
+        return start(wavPath, loop, 0);
+    }
+
+    result<soundPlaying> playFrom(const std::string& wavPath, double startSeconds) override {
+        return start(wavPath, false, startSeconds);
     }
 
     void stop() override {
@@ -132,7 +120,59 @@ public:
         return active;
     }
 
+    double position() const override {
+        if (silentActive) {
+            const double gone =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - silentStart).count();
+            const double at = silentFrom + gone;
+            if (silentLoop && silentSeconds > 0)
+                return std::fmod(at, silentSeconds);
+            return std::min(at, silentSeconds);
+        }
+        if (device == 0)
+            return 0;
+        SDL_LockAudioDevice(device);
+        // What has gone into the converter: ahead of the ear by the converter's and the device's
+        // buffers, some tens of milliseconds.
+        const double at = current.active ? double(current.position) / current.bytesPerSecond : 0;
+        SDL_UnlockAudioDevice(device);
+        return at;
+    }
+
 private:
+    result<soundPlaying> start(const std::string& wavPath, bool loop, double startSeconds) {
+        std::optional<loadedWav> sound = loadWav(wavPath);
+        if (!sound) {
+            stop();
+            return failure{textOf(textId::soundNotPcmWav)};
+        }
+        const wavFormat& layout = sound->layout;
+        const uint64_t firstFrame = startFrameOf(layout, startSeconds);
+        openDevice();
+        if (device != 0 && startVoice(*sound, loop, firstFrame))
+            return soundPlaying{};
+        // No device, or it cannot take this format: keep the sound's time in silence.
+        soundPlaying silent{device == 0 ? openProblem
+                                        : formatText(textId::outputRefusesSound, {SDL_GetError()})};
+        stopVoice();
+        silentActive = firstFrame < layout.frames();
+        silentLoop = loop;
+        silentSeconds = double(layout.frames()) / layout.rate;
+        silentFrom = double(firstFrame) / layout.rate;
+        silentStart = std::chrono::steady_clock::now();
+        silentEnd = silentStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(silentSeconds - silentFrom));
+        return silent;
+    }
+
+    // The frame startSeconds falls on, within the sound; a negative or unknown time is its start.
+    static uint64_t startFrameOf(const wavFormat& layout, double startSeconds) {
+        if (!(startSeconds > 0))
+            return 0;
+        const double frame = std::floor(startSeconds * layout.rate);
+        return frame >= double(layout.frames()) ? layout.frames() : uint64_t(frame);
+    }
+
     // Only on the first play, so that a program that never plays opens nothing. A failure is
     // final: the player then plays silence.
     void openDevice() {
@@ -159,7 +199,7 @@ private:
             openProblem = SDL_GetError();
     }
 
-    bool startVoice(loadedWav& sound, bool loop) {
+    bool startVoice(loadedWav& sound, bool loop, uint64_t firstFrame) {
         const wavFormat& layout = sound.layout;
         voice next;
         next.converter.reset(SDL_NewAudioStream(
@@ -169,8 +209,10 @@ private:
             return false;
         next.samples = std::move(sound.samples);
         next.chunkBytes = size_t(std::max<uint32_t>(1, layout.rate / 50)) * layout.frameBytes();
+        next.bytesPerSecond = double(layout.rate) * layout.frameBytes();
+        next.position = size_t(firstFrame) * layout.frameBytes();
         next.loop = loop;
-        next.active = !next.samples.empty();
+        next.active = next.position < next.samples.size();
         SDL_LockAudioDevice(device);
         std::swap(current, next);
         SDL_UnlockAudioDevice(device);
@@ -229,6 +271,9 @@ private:
 
     bool silentActive = false;
     bool silentLoop = false;
+    double silentSeconds = 0; // the whole sound's
+    double silentFrom = 0;    // where in it the silent play started
+    std::chrono::steady_clock::time_point silentStart;
     std::chrono::steady_clock::time_point silentEnd;
 };
 
@@ -243,11 +288,24 @@ std::unique_ptr<soundPlayer> soundPlayer::createHeadless() {
 }
 
 result<soundPlaying> headlessSoundPlayer::play(const std::string& wavPath, bool loop) {
+    return take(wavPath, loop, 0);
+}
+
+result<soundPlaying> headlessSoundPlayer::playFrom(const std::string& wavPath, double startSeconds) {
+    return take(wavPath, false, startSeconds > 0 ? startSeconds : 0);
+}
+
+result<soundPlaying> headlessSoundPlayer::take(const std::string& wavPath, bool loop, double startSeconds) {
     fileCloser file{openRegularFile(wavPath)};
-    bool accepted = probeWav(file.file).has_value();
+    const std::optional<wavFormat> layout = probeWav(file.file);
+    const bool accepted = layout.has_value();
     state.lastPath = wavPath;
     state.lastLoop = loop;
-    state.isPlaying = accepted;
+    state.lastStartSeconds = startSeconds;
+    // From its end on, as the real player, nothing plays.
+    state.isPlaying =
+        accepted && (startSeconds <= 0 || startSeconds * layout->rate < double(layout->frames()));
+    at = startSeconds;
     if (!accepted)
         return failure{textOf(textId::soundNotPcmWav)};
     ++state.playCount;

@@ -155,8 +155,12 @@ void application::showEditor(std::unique_ptr<screenProjectEditor> editor) {
 }
 
 void application::projectChanged() {
+    // The line that changed draws only itself: the strip above dims with the first change.
+    const bool stripBright = soundStrip() && !currentProject->wavStale;
     if (currentProject)
         markChanged(*currentProject, projects());
+    if (stripBright)
+        repaint();
 }
 
 void application::requestRebuild(const soundEffect* shown) {
@@ -387,6 +391,8 @@ void application::timer(int id) {
             tapRepeat();
         } else if (id == openingTimer) {
             checkOpenings();
+        } else if (id == playheadTimer) {
+            followPlayhead();
         } else if (id == instanceTimer) {
             if (instances) {
                 auto r = instances->takeRequests();
@@ -602,16 +608,9 @@ void application::command(int id) {
 
 void application::runCommand(int id) {
     switch (id) {
-    case commandPlay: {
-        pointerShown busy(*w, pointerShape::busy);
-        if (currentProject && !renderAndPlay(*currentProject, renderingContext()))
-            out.showMessage(textOf(textId::renderFailed), messageIcon::error);
-        if (exitWhenDone) {
-            exitWhenDone = false;
-            w->close();
-        }
+    case commandPlay:
+        playCurrentProject();
         break;
-    }
     case commandExit:
         // On the analyser "Выход" goes back to the screen it was opened from.
         if (!spectrumSide->command(id))

@@ -55,6 +55,7 @@ enum command : int {
 inline constexpr int tapRepeatTimer = 114;
 inline constexpr int instanceTimer = 115;
 inline constexpr int openingTimer = 116;
+inline constexpr int playheadTimer = 131;
 
 // "PLAY" on the left, and on the right "МЕНЮ" with "Выход", a separator and the items.
 softKeyBar playAndMenuBar(std::vector<menuItem> items);
@@ -126,6 +127,11 @@ public:
     void openProject(std::unique_ptr<soundProject> project, const std::string& path) override;
     void playProject(soundProject& project) override;
     void playWavFile(const std::string& path) override;
+    // The rendered sound's strip (applicationSound.cpp).
+    std::optional<soundStripState> soundStrip() override;
+    void playSoundFrom(double seconds) override;
+    bool soundStripFolded() const override { return currentSettings.soundStripFolded; }
+    void foldSoundStrip(bool folded) override { currentSettings.soundStripFolded = folded; }
 
     screen* currentScreen() const { return screenShown.get(); }
     soundPlayer* player() const { return soundOut; }
@@ -185,6 +191,14 @@ private:
     void resetHistory();
     void walkHistory(std::optional<projectState> (projectHistory::*walk)());
     void restoreState(const projectState& state);
+    // PLAY: renders the open project when its sound is stale and plays it; the strip then shows it.
+    void playCurrentProject();
+    // The sound PLAY has just played is the strip's: its outline is taken when it is a new one,
+    // and a new editor shows the strip when it had none.
+    void showSoundPlayed();
+    // While the strip's sound plays on the editor the playhead moves; it goes when the sound ends.
+    void startPlayhead();
+    void followPlayhead();
     // Sets the window's title when it changed.
     void updateTitle();
     // Opens the files later starts handed over, as "Открыть файл..." opens one, once nothing else
@@ -271,6 +285,15 @@ private:
     // The file the project came from or was last saved to, resolved; empty when none.
     std::string ownFile;
     std::optional<seededRandom> kindDice;
+    // The sound PLAY wrote last: its outline, for the project of that serial as it was then.
+    struct renderedSound {
+        soundOutline outline;
+        std::vector<unsigned char> projectBytes;
+        uint32_t sampleRate = 0;
+        uint64_t serial = 0;
+    };
+    std::optional<renderedSound> lastSound;
+    bool playheadRunning = false;
 };
 
 // The whole program with a window: `velmo [--screen WxH] [--zoom N] [--mic FILE.wav] [PROJECT.vlm]`.

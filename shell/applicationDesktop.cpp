@@ -187,7 +187,11 @@ void application::restoreState(const projectState& state) {
     if (screenProjectEditor* editor = currentEditor())
         top = editor->topLine;
     showScreen(nullptr);
+    const bool stripShown = lastSound && lastSound->serial == projectSerial;
     replaceProject(std::move(restored));
+    // A step back or forward is the same project: its strip stays, dimmed by the change.
+    if (stripShown)
+        lastSound->serial = projectSerial;
     numbers.trackCounter = state.trackCounter;
     // Like any edit: the sound rendered before is no longer this project's. Back where it was
     // opened or saved, though, there is nothing to save.

@@ -57,12 +57,16 @@ waitFor 10 ended "$pid" || fail "Выход did not end the program opened from 
 # No sound output: the box stands over the window until it is answered.
 SDL_AUDIODRIVER=alsa AUDIODEV=nosuchdevice start
 before=$(steadyDigest) || fail "the editor's picture did not settle"
+beforePicture=$(clientPartDigest 0 0 480 $((536 - 36 * 4)))
 : >"$work/stderr.txt"
 play
 waitFor 10 notShowing "$before" || fail "PLAY without a sound output showed nothing"
 steadyDigest >/dev/null || fail "the box's picture did not settle"
 xdotool key --window "$wid" Return
-waitFor 10 showing "$before" || fail "the box did not go with Return"
+# The editor comes back with the sound's strip above the track: the lines below it are as before.
+strip=$((36 * 4))
+editorBelowStrip() { [ "$(clientPartDigest 0 "$strip" 480 $((536 - strip)))" = "$beforePicture" ]; }
+waitFor 10 editorBelowStrip || fail "the box did not go with Return"
 if grep -qi "alsa\|sdl" "$work/stderr.txt"; then fail "the audio libraries wrote on the terminal: $(cat "$work/stderr.txt")"; fi
 quit
 endsWell "Выход"

@@ -165,8 +165,24 @@ createNew() { menuItem 284; }                       # "Создать новый
 quit() { menuItem 92; }                             # "Выход"
 # Editor lines are 36 high; a line's menu opens half a line below the line's top, its items 36
 # high. The new project's generator: frequency on row 2, its form on row 4.
-rowY() { echo $((52 + 36 * $1 + 18)); }
-lineMenuItemY() { echo $((52 + 36 * $1 + 18 + 36 * $2 + 18)); } # row, item
+# Once PLAY has shown the rendered sound's strip above the first track (its header and three rows
+# of picture), the project's rows lie below it, until another project is open.
+stripRows=0
+stripShown() {
+    stripRows=4
+    if [ -n "${grab:-}" ]; then steadyDigest >/dev/null || fail "the editor with the strip did not settle"; else sleep 0.5; fi
+}
+stripGone() { stripRows=0; }
+# The box at the strip header's left folds the strip to that one row.
+foldStrip() {
+    local before
+    before=$(clientDigest)
+    click 30 $((52 + 18))
+    waitFor 10 notShowing "$before" || fail "the strip did not fold"
+    stripRows=1
+}
+rowY() { echo $((52 + 36 * ($1 + stripRows) + 18)); }
+lineMenuItemY() { echo $((52 + 36 * ($1 + stripRows) + 18 + 36 * $2 + 18)); } # row, item
 frequencyUp() { click 470 "$(rowY 2)"; }            # the right-most button
 trackMenu() { clickOpening 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; } # an item of the track's menu
 # Browser lines are 72 high: the name's part, and the play square at the right end.
@@ -190,6 +206,12 @@ clientDigest() {
     local x y
     read -r x y < <(clientAt)
     "$grab" --digest "$x" "$y" 480 536
+}
+# The digest of a rectangle of the client area.
+clientPartDigest() { # x y width height
+    local x y
+    read -r x y < <(clientAt)
+    "$grab" --digest $((x + $1)) $((y + $2)) "$3" "$4"
 }
 # Whether the client area holds more than one colour.
 drawn() {

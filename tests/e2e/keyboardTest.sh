@@ -24,8 +24,11 @@ start --zoom 1
 
 key space
 waitFor 20 wavComplete || fail "Space did not play"
+stripShown
 
 # Two more generators make the list longer than the screen; the wheel scrolls it and back.
+# Folded, the strip leaves the track menu the room to open downward.
+foldStrip
 trackMenu 2
 trackMenu 2
 key Home                                            # the editor shows the effect just added
@@ -63,6 +66,7 @@ endedWell "$second" "a second start with a file"
 titledOther() { [ "$(xdotool getwindowname "$wid")" = "Другой — Velmo Sound Tool" ]; }
 waitFor 10 titledOther ||
     fail "the running program's title is '$(xdotool getwindowname "$wid")', not the handed file's"
+stripGone
 frequencyUp
 key ctrl+s
 waitFor 10 frequencyIs "$prj/Другой.vlm" 1001 || fail "the handed file was not the one open"

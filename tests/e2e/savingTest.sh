@@ -53,6 +53,7 @@ start "$work/outside/zz.vlm"
 titled "zz — Velmo Sound Tool" || fail "the title is '$(titleOf)', not the opened file's"
 key space
 waitFor 20 sizeIs "$prj/zz.wav" "$threeSeconds" || fail "PLAY played a WAV file it had not written"
+stripShown
 
 # Saved where it came from, without a question about the folder's zz.vlm, which stays as it was.
 frequencyUp
@@ -70,6 +71,7 @@ browserPlay 0
 waitFor 20 sizeIs "$prj/zz.wav" "$threeSeconds" || fail "the play square played a WAV file it had not written"
 browserName 0
 waitFor 10 titled "zz — Velmo Sound Tool" || fail "the browser opened no project"
+stripGone
 
 # A WAV file that cannot be written (a folder in its place): one box, then the editor again.
 frequencyUp

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,10 @@ public:
     void chooseWavFile(effectWavFile& target) override { wavChoices.push_back(&target); }
     strokePoint lastStroke() const override { return strokeEnd; }
     void strokeEnded(strokePoint at) override { strokeEnd = at; }
+    std::optional<soundStripState> soundStrip() override { return strip; }
+    void playSoundFrom(double seconds) override { playedFrom.push_back(seconds); }
+    bool soundStripFolded() const override { return stripFolded; }
+    void foldSoundStrip(bool folded) override { stripFolded = folded; }
 
     // Replaces the editor by a new one of the project when a rebuild was asked, scrolled to the
     // effect asked for; false when none was asked.
@@ -134,6 +139,9 @@ public:
     bool rebuildAsked = false;
     const soundEffect* shownAfterRebuild = nullptr;
     strokePoint strokeEnd;
+    std::optional<soundStripState> strip; // none: the project was not rendered
+    std::vector<double> playedFrom;       // where the strip was asked to play from
+    bool stripFolded = false;
     std::unique_ptr<soundProject> held;
     std::unique_ptr<screenProjectEditor> editor; // declared after the project: its lines point into it
     std::unique_ptr<screen> childOpened;         // after the editor: a child may point at it

@@ -235,6 +235,28 @@ TEST_F(soundFileTest, headlessPlayerRecordsRequests) {
     EXPECT_EQ(record.stopCount, 1);
 }
 
+TEST_F(soundFileTest, headlessPlayerRecordsWhereAPlayStartsAndStandsWhereItIsPut) {
+    const std::string sound = write("sound.wav", pcmWav(1, 22050, 16, 22050));
+    headlessSoundPlayer player;
+    ASSERT_TRUE(player.play(sound, true));
+    ASSERT_TRUE(player.playFrom(sound, 0.75));
+    EXPECT_EQ(player.record().lastStartSeconds, 0.75);
+    EXPECT_FALSE(player.record().lastLoop) << "a play from a point plays once";
+    EXPECT_EQ(player.record().playCount, 2);
+    EXPECT_EQ(player.position(), 0.75);
+    player.setPosition(0.9);
+    EXPECT_EQ(player.position(), 0.9);
+    ASSERT_TRUE(player.playFrom(sound, 1.0));
+    EXPECT_FALSE(player.playing()) << "from the end on nothing plays";
+    ASSERT_TRUE(player.playFrom(sound, -2));
+    EXPECT_EQ(player.record().lastStartSeconds, 0) << "before the start is the start";
+    EXPECT_TRUE(player.playing());
+    ASSERT_TRUE(player.play(sound, false));
+    EXPECT_EQ(player.record().lastStartSeconds, 0);
+    player.stop();
+    EXPECT_EQ(player.position(), 0) << "nothing plays";
+}
+
 TEST_F(soundFileTest, eachHeadlessPlayerKeepsItsOwnRecordAndProblem) {
     std::string sound = write("sound.wav", pcmWav(1, 22050, 16, 10));
     headlessSoundPlayer first;
@@ -323,6 +345,29 @@ TEST_P(realPlayerTest, aSoundThatCannotBeHeardSaysWhyAndTheAudioSystemStaysQuiet
     played = player->play(write("tone.wav", pcmWav(1, 22050, 16, 2205)), false);
     ASSERT_TRUE(played);
     EXPECT_EQ(played->unheard.empty(), withDevice);
+}
+
+// The editor's strip plays the sound from a tapped point: once, from there, and at or past the end
+// nothing at all.
+TEST_P(realPlayerTest, playFromStartsAtThePointAndPastTheEndPlaysNothing) {
+    auto player = soundPlayer::createReal();
+    const std::string minute = write("minute.wav", pcmWav(1, 8000, 8, 8000 * 60));
+    EXPECT_EQ(player->position(), 0) << "nothing plays yet";
+    ASSERT_TRUE(player->playFrom(minute, 45.0));
+    EXPECT_TRUE(player->playing());
+    EXPECT_GE(player->position(), 45.0);
+    EXPECT_LE(player->position(), 60.0);
+    for (double pastTheEnd : {60.0, 1e9}) {
+        ASSERT_TRUE(player->playFrom(minute, pastTheEnd));
+        EXPECT_FALSE(player->playing()) << pastTheEnd;
+        EXPECT_EQ(player->position(), 0) << pastTheEnd;
+    }
+    ASSERT_TRUE(player->playFrom(minute, 30.0));
+    player->stop();
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_FALSE(player->playFrom(write("broken.wav", {'R', 'I', 'F', 'F'}), 1.0));
+    EXPECT_FALSE(player->playing());
 }
 
 INSTANTIATE_TEST_SUITE_P(drivers, realPlayerTest, ::testing::Values("dummy", "noSuchDriver"),
