@@ -176,11 +176,8 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
 std::string screenSpectrum::peakNoteText() const {
     std::string text;
     analysis.readSpectrum([&](const spectrum& s) {
-        int32_t best = 0;
-        for (int32_t k = 1; k < s.fftSize / 2; ++k)
-            if (s.values[size_t(k)] > s.values[size_t(best)])
-                best = k;
-        const double hz = double(best) * 44100.0 / s.fftSize;
+        // Between entries, so that a steady tone reads the same at every size.
+        const double hz = peakFrequency(s);
         char number[32];
         std::snprintf(number, sizeof number, "%.0f", hz);
         text = formatText(textId::spectrumPeakNote, {number, nearestNoteName(hz)});
