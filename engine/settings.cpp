@@ -63,6 +63,13 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
 
     auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
     settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
+    const auto yes = [&](const char* name) {
+        auto value = readSettingsValue(settingsFile, settingsKey, name);
+        return value && !value->empty() && (*value)[0] == 'Y';
+    };
+    settings.analyserDecibels = yes("analyserDecibels");
+    settings.analyserLogAxis = yes("analyserLogAxis");
+    settings.analyserSpectrogram = yes("analyserSpectrogram");
     return settings;
 }
 
@@ -82,6 +89,16 @@ result<void> saveSettingsTo(const settingsRecord& settings, const std::string& s
     bool written = true;
     for (const auto& [name, text] : values)
         written = writeSettingsValue(settingsFile, settingsKey, name, text) && written;
+    // The analyser's views join the file once one is chosen, so that a file of a program that never
+    // showed them stays as it was.
+    const std::pair<const char*, bool> views[] = {
+        {"analyserDecibels", settings.analyserDecibels},
+        {"analyserLogAxis", settings.analyserLogAxis},
+        {"analyserSpectrogram", settings.analyserSpectrogram},
+    };
+    for (const auto& [name, on] : views)
+        if (on || readSettingsValue(settingsFile, settingsKey, name))
+            written = writeSettingsValue(settingsFile, settingsKey, name, on ? "Y" : "N") && written;
     if (!written)
         return failure{formatText(textId::settingsNotSaved, {settingsFile})};
     return success();

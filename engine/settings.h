@@ -14,6 +14,10 @@ struct settingsRecord {
     std::string prjPath; // project folder, ends with '/'
     std::string wavPath; // WAV folder, the same folder
     bool deleteWavOnExit = false;
+    // The analyser's views: levels in dB, a logarithmic frequency axis, the spectrogram.
+    bool analyserDecibels = false;
+    bool analyserLogAxis = false;
+    bool analyserSpectrogram = false;
     // Not stored: this start made the project folder, so nothing of the user's is in it yet.
     bool projectFolderMade = false;
 };
