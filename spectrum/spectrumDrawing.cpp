@@ -77,6 +77,11 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
         dc.moveTo(plot.left, row);
         dc.lineTo(plot.right, row);
     }
+    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
+    if (!tenthLines && plot.bottom > plot.top) {
+        dc.moveTo(plot.left, plot.bottom);
+        dc.lineTo(plot.right, plot.bottom);
+    }
     const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
     dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
     if (grid.labels.empty() || span <= 0)

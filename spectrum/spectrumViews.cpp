@@ -68,6 +68,11 @@ void drawLogGridAndLabels(deviceContext& dc, const rect& plot, const frequencyAx
         dc.moveTo(plot.left, row);
         dc.lineTo(plot.right, row);
     }
+    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
+    if (!tenthLines && plot.bottom > plot.top) {
+        dc.moveTo(plot.left, plot.bottom);
+        dc.lineTo(plot.right, plot.bottom);
+    }
     const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
     dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
     dc.setBackgroundMode(backgroundMode::transparent);

@@ -315,4 +315,28 @@ TEST_F(analyserViewsTest, pauseHoldsTheSpectrogramAndItsSpectrumGoesToCsv) {
     EXPECT_EQ(first.substr(0, 6), "0.000,");
 }
 
+TEST_F(analyserViewsTest, eachViewRepaintsEveryPixelOfThePlotAndItsBottomLine) {
+    // The plain view's bars reach the bottom row; each other view must draw over all of it.
+    const std::vector<analyserView> views = {{true, false, false},
+                                             {false, true, false},
+                                             {true, true, false},
+                                             {false, false, true},
+                                             {false, true, true}};
+    for (const analyserView& view : views) {
+        SCOPED_TRACE(testing::Message() << view.decibels << view.logAxis << view.spectrogram);
+        screen->chooseView({});
+        feed(toneSamples(15000, 44100, 4096));
+        paint();
+        ASSERT_NE(picture.pixel(int32_t(15000.0 * 240 / 22050), plotBottom), gridColour);
+        screen->chooseView(view);
+        feed(toneSamples(1000, 44100, 4096, 30));
+        paint();
+        // Where the old bar stood, far from the new tone: the bottom line, and no white above it.
+        const auto old = int32_t(15000.0 * 240 / 22050);
+        EXPECT_EQ(picture.pixel(old, plotBottom), gridColour);
+        for (int32_t y = 0; y < 268; ++y)
+            ASSERT_NE(picture.pixel(old, y), white) << y;
+    }
+}
+
 } // namespace
