@@ -221,13 +221,11 @@ void screenSpectrum::paintView(deviceContext& target, int32_t width, int32_t hei
     const frequencyAxis axis = axisFor(plot.right - plot.left);
     const float range = float(std::max(0, plot.bottom - plot.top));
     const bool levels = view.decibels || view.spectrogram;
-    // Bars by coverage on the linear axis as the plain view draws them; on the log axis and in the
-    // spectrogram one value a pixel column.
-    const bool byColumn = view.logAxis || view.spectrogram;
+    // One value a pixel column, its strongest entry: shading by coverage as the plain view does
+    // would cost a run of rows for each level of the noise that the dB scale lifts into sight.
     const auto heightOf = [&](float level) {
         return std::max(0.0f, (level - lowestDecibels) / -lowestDecibels * range);
     };
-    std::vector<uint32_t> heights;
     std::vector<float> columns;
     int32_t fftSize = 0;
     uint64_t made = 0;
@@ -236,20 +234,12 @@ void screenSpectrum::paintView(deviceContext& target, int32_t width, int32_t hei
         fftSize = s.fftSize;
         made = analysis.analysedCount();
         try {
-            if (byColumn) {
-                columnValues(levels ? s.levels.data() : s.values.data(),
-                             int32_t(levels ? s.levels.size() : size_t(fftSize / 2)), fftSize, axis,
-                             levels ? silentLevel : 0.0f, columns);
-                if (!view.spectrogram)
-                    for (float& c : columns)
-                        c = levels ? heightOf(c) : c / s.peak * range;
-                return;
-            }
-            const int32_t count = (fftSize / 2) / zoom;
-            const int32_t first = int32_t((int64_t(startHz) * fftSize) / 44100);
-            heights.resize(size_t(count));
-            for (int32_t k = 0; k < count; ++k)
-                heights[size_t(k)] = uint32_t(heightOf(s.level(first + k)));
+            columnValues(levels ? s.levels.data() : s.values.data(),
+                         int32_t(levels ? s.levels.size() : size_t(fftSize / 2)), fftSize, axis,
+                         levels ? silentLevel : 0.0f, columns);
+            if (!view.spectrogram)
+                for (float& c : columns)
+                    c = levels ? heightOf(c) : c / s.peak * range;
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
@@ -283,10 +273,8 @@ void screenSpectrum::paintView(deviceContext& target, int32_t width, int32_t hei
             bandsMade = made;
         }
         history.draw(dc, plot);
-    } else if (any && byColumn) {
-        drawColumnBars(dc, plot, columns, peakHold ? &tops : nullptr);
     } else if (any) {
-        drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
+        drawColumnBars(dc, plot, columns, peakHold ? &tops : nullptr);
     }
     drawNotice(dc, plot, any);
     finishPaint(dc, plot, any, tops, {width, height, zoom, startHz, fftSize, view, logStart});
