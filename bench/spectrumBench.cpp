@@ -1,7 +1,8 @@
 // Speed of the analyser's work per buffer: the analysis of one captured buffer (the transform,
 // the magnitudes and their peak) and one whole paint of the spectrum screen on the large screen
 // (480 x 536 client area: grid, labels, shaded columns), at 65536 points, where a buffer takes
-// 1.49 s to arrive, and at 1024 points, where it takes 23 ms.
+// 1.49 s to arrive, and at 1024 points, where it takes 23 ms; and the paint alone of a new
+// spectrum in each view: plain, dB, log axis, dB on the log axis, spectrogram.
 
 #include "engine/captureService.h"
 #include "engine/messages.h"
@@ -71,6 +72,37 @@ void analysisAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(analysisAndPaint)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The views by number: 0 plain, 1 dB, 2 log axis, 3 dB on the log axis, 4 spectrogram.
+analyserView viewNumbered(int64_t n) {
+    return {n == 1 || n == 3, n == 2 || n == 3, n == 4};
+}
+
+void paintInView(benchmark::State& state) {
+    const auto size = int32_t(state.range(0));
+    quietMessages out;
+    uiContext ui(displayMetrics::forScreenWidth(clientWidth), out);
+    benchCapture capture;
+    spectrumAnalysis analysis(capture, [] {});
+    analysis.selectFftSize(size);
+    screenSpectrum screen(ui, analysis, "/tmp/");
+    screen.view = viewNumbered(state.range(1));
+    const std::vector<int16_t> sound = capturedSound(size_t(size));
+    bitmap picture(clientWidth, clientHeight);
+    deviceContext dc(picture);
+    for (auto _ : state) {
+        // Each paint shows a new spectrum, as the analysis hands them over.
+        state.PauseTiming();
+        analysis.onSpectrumBuffer(sound.data(), uint32_t(2 * size));
+        state.ResumeTiming();
+        screen.paint(dc, clientWidth, clientHeight);
+        benchmark::DoNotOptimize(picture.pixel(20, 20));
+    }
+}
+BENCHMARK(paintInView)
+    ->ArgsProduct({{65536, 1024}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"points", "view"})
+    ->Unit(benchmark::kMillisecond);
 
 void analysisOnly(benchmark::State& state) {
     const auto size = int32_t(state.range(0));

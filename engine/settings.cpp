@@ -63,8 +63,14 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
 
     auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
     settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
-    auto stripFolded = readSettingsValue(settingsFile, settingsKey, "soundStripFolded");
-    settings.soundStripFolded = stripFolded && !stripFolded->empty() && (*stripFolded)[0] == 'Y';
+    const auto yes = [&](const char* name) {
+        auto value = readSettingsValue(settingsFile, settingsKey, name);
+        return value && !value->empty() && (*value)[0] == 'Y';
+    };
+    settings.soundStripFolded = yes("soundStripFolded");
+    settings.analyserDecibels = yes("analyserDecibels");
+    settings.analyserLogAxis = yes("analyserLogAxis");
+    settings.analyserSpectrogram = yes("analyserSpectrogram");
     return settings;
 }
 
@@ -84,12 +90,17 @@ result<void> saveSettingsTo(const settingsRecord& settings, const std::string& s
     bool written = true;
     for (const auto& [name, text] : values)
         written = writeSettingsValue(settingsFile, settingsKey, name, text) && written;
-    // The strip's fold goes in once it was ever folded: a file of a user who never folds it keeps
-    // its lines as they were.
-    if (settings.soundStripFolded || readSettingsValue(settingsFile, settingsKey, "soundStripFolded"))
-        written = writeSettingsValue(settingsFile, settingsKey, "soundStripFolded",
-                                     settings.soundStripFolded ? "Y" : "N") &&
-                  written;
+    // The strip's fold and the analyser's views join the file once chosen, so that the file of a
+    // user who never chose them keeps its lines as they were.
+    const std::pair<const char*, bool> choices[] = {
+        {"soundStripFolded", settings.soundStripFolded},
+        {"analyserDecibels", settings.analyserDecibels},
+        {"analyserLogAxis", settings.analyserLogAxis},
+        {"analyserSpectrogram", settings.analyserSpectrogram},
+    };
+    for (const auto& [name, on] : choices)
+        if (on || readSettingsValue(settingsFile, settingsKey, name))
+            written = writeSettingsValue(settingsFile, settingsKey, name, on ? "Y" : "N") && written;
     if (!written)
         return failure{formatText(textId::settingsNotSaved, {settingsFile})};
     return success();

@@ -16,6 +16,10 @@ struct settingsRecord {
     bool deleteWavOnExit = false;
     // The editor shows the rendered sound's strip folded to its header line.
     bool soundStripFolded = false;
+    // The analyser's views: levels in dB, a logarithmic frequency axis, the spectrogram.
+    bool analyserDecibels = false;
+    bool analyserLogAxis = false;
+    bool analyserSpectrogram = false;
     // Not stored: this start made the project folder, so nothing of the user's is in it yet.
     bool projectFolderMade = false;
 };

@@ -1,6 +1,10 @@
 #include "shell/spectrumWiring.h"
 
 #include "base/texts.h"
+#include "engine/projectContext.h"
+#include "engine/projectFile.h"
+#include "engine/rendering.h"
+#include "engine/soundProject.h"
 #include "shell/application.h"
 #include "spectrum/screenSpectrum.h"
 
@@ -24,6 +28,10 @@ softKeyBar spectrumSoftKeyBar() {
                              size(textId::menuFft4k, commandFft4k), size(textId::menuFft8k, commandFft8k),
                              size(textId::menuFft16k, commandFft16k), size(textId::menuFft32k, commandFft32k),
                              size(textId::menuFft64k, commandFft64k)}),
+        menuItem::submenuOf(textOf(textId::menuAnalyserView),
+                            {item(textId::menuDecibelScale, commandDecibelScale, keyLetterD),
+                             item(textId::menuLogAxis, commandLogAxis, keyLetterL),
+                             item(textId::menuSpectrogram, commandSpectrogram, keyLetterW)}),
     });
 }
 
@@ -40,6 +48,22 @@ bool microphone::useSource(std::unique_ptr<captureSource> source) {
         return false;
     capture = std::make_unique<audioCapture>(std::move(source));
     return true;
+}
+
+bool microphone::borrowSource(std::unique_ptr<captureSource> source) {
+    if (capture->captureOpen())
+        return false;
+    auto borrowed = std::make_unique<audioCapture>(std::move(source));
+    if (!kept)
+        kept = std::move(capture);
+    capture = std::move(borrowed);
+    return true;
+}
+
+void microphone::useOwnSource() {
+    if (!kept || capture->captureOpen())
+        return;
+    capture = std::move(kept);
 }
 
 spectrumWiring::spectrumWiring(application& app, std::unique_ptr<captureSource> source)
@@ -59,15 +83,63 @@ screenSpectrum* spectrumWiring::shown() const {
 void spectrumWiring::open() {
     if (shown() || !app.currentScreen() || !app.mainWindow())
         return;
+    mic->useOwnSource();
+    openScreen();
+}
+
+void spectrumWiring::openOnProjectSound() {
+    if (shown() || !app.currentScreen() || !app.mainWindow() || app.rendering())
+        return;
+    soundProject* project = app.project();
+    if (!project)
+        return;
+    app.commitOpenEdit();
+    renderContext& context = app.renderingContext();
+    const std::string wavPath = projectWavPath(context.wavPath, project->name);
+    // Only the file this program wrote for the project as it stands is its sound.
+    if (!project->wavStale && !context.wroteSoundOf(wavPath, projectBytes(*project)))
+        project->wavStale = true;
+    if (project->wavStale) {
+        pointerShown busy(*app.mainWindow(), pointerShape::busy);
+        switch (renderProject(*project, wavPath, context)) {
+        case renderOutcome::failed:
+            app.out.showMessage(textOf(textId::renderFailed), messageIcon::error);
+            return;
+        case renderOutcome::cancelled:
+        case renderOutcome::writeFailed: // said so; there is no sound to show
+            return;
+        case renderOutcome::written:
+            break;
+        }
+    }
+    if (!mic->borrowSource(captureSource::createFromWav(wavPath)))
+        return;
+    openScreen();
+}
+
+void spectrumWiring::openScreen() {
     app.mainWindow()->setSoftKeyBar(spectrumSoftKeyBar());
-    auto analyserScreen = std::make_unique<screenSpectrum>(app, *analyser, app.settings().prjPath);
+    const settingsRecord& settings = app.settings();
+    auto analyserScreen = std::make_unique<screenSpectrum>(app, *analyser, settings.prjPath);
+    analyserScreen->view = {settings.analyserDecibels, settings.analyserLogAxis,
+                            settings.analyserSpectrogram};
+    // The choice of view outlives the screen: the next one, and the next start, show it too.
+    analyserScreen->viewChosen = [this](const analyserView& view) {
+        settingsRecord next = app.settings();
+        next.analyserDecibels = view.decibels;
+        next.analyserLogAxis = view.logAxis;
+        next.analyserSpectrogram = view.spectrogram;
+        app.useSettings(std::move(next));
+    };
     analyserMade = analyserScreen.get();
     app.openChildScreen(std::move(analyserScreen));
 }
 
 void spectrumWiring::close() {
     app.mainWindow()->setSoftKeyBar(mainSoftKeyBar());
+    // The screen's end stops its capture: the microphone can come back after it.
     app.closeChildScreen();
+    mic->useOwnSource();
 }
 
 bool spectrumWiring::command(int id) {
@@ -82,6 +154,19 @@ bool spectrumWiring::command(int id) {
         if (!screen)
             return false;
         close();
+        return true;
+    }
+    if (id == commandProjectSpectrum) {
+        openOnProjectSound();
+        return true;
+    }
+    if (id == commandDecibelScale || id == commandLogAxis || id == commandSpectrogram) {
+        if (screen && id == commandDecibelScale)
+            screen->toggleDecibels();
+        else if (screen && id == commandLogAxis)
+            screen->toggleLogAxis();
+        else if (screen)
+            screen->toggleSpectrogram();
         return true;
     }
     const bool fftSize = id >= commandFft1k && id <= commandFft64k;
@@ -105,4 +190,10 @@ void spectrumWiring::menuOpening(menu& m) {
         return;
     const int position = std::countr_zero(uint32_t(analyser->fftSize())) - 10;
     checkRadioItem(m, commandFft1k, commandFft64k, commandFft1k + position);
+    const analyserView& view = analyserMade->view;
+    for (const auto& [command, on] :
+         {std::pair{commandDecibelScale, view.decibels}, std::pair{commandLogAxis, view.logAxis},
+          std::pair{commandSpectrogram, view.spectrogram}})
+        if (menuItem* item = m.find(command))
+            item->radioMark = on;
 }

@@ -29,6 +29,11 @@ enum spectrumCommand : int {
     commandZoomIn = 40016,
     commandZoomOut = 40017,
     commandShowAll = 40018,
+    // The analyser's views, and the tools' item that opens it on the project's own sound.
+    commandDecibelScale = 40041,
+    commandLogAxis = 40042,
+    commandSpectrogram = 40043,
+    commandProjectSpectrum = 40044,
 };
 
 // The soft-key bar of the spectrum analyser: "PLAY" and "МЕНЮ" with menu 103.
@@ -49,9 +54,15 @@ public:
     bool bufferSizeRefused() const override { return capture->bufferSizeRefused(); }
     // Takes its sound from another source from the next capture on; false while one is open.
     bool useSource(std::unique_ptr<captureSource> source);
+    // Takes the sound from source until useOwnSource, keeping the one it had; false while a
+    // capture is open.
+    bool borrowSource(std::unique_ptr<captureSource> source);
+    void useOwnSource();
+    bool borrowing() const { return kept != nullptr; }
 
 private:
     std::unique_ptr<audioCapture> capture;
+    std::unique_ptr<audioCapture> kept; // the own source's capture while another one is borrowed
     messages& out;
 };
 
@@ -68,6 +79,10 @@ public:
 
     // "Анализатор спектра": bar 103 and the screen over the current one.
     void open();
+    // "Спектр звука проекта": the analyser on the project's rendered sound, in a loop, rendered
+    // first when the WAV file is not the project's sound as it stands; the capture goes back to
+    // the microphone when the analyser closes.
+    void openOnProjectSound();
     // The analyser's commands: true when the command was the analyser's (acted on or not).
     bool command(int id);
     // Sets the FFT size's radio mark while the analyser is shown.
@@ -78,6 +93,7 @@ public:
 
 private:
     void close();
+    void openScreen();
 
     application& app;
     std::unique_ptr<microphone> mic;

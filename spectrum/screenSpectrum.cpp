@@ -6,6 +6,7 @@
 #include "engine/renderContext.h"
 #include "platform/window.h"
 #include "spectrum/spectrumDrawing.h"
+#include "spectrum/spectrumViews.h"
 #include "ui/activeWindow.h"
 
 #include <algorithm>
@@ -42,12 +43,19 @@ void screenSpectrum::key(int code) {
         break;
     case keyRight:
     case keyEnd:
-        startHz += 11025 / zoom;
+        // Half a plot along, in the axis's own measure.
+        if (view.logAxis)
+            logStart = std::clamp(logStart + 0.5 / zoom, 0.0, 1.0 - 1.0 / zoom);
+        else
+            startHz += 11025 / zoom;
         ui.repaint();
         break;
     case keyLeft:
     case keyPrint:
-        startHz -= 11025 / zoom;
+        if (view.logAxis)
+            logStart = std::clamp(logStart - 0.5 / zoom, 0.0, 1.0 - 1.0 / zoom);
+        else
+            startHz -= 11025 / zoom;
         ui.repaint();
         break;
     case keyUp:
@@ -67,6 +75,15 @@ void screenSpectrum::key(int code) {
         break;
     case keyLetterS:
         writeCsv();
+        break;
+    case keyLetterD:
+        toggleDecibels();
+        break;
+    case keyLetterL:
+        toggleLogAxis();
+        break;
+    case keyLetterW:
+        toggleSpectrogram();
         break;
     default:
         // The digits 0 to 6 choose 1024 to 65536 points; 7 and 8 choose nothing.
@@ -96,6 +113,7 @@ void screenSpectrum::chooseFftSize(int position) {
 void screenSpectrum::showAll() {
     zoom = 1;
     startHz = 0;
+    logStart = 0;
     ui.repaint();
 }
 
@@ -109,6 +127,11 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
     const int32_t span = 22050 / zoom;
     if (startHz + span > 22050)
         startHz = 22050 - span;
+    logStart = std::clamp(logStart, 0.0, 1.0 - 1.0 / zoom);
+    if (!view.plain()) {
+        paintView(target, width, height, plot, span);
+        return;
+    }
 
     // The heights come from the stored spectrum under the analysis's guard, with its own size.
     std::vector<uint32_t> heights;
@@ -140,16 +163,24 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
                                     plot.bottom > plot.top ? bufferStart::asLeft : bufferStart::background);
     drawGridAndLabels(dc, plot, layoutGrid(plot.right - plot.left, startHz, span, ui.metrics.scaled(39, 78)),
                       startHz, span, labelFont);
+    drawNotice(dc, plot, any);
+    std::vector<int32_t> tops;
+    if (any)
+        drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
+    finishPaint(dc, plot, any, tops, {width, height, zoom, startHz, fftSize, view, logStart});
+}
+
+void screenSpectrum::drawNotice(deviceContext& dc, const rect& plot, bool any) {
     // Before the first spectrum the plot is empty; when none can come it says why.
     if (!any && !analysis.noSoundReason().empty())
         drawPlotNotice(dc, plot, formatText(textId::spectrumNoSound, {analysis.noSoundReason()}), labelFont);
     else if (!any && analysis.stoppedForMemory())
         drawPlotNotice(dc, plot, textOf(textId::spectrumOutOfMemory), labelFont);
-    std::vector<int32_t> tops;
-    if (any)
-        drawSpectrumColumns(dc, plot, heights, peakHold ? &tops : nullptr);
-    if (any && peakHold) {
-        const view now{width, height, zoom, startHz, fftSize};
+}
+
+void screenSpectrum::finishPaint(deviceContext& dc, const rect& plot, bool any,
+                                 const std::vector<int32_t>& tops, const paintedView& now) {
+    if (any && peakHold && !view.spectrogram) {
         if (!(now == heldView) || heldTops.size() != tops.size()) {
             heldTops = tops;
             heldView = now;
@@ -173,14 +204,97 @@ void screenSpectrum::paint(deviceContext& target, int32_t width, int32_t height)
     analysis.clearReady();
 }
 
+frequencyAxis screenSpectrum::axisFor(int32_t plotWidth) const {
+    frequencyAxis axis;
+    axis.width = std::max(0, plotWidth);
+    axis.logarithmic = view.logAxis;
+    axis.startHz = startHz;
+    axis.span = 22050 / zoom;
+    axis.topHz = 22050;
+    axis.start = logStart;
+    axis.zoom = zoom;
+    return axis;
+}
+
+void screenSpectrum::paintView(deviceContext& target, int32_t width, int32_t height, const rect& plot,
+                               int32_t span) {
+    const frequencyAxis axis = axisFor(plot.right - plot.left);
+    const float range = float(std::max(0, plot.bottom - plot.top));
+    const bool levels = view.decibels || view.spectrogram;
+    // One value a pixel column, its strongest entry: shading by coverage as the plain view does
+    // would cost a run of rows for each level of the noise that the dB scale lifts into sight.
+    const auto heightOf = [&](float level) {
+        return std::max(0.0f, (level - lowestDecibels) / -lowestDecibels * range);
+    };
+    std::vector<float> columns;
+    int32_t fftSize = 0;
+    uint64_t made = 0;
+    bool outOfMemory = false;
+    const bool any = analysis.readSpectrum([&](const spectrum& s) {
+        fftSize = s.fftSize;
+        made = analysis.analysedCount();
+        try {
+            columnValues(levels ? s.levels.data() : s.values.data(),
+                         int32_t(levels ? s.levels.size() : size_t(fftSize / 2)), fftSize, axis,
+                         levels ? silentLevel : 0.0f, columns);
+            if (!view.spectrogram)
+                for (float& c : columns)
+                    c = levels ? heightOf(c) : c / s.peak * range;
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    });
+    if (outOfMemory) {
+        ui.out.showMessage(outOfMemoryText(analysis.freeMemory()), messageIcon::error);
+        return;
+    }
+
+    deviceContext& dc = beginBuffer(target, width, height,
+                                    plot.bottom > plot.top ? bufferStart::asLeft : bufferStart::background);
+    const bool tenthLines = !levels;
+    if (view.logAxis)
+        drawLogGridAndLabels(dc, plot, axis, tenthLines, labelFont);
+    else
+        drawGridAndLabels(dc, plot,
+                          layoutGrid(plot.right - plot.left, startHz, span, ui.metrics.scaled(39, 78)),
+                          startHz, span, labelFont, tenthLines);
+    if (view.decibels && !view.spectrogram)
+        drawDecibelLines(dc, plot, labelFont);
+    std::vector<int32_t> tops;
+    if (view.spectrogram) {
+        // A new spectrum is a new band; a new axis or size starts the picture again.
+        history.fitTo(plot.right - plot.left, plot.bottom - plot.top, ui.metrics.scaled(2, 4));
+        if (!(axis == historyAxis)) {
+            history.clear();
+            historyAxis = axis;
+        }
+        if (any && made != bandsMade) {
+            history.add(columns);
+            bandsMade = made;
+        }
+        history.draw(dc, plot);
+    } else if (any) {
+        drawColumnBars(dc, plot, columns, peakHold ? &tops : nullptr);
+    }
+    drawNotice(dc, plot, any);
+    finishPaint(dc, plot, any, tops, {width, height, zoom, startHz, fftSize, view, logStart});
+}
+
+void screenSpectrum::chooseView(analyserView next) {
+    if (next == view)
+        return;
+    view = next;
+    heldTops.clear();
+    ui.repaint();
+    if (viewChosen)
+        viewChosen(view);
+}
+
 std::string screenSpectrum::peakNoteText() const {
     std::string text;
     analysis.readSpectrum([&](const spectrum& s) {
-        int32_t best = 0;
-        for (int32_t k = 1; k < s.fftSize / 2; ++k)
-            if (s.values[size_t(k)] > s.values[size_t(best)])
-                best = k;
-        const double hz = double(best) * 44100.0 / s.fftSize;
+        // Between entries, so that a steady tone reads the same at every size.
+        const double hz = peakFrequency(s);
         char number[32];
         std::snprintf(number, sizeof number, "%.0f", hz);
         text = formatText(textId::spectrumPeakNote, {number, nearestNoteName(hz)});

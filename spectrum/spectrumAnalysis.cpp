@@ -5,13 +5,64 @@
 #include "engine/renderContext.h"
 #include "platform/threadPriority.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+
+namespace {
+
+// The four-term Blackman-Harris window, a0 - a1 cos(2 pi t / n) + a2 cos(4 pi t / n) - a3 cos(..).
+constexpr double windowTerms[4] = {0.35875, 0.48829, 0.14128, 0.01168};
+
+// The window applied after the transform: each windowed point is its point and its three
+// neighbours on either side weighed by half the window's terms, which is exact for the periodic
+// window and costs a handful of operations a point instead of a second transform.
+void windowedLevels(const float* data, size_t n, std::vector<float>& levels) {
+    const double c[4] = {windowTerms[0], -windowTerms[1] / 2, windowTerms[2] / 2, -windowTerms[3] / 2};
+    const double scale = 1.0 / fullScaleMagnitude(int32_t(n));
+    for (size_t k = 0; k < n / 2; ++k) {
+        double re = c[0] * data[2 * k], im = c[0] * data[2 * k + 1];
+        for (size_t m = 1; m <= 3; ++m) {
+            const size_t up = (k + m) % n, down = (k + n - m) % n;
+            re += c[m] * (double(data[2 * up]) + double(data[2 * down]));
+            im += c[m] * (double(data[2 * up + 1]) + double(data[2 * down + 1]));
+        }
+        const double magnitude = std::sqrt(re * re + im * im) * scale;
+        levels[k] = magnitude > 0 ? std::max(silentLevel, float(20 * std::log10(magnitude))) : silentLevel;
+    }
+}
+
+} // namespace
+
+double fullScaleMagnitude(int32_t fftSize) {
+    // A sine of amplitude A on entry k transforms to A / 2 times the window's sum, n a0.
+    return 32768.0 / 2 * double(fftSize) * windowTerms[0];
+}
+
+double peakFrequency(const spectrum& s) {
+    const int32_t count = int32_t(s.levels.size());
+    if (count == 0 || s.fftSize <= 0)
+        return 0;
+    int32_t best = 0;
+    for (int32_t k = 1; k < count; ++k)
+        if (s.levels[size_t(k)] > s.levels[size_t(best)])
+            best = k;
+    double offset = 0;
+    if (best > 0 && best + 1 < count) {
+        const double a = s.levels[size_t(best - 1)], b = s.levels[size_t(best)],
+                     c = s.levels[size_t(best + 1)];
+        const double curve = a - 2 * b + c;
+        if (curve < 0)
+            offset = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    }
+    return (double(best) + offset) * double(analysisRate) / double(s.fftSize);
+}
 
 bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
     const size_t n = size_t(fftSize);
     try {
         result.values.assign(2 * n, 0.0f);
+        result.levels.assign(n / 2, silentLevel);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -24,6 +75,7 @@ bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result) {
         data[2 * k + 1] = 0.0f;
     }
     complexFft(data, n, fftDirection::forward);
+    windowedLevels(data, n, result.levels);
     // Point i is paired with point n - 1 - i; entry i overwrites float i, which is no longer read.
     float peak = quietPeak;
     for (size_t i = 0; i < n / 2; ++i) {
@@ -97,7 +149,7 @@ bool spectrumAnalysis::selectFftSize(int32_t n) {
     if (n < 1024 || n > 65536 || (n & (n - 1)) != 0)
         return true;
     // The capture's new buffer and the new spectrum array are both taken while the old ones live.
-    if (n != fftSize() && !fitsInMemory(uint64_t(n) * (2 + 2 * sizeof(float)), freeMemory))
+    if (n != fftSize() && !fitsInMemory(uint64_t(n) * 2 + spectrumBytes(n), freeMemory))
         return false;
     std::lock_guard<std::mutex> lock(sizeGuard);
     capture.setCaptureBufferSize(2 * uint32_t(n));
@@ -129,7 +181,7 @@ bool spectrumAnalysis::onSpectrumBuffer(const int16_t* samples, uint32_t bytes) 
     }
     // Computed aside and swapped in: the paint may read the old one meanwhile.
     auto next = std::make_unique<spectrum>();
-    if (!fitsInMemory(uint64_t(n) * 2 * sizeof(float), freeMemory) || !analyseSamples(samples, n, *next)) {
+    if (!fitsInMemory(spectrumBytes(n), freeMemory) || !analyseSamples(samples, n, *next)) {
         // Said by the next paint: this thread has no window to say it on.
         outOfMemory.store(true);
         // A new size that the memory cannot take: the last size that worked goes on.

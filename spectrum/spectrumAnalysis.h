@@ -21,6 +21,8 @@ enum class analyserState : int32_t { running = 0, paused = 1, stopping = 2 };
 inline constexpr uint32_t analysisRate = 44100;
 // Magnitudes below this are drawn relative to it: silence shows little or nothing.
 inline constexpr float quietPeak = 5000000.0f;
+// The level of an entry without any sound in it, below everything the views show.
+inline constexpr float silentLevel = -200.0f;
 
 struct spectrum {
     // 2 x fftSize floats: entries 0 to fftSize / 2 - 1 are the magnitudes of k x 44100 / fftSize
@@ -28,15 +30,36 @@ struct spectrum {
     std::vector<float> values;
     int32_t fftSize = 0;
     float peak = quietPeak;
+    // fftSize / 2 levels in dB of full scale: entry k is the frequency of values[k] seen through a
+    // Blackman-Harris window, so that a tone between entries loses less than 0.9 dB and leaks
+    // less than -92 dB into the far entries.
+    std::vector<float> levels;
 
     float magnitude(int32_t entry) const {
         return entry >= 0 && entry < fftSize / 2 ? values[size_t(entry)] : 0;
     }
+    float level(int32_t entry) const {
+        return entry >= 0 && entry < int32_t(levels.size()) ? levels[size_t(entry)] : silentLevel;
+    }
 };
 
-// Transforms fftSize samples into a spectrum (the magnitudes and their peak); false when memory
-// for it cannot be had.
+// The bytes a spectrum of fftSize points takes.
+inline uint64_t spectrumBytes(int32_t fftSize) {
+    return uint64_t(fftSize) * 2 * sizeof(float) + uint64_t(fftSize / 2) * sizeof(float);
+}
+
+// The windowed magnitude of a sine of 16-bit full scale (amplitude 32768) centred on an entry: the
+// level of 0 dB.
+double fullScaleMagnitude(int32_t fftSize);
+
+// Transforms fftSize samples into a spectrum (the magnitudes, their peak and the levels); false
+// when memory for it cannot be had.
 bool analyseSamples(const int16_t* samples, int32_t fftSize, spectrum& result);
+
+// The strongest frequency in Hz, between entries: the vertex of the parabola through the
+// strongest level and its neighbours, taken on the levels in dB, where the window's peak is
+// nearly a parabola; 0 for a spectrum without entries.
+double peakFrequency(const spectrum& s);
 
 class spectrumAnalysis {
 public:

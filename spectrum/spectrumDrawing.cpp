@@ -58,7 +58,7 @@ int32_t labelStripHeight(font& labelFont) {
 }
 
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
-                       int32_t span, const std::shared_ptr<font>& labelFont) {
+                       int32_t span, const std::shared_ptr<font>& labelFont, bool tenthLines) {
     deviceContextSaver saved(dc);
     const int32_t width = plot.right - plot.left;
     dc.fillRect(plot, blackBrush());
@@ -72,10 +72,15 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
         }
     }
     const float rowStep = float(plot.bottom - plot.top) * 0.1f;
-    for (float v = float(plot.bottom); rowStep > 0 && v > float(plot.top); v -= rowStep) {
+    for (float v = float(plot.bottom); tenthLines && rowStep > 0 && v > float(plot.top); v -= rowStep) {
         const auto row = int32_t(v + 0.5f);
         dc.moveTo(plot.left, row);
         dc.lineTo(plot.right, row);
+    }
+    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
+    if (!tenthLines && plot.bottom > plot.top) {
+        dc.moveTo(plot.left, plot.bottom);
+        dc.lineTo(plot.right, plot.bottom);
     }
     const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
     dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());

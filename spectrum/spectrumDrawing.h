@@ -32,10 +32,11 @@ gridLayout layoutGrid(int32_t plotWidth, int32_t startHz, int32_t span, int32_t 
 // "5k" for a multiple of 1000, else the number.
 std::string frequencyLabel(uint32_t hz);
 
-// Fills the plot black and draws the grid lines, then the labels in the strip under it, which ends
-// labelStripHeight rows below the plot.
+// Fills the plot black and draws the grid lines (the rows at each tenth of the height unless
+// tenthLines is false), then the labels in the strip under it, which ends labelStripHeight rows
+// below the plot.
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
-                       int32_t span, const std::shared_ptr<font>& labelFont);
+                       int32_t span, const std::shared_ptr<font>& labelFont, bool tenthLines = true);
 
 // The text centred on the plot in the label font, in as many lines as it takes.
 void drawPlotNotice(deviceContext& dc, const rect& plot, const std::string& text,

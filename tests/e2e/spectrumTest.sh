@@ -17,8 +17,8 @@ clientRectDigest() { # x y width height
     read -r x y < <(clientAt)
     "$grab" --digest $((x + $1)) $((y + $2)) "$3" "$4"
 }
-openAnalyser() { openMenu; clickOpening 440 521; click 60 521; } # "Инструменты", "Анализатор спектра"
-analyserExit() { menuItem 329; }                                  # "Выход" of the analyser's menu
+openAnalyser() { openMenu; clickOpening 440 521; click 60 477; } # "Инструменты", "Анализатор спектра"
+analyserExit() { menuItem 285; }                                  # "Выход" of the analyser's menu
 # Column digests of a strip near the plot's top, where only the strongest bars reach: the common
 # one is black, the next the vertical grid lines (every 2000 Hz); any other column is lit.
 litColumns() {

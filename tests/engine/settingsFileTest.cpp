@@ -192,4 +192,25 @@ TEST_F(settingsSavedAtExitTest, aFailedWriteIsToldAndTheOtherValuesStillGo) {
     }
 }
 
+TEST_F(settingsSavedAtExitTest, theAnalysersViewsJoinTheFileOnceChosenAndComeBack) {
+    const std::string projectFolder = path("prj");
+    const std::string stored = storedBy(projectFolder, "2");
+    writeText(stored);
+    settingsRecord chosen = loadSettingsFrom(file, projectFolder);
+    EXPECT_FALSE(chosen.analyserDecibels || chosen.analyserLogAxis || chosen.analyserSpectrogram);
+    chosen.analyserLogAxis = true;
+    chosen.analyserSpectrogram = true;
+    ASSERT_TRUE(saveSettingsTo(chosen, file).ok());
+    EXPECT_EQ(text(), stored + "analyserLogAxis=Y\nanalyserSpectrogram=Y\n");
+    settingsRecord read = loadSettingsFrom(file, projectFolder);
+    EXPECT_FALSE(read.analyserDecibels);
+    EXPECT_TRUE(read.analyserLogAxis);
+    EXPECT_TRUE(read.analyserSpectrogram);
+    // Turned off again: the file says so, or the next start would bring the view back.
+    read.analyserLogAxis = false;
+    ASSERT_TRUE(saveSettingsTo(read, file).ok());
+    EXPECT_EQ(text(), stored + "analyserLogAxis=N\nanalyserSpectrogram=Y\n");
+    EXPECT_FALSE(loadSettingsFrom(file, projectFolder).analyserLogAxis);
+}
+
 } // namespace

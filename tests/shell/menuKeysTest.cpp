@@ -45,6 +45,9 @@ const menuKey menuKeys[] = {
     {"fft16k", commandFft16k, keyDigit0 + 4, true},
     {"fft32k", commandFft32k, keyDigit0 + 5, true},
     {"fft64k", commandFft64k, keyDigit0 + 6, true},
+    {"decibelScale", commandDecibelScale, keyLetterD, true},
+    {"logAxis", commandLogAxis, keyLetterL, true},
+    {"spectrogram", commandSpectrogram, keyLetterW, true},
 };
 
 // Every item of the tree that shows a key, as (command, key).
@@ -206,6 +209,17 @@ TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {
         act(k, by);
         EXPECT_EQ(analyser()->zoom, 2);
         break;
+    case commandDecibelScale:
+    case commandLogAxis:
+    case commandSpectrogram: {
+        const analyserView before = analyser()->view;
+        act(k, by);
+        const analyserView after = analyser()->view;
+        EXPECT_EQ(after.decibels != before.decibels, k.command == commandDecibelScale);
+        EXPECT_EQ(after.logAxis != before.logAxis, k.command == commandLogAxis);
+        EXPECT_EQ(after.spectrogram != before.spectrogram, k.command == commandSpectrogram);
+        break;
+    }
     default: {
         // The FFT sizes, from another size than the one chosen.
         const int32_t points = 1024 << (k.command - commandFft1k);

@@ -46,9 +46,11 @@ TEST_F(spectrumCommandsTest, theToolsCommandOpensTheAnalyserWithMenu103AndExitGo
     EXPECT_EQ(bar.rightText, "МЕНЮ");
     EXPECT_EQ(itemTexts(bar.rightMenu.items),
               (std::vector<std::string>{"Выход", "", "Увеличить", "Уменьшить", "Показать все", "Развернуть",
-                                        "Размер FFT"}));
-    EXPECT_EQ(itemTexts(bar.rightMenu.items.back().submenu),
+                                        "Размер FFT", "Вид"}));
+    EXPECT_EQ(itemTexts(bar.rightMenu.items[6].submenu),
               (std::vector<std::string>{"1к", "2к", "4к", "8к", "16к", "32к", "64к"}));
+    EXPECT_EQ(itemTexts(bar.rightMenu.items[7].submenu),
+              (std::vector<std::string>{"Шкала в дБ", "Логарифмическая ось", "Спектрограмма"}));
     EXPECT_TRUE(app.spectrum().capture().captureOpen());
     // The source stays while it is listened to.
     EXPECT_FALSE(app.spectrum().useSource(captureSource::createSilentDevice()));

@@ -4,7 +4,9 @@
 #include "captureTestSupport.h"
 #include "spectrum/spectrumAnalysis.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -289,6 +291,66 @@ TEST(spectrumMagnitudesTest, pairPointIWithPointNMinusOneMinusI) {
     EXPECT_FLOAT_EQ(s.values[0], 1024 * 100.0f);
     for (int32_t k = 1; k < 512; ++k)
         ASSERT_NEAR(s.values[size_t(k)], 0.0f, 1.0f) << k;
+}
+
+// Tones on an entry, at 1000 Hz and half-way between two entries, at each size.
+struct toneCase {
+    int32_t fftSize;
+    double hz;
+};
+std::vector<toneCase> tonesOnAndBetweenEntries() {
+    std::vector<toneCase> cases;
+    for (int32_t size : {1024, 4096, 65536}) {
+        const double entryHz = 44100.0 / size;
+        const double onEntry = std::round(1000 / entryHz) * entryHz;
+        for (double hz :
+             {onEntry, 1000.0, onEntry + entryHz / 2, std::round(5000 / entryHz) * entryHz + entryHz / 3})
+            cases.push_back({size, hz});
+    }
+    return cases;
+}
+
+TEST(spectrumLevelsTest, aToneShowsAtItsLevelInDecibelsOfFullScaleOnAndBetweenEntries) {
+    for (const toneCase& c : tonesOnAndBetweenEntries()) {
+        for (double decibels : {0.0, -40.0, -60.0}) {
+            const double amplitude = std::min(32767.0, 32768 * std::pow(10, decibels / 20));
+            const std::vector<int16_t> samples = toneSamples(c.hz, 44100, size_t(c.fftSize), amplitude);
+            spectrum s;
+            ASSERT_TRUE(analyseSamples(samples.data(), c.fftSize, s));
+            ASSERT_EQ(s.levels.size(), size_t(c.fftSize / 2));
+            const auto top = std::max_element(s.levels.begin(), s.levels.end());
+            EXPECT_NEAR(*top, decibels, 1.0) << c.fftSize << " points, " << c.hz << " Hz";
+            EXPECT_NEAR(double(top - s.levels.begin()) * 44100 / c.fftSize, c.hz, 44100.0 / c.fftSize)
+                << c.fftSize << " points, " << c.hz << " Hz";
+            // Twenty entries away only the window's leakage and the samples' rounding are left.
+            const auto far = size_t(std::lround(c.hz * c.fftSize / 44100)) + 20;
+            EXPECT_LT(s.levels[far], -90.0) << c.fftSize << " points, " << c.hz << " Hz";
+        }
+    }
+    // Silence has no level at all, and no logarithm of nothing.
+    const std::vector<int16_t> silence(1024, 0);
+    spectrum s;
+    ASSERT_TRUE(analyseSamples(silence.data(), 1024, s));
+    EXPECT_EQ(*std::max_element(s.levels.begin(), s.levels.end()), silentLevel);
+    EXPECT_EQ(s.level(-1), silentLevel);
+    EXPECT_EQ(s.level(512), silentLevel);
+}
+
+TEST(spectrumLevelsTest, thePeakFrequencyIsReadBetweenEntriesWithinTwoHertz) {
+    for (const toneCase& c : tonesOnAndBetweenEntries()) {
+        for (double amplitude : {20000.0, 300.0}) {
+            const std::vector<int16_t> samples = toneSamples(c.hz, 44100, size_t(c.fftSize), amplitude);
+            spectrum s;
+            ASSERT_TRUE(analyseSamples(samples.data(), c.fftSize, s));
+            EXPECT_NEAR(peakFrequency(s), c.hz, 2.0) << c.fftSize << " points, " << c.hz << " Hz";
+        }
+    }
+    // The lowest entry and an empty spectrum have no neighbours to take.
+    const std::vector<int16_t> constant(1024, 1000);
+    spectrum s;
+    ASSERT_TRUE(analyseSamples(constant.data(), 1024, s));
+    EXPECT_EQ(peakFrequency(s), 0.0);
+    EXPECT_EQ(peakFrequency(spectrum{}), 0.0);
 }
 
 } // namespace

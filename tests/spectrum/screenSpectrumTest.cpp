@@ -452,9 +452,23 @@ TEST_F(spectrumScreenTest, peakHoldKeepsEachColumnsHighestLevelUntilToggledOff) 
 
 TEST_F(spectrumScreenTest, peakNoteNamesTheStrongestFrequency) {
     EXPECT_EQ(screen->peakNoteText(), "");
-    feed(toneSamples(440, 44100, 4096));
-    // Entry 40 (40 x 44100 / 4096 Hz) holds points 40 and 4055, the mirror of 41: the strongest.
-    EXPECT_EQ(screen->peakNoteText(), "431 Гц, Ля (440 Гц)");
+    // Read between the entries at every size: 1000 Hz lies between entries 23 and 24 at 1024
+    // points, where the nearest entry alone would read 991 Hz and name another note.
+    struct readoutCase {
+        int32_t fftSize;
+        double hz;
+        const char* text;
+    };
+    const std::vector<readoutCase> cases = {
+        {4096, 440, "440 Гц, Ля (440 Гц)"},   {1024, 1000, "1000 Гц, Си (988 Гц)"},
+        {4096, 1000, "1000 Гц, Си (988 Гц)"}, {65536, 1000, "1000 Гц, Си (988 Гц)"},
+        {1024, 1012, "1012 Гц, Си (988 Гц)"}, {1024, 1025, "1025 Гц, До (1047 Гц)"},
+    };
+    for (const readoutCase& c : cases) {
+        analysis.selectFftSize(c.fftSize);
+        feed(toneSamples(c.hz, 44100, size_t(c.fftSize)));
+        EXPECT_EQ(screen->peakNoteText(), c.text) << c.fftSize << " points";
+    }
     screen->key(keyLetterN);
     paint();
     EXPECT_FALSE(columnsWith(peakNoteColour).empty());
