@@ -80,7 +80,7 @@ belowTitleShows "$(reference analyser en)" && fail "no box said that the microph
 xdotool key --window "$wid" Return
 showsEnglish analyser
 shot analyser
-menuItem 329 # the analyser's "Exit", back to the editor
+menuItem 285 # the analyser's "Exit", back to the editor
 waitFor 10 belowTitleShows "$(reference editor en)" || fail "Exit did not leave the analyser"
 quit
 endsWell "Exit"

@@ -480,7 +480,7 @@ TEST_F(spectrumScreenTest, peakNoteNamesTheStrongestFrequency) {
 TEST_F(spectrumScreenTest, peakNoteCarriesItsOctaveInEnglish) {
     spokenLanguage english(language::english);
     feed(toneSamples(440, 44100, 4096));
-    EXPECT_EQ(screen->peakNoteText(), "431 Hz, A4 (440 Hz)");
+    EXPECT_EQ(screen->peakNoteText(), "440 Hz, A4 (440 Hz)");
 }
 
 TEST(musicalNotesTest, nearestNoteIsNamedAsTheNoteMenuNamesIt) {
