@@ -72,11 +72,14 @@ protected:
                                           "XDG_CONFIG_HOME=" + configFolder(),
                                           "XDG_DATA_HOME=" + path("home/data")};
         added.insert(added.end(), languageVariables.begin(), languageVariables.end());
+        added.insert(added.end(), otherVariables.begin(), otherVariables.end());
         return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "TMPDIR="},
                                added);
     }
     // The desktop's language variables velmo is given ("LANG=en_US.UTF-8"); by default none.
     std::vector<std::string> languageVariables;
+    // Any other variables velmo is given ("NAME=value").
+    std::vector<std::string> otherVariables;
 
     // Runs velmo with the arguments in the given folder and waits for it; inChild runs in the
     // child just before velmo starts.
@@ -1411,6 +1414,46 @@ TEST_F(renderWavEffectTest, soundFilesOfOtherKindsRenderAsTheirOriginals) {
     EXPECT_NEAR(oggPeak, 12000.0f, 1200.0f);
     // Decoded once, into the user's cache.
     EXPECT_TRUE(std::filesystem::is_directory(path("home/.cache/velmo/decoded")));
+}
+
+// libsndfile is loaded only for a file that needs it: with a broken one on the library path, the
+// program's own WAV files still render, and a FLAC file or export says what is missing.
+TEST_F(renderWavEffectTest, theSoundLibraryIsLoadedOnlyForAFileThatNeedsIt) {
+    writeClip(folder.string());
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* flac = sf_open(path("clip.flac").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(flac, nullptr);
+    std::vector<float> scaled;
+    for (float v : clip)
+        scaled.push_back(v / 32768.0f);
+    EXPECT_EQ(sf_writef_float(flac, scaled.data(), sf_count_t(scaled.size())), sf_count_t(scaled.size()));
+    EXPECT_EQ(sf_close(flac), 0);
+    const std::string withFlac = saveProjectFile("withFlac", [](auto& effects) {
+        effects.push_back(std::make_unique<effectWavFile>(200, "clip.flac"));
+    });
+
+    std::filesystem::create_directories(path("libs"));
+    writeFile("libs/libsndfile.so.1", {'n', 'o', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y'});
+    otherVariables = {"LD_LIBRARY_PATH=" + path("libs")};
+    const std::string missing = "Не найдена библиотека libsndfile.so.1 для звуковых файлов: ";
+
+    runResult plain = run({"render", project});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    expectClipIn(path("withClip.wav"));
+
+    runResult decoded = run({"render", withFlac});
+    EXPECT_EQ(decoded.exitCode, 1);
+    EXPECT_EQ(decoded.err.substr(0, missing.size()), missing) << decoded.err;
+    EXPECT_FALSE(std::filesystem::exists(path("withFlac.wav")));
+
+    runResult exported = run({"render", project, "-o", path("out.flac")});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_NE(exported.err.find(missing), std::string::npos) << exported.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out.flac")));
 }
 
 } // namespace
