@@ -214,9 +214,6 @@ result<void> decodeTo(const soundLibrary& library, std::FILE* file, const std::s
         return failure{notDecoded(path, opened.error().message)};
     }
     soundHandle in(library, *opened);
-    // The reader's header holds sizes in 32 bits.
-    if (36 + uint64_t(info.frames) * 2 > UINT32_MAX)
-        return failure{textOf(textId::soundTooLongForWav)};
 
     fileReplacement replacement;
     if (!replacement.open(target, false))
@@ -232,10 +229,15 @@ result<void> decodeTo(const soundLibrary& library, std::FILE* file, const std::s
 
     const size_t channels = size_t(info.channels);
     std::vector<float> frames(framesPerBlock * channels), mono(framesPerBlock);
-    for (;;) {
+    for (uint64_t done = 0;;) {
         const sf_count_t got = library.readFloat(in.get(), frames.data(), sf_count_t(framesPerBlock));
         if (got <= 0)
             break;
+        // The reader's header holds sizes in 32 bits; counted as decoded, since a damaged header
+        // may claim any length.
+        done += uint64_t(got);
+        if (36 + done * 2 > UINT32_MAX)
+            return failure{textOf(textId::soundTooLongForWav)};
         for (sf_count_t f = 0; f < got; ++f) {
             const float* frame = frames.data() + size_t(f) * channels;
             float sum = 0;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -543,16 +544,24 @@ TEST_F(soundFilesTest, aFailedExportLeavesTheOldFile) {
     EXPECT_TRUE(temporariesIn(folder).empty());
 }
 
-TEST_F(soundFilesTest, qualityChangesTheOggFilesSize) {
-    const std::string rendered = writeOriginal("rendered.wav", 44100, toneOf(44100, 44100, 440, 20000));
-    exportChoice choice;
-    choice.format = exportFormat::oggVorbis;
-    choice.sampleRate = 44100;
-    choice.quality = 0.0;
-    ASSERT_TRUE(exportRenderedSound(rendered, path("low.ogg"), choice));
-    choice.quality = 1.0;
-    ASSERT_TRUE(exportRenderedSound(rendered, path("high.ogg"), choice));
-    EXPECT_LT(std::filesystem::file_size(path("low.ogg")), std::filesystem::file_size(path("high.ogg")));
+TEST_F(soundFilesTest, qualityChangesTheLossyFilesSize) {
+    // Noise, which no encoder makes small at a high quality.
+    std::mt19937 random(7);
+    std::vector<int16_t> noise(48000);
+    for (int16_t& v : noise)
+        v = int16_t(int(random() % 20001) - 10000);
+    const std::string rendered = writeOriginal("rendered.wav", 48000, noise);
+    for (exportFormat format : {exportFormat::oggVorbis, exportFormat::opus}) {
+        exportChoice choice;
+        choice.format = format;
+        choice.sampleRate = 48000;
+        choice.quality = 0.0;
+        ASSERT_TRUE(exportRenderedSound(rendered, path("low"), choice));
+        choice.quality = 1.0;
+        ASSERT_TRUE(exportRenderedSound(rendered, path("high"), choice));
+        EXPECT_LT(std::filesystem::file_size(path("low")) * 2, std::filesystem::file_size(path("high")))
+            << extensionOf(format);
+    }
 }
 
 } // namespace
