@@ -1,5 +1,6 @@
 #include "engine/soundFiles.h"
 
+#include "base/folderWalker.h"
 #include "base/texts.h"
 #include "base/userFolders.h"
 #include "base/wavFormat.h"
@@ -13,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +28,9 @@ constexpr size_t framesPerBlock = 4096;
 constexpr uint32_t opusRates[] = {8000, 12000, 16000, 24000, 48000};
 // Part of every decoded file's name: a change of the decoding makes its files anew.
 constexpr uint64_t decodingVersion = 1;
+// A decoded file unused for this long goes when another is made: the files it stood for have
+// mostly changed or gone by then, and one still wanted is decoded again.
+constexpr std::time_t decodedFilesKeptFor = 30 * 24 * 3600;
 
 struct closedFile {
     std::FILE* file = nullptr;
@@ -195,6 +201,19 @@ std::string decodedName(const std::string& path, const struct stat& info) {
     return name;
 }
 
+// Removes the decoded files of the folder that nobody used for a long time.
+void sweepUnusedDecodedFiles(const std::string& folder) {
+    folderWalker walker(folder);
+    const std::time_t now = std::time(nullptr);
+    while (const char* name = walker.next()) {
+        const std::optional<regularFileStatus> status = walker.regularFile(name, linkRule::asItself);
+        const std::string_view entry = name;
+        if (status && entry.size() == 20 && entry.substr(16) == ".wav" &&
+            now - status->modified > decodedFilesKeptFor)
+            unlinkat(walker.fd(), name, 0);
+    }
+}
+
 std::string notDecoded(const std::string& path, const std::string& reason) {
     const size_t slash = path.rfind('/');
     return formatText(textId::soundFileNotDecoded,
@@ -311,8 +330,8 @@ result<std::string> soundFileForReader(const std::string& path) {
     if (!folder)
         return failure{notDecoded(path, folder.error().message), folder.error().systemError};
     const std::string decoded = *folder + decodedName(path, info);
-    // Decoded before, by this process or another.
-    if (wavFile::isComplete(decoded))
+    // Decoded before, by this process or another; its time says that it is still in use.
+    if (utimensat(AT_FDCWD, decoded.c_str(), nullptr, 0) == 0 && wavFile::isComplete(decoded))
         return decoded;
 
     result<const soundLibrary*> library = loadSoundLibrary();
@@ -322,6 +341,7 @@ result<std::string> soundFileForReader(const std::string& path) {
         return made.error();
     if (!wavFile::isComplete(decoded))
         return failure{notDecoded(path, textOf(textId::soundFileDamaged))};
+    sweepUnusedDecodedFiles(*folder);
     return decoded;
 }
 

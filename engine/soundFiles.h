@@ -28,7 +28,8 @@ bool hasSoundFileExtension(const std::string& name);
 // a mono PCM WAV with the canonical header and 8 or 16-bit samples, or when it cannot be opened
 // at all (the reader then answers as it does for a missing file); else the file decoded once to
 // 16-bit mono (the mean of its channels) into the user's cache, where it stays while the file
-// keeps its size and time. Failure: the message the user reads.
+// keeps its size and time, and until it is not used for a month. Failure: the message the user
+// reads.
 result<std::string> soundFileForReader(const std::string& path);
 
 enum class exportFormat { wav16, wav24, flac, oggVorbis, opus, flac24 };

@@ -314,6 +314,32 @@ TEST_F(soundFilesTest, aFileIsDecodedOnceAndAgainWhenItChanges) {
     EXPECT_TRUE(temporariesIn(folder).empty());
 }
 
+TEST_F(soundFilesTest, aDecodedFileUnusedForAMonthGoesWhenAnotherIsMade) {
+    useCacheInScratch();
+    auto decode = [&](const std::string& name) {
+        const std::string p = path("wav/" + name);
+        EXPECT_TRUE(writeWithLibrary(p, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, toneOf(22050, 100)));
+        result<std::string> decoded = soundFileForReader(p);
+        EXPECT_TRUE(decoded);
+        return decoded ? *decoded : std::string();
+    };
+    auto age = [](const std::string& file, int days) {
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(file, now - std::chrono::hours(24 * days));
+    };
+    const std::string old = decode("old.flac"), used = decode("used.flac"), recent = decode("recent.flac");
+    age(old, 40);
+    age(used, 40);
+    age(recent, 20);
+    // Reading the file again counts as a use.
+    ASSERT_EQ(soundFileForReader(path("wav/used.flac")).value(), used);
+    decode("new.flac");
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(used));
+    EXPECT_TRUE(std::filesystem::exists(recent));
+    EXPECT_EQ(decodedFiles(), 3u);
+}
+
 TEST_F(soundFilesTest, withoutAFolderForDecodedSoundsTheEffectSaysWhy) {
     // A file where the cache's folder should be.
     writeFile("cache", {'x'});
