@@ -77,6 +77,7 @@ int usageError(const std::string& what) {
     return 2;
 }
 
+// The format --format names; 16 or 24 bits are --bits' to say.
 std::optional<exportFormat> formatNamed(const std::string& name) {
     if (name == "wav")
         return exportFormat::wav16;
