@@ -11,6 +11,7 @@ packages=(
   xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   gettext
   clang libclang-rt-14-dev
+  libsndfile1-dev sox libsox-fmt-all
 )
 
 missing=()

@@ -70,6 +70,10 @@ std::string configHomeFolder() {
     return environmentFolder("XDG_CONFIG_HOME", "/.config");
 }
 
+std::string cacheHomeFolder() {
+    return environmentFolder("XDG_CACHE_HOME", "/.cache");
+}
+
 std::string privateRuntimeFolder() {
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
     struct stat info;

@@ -13,6 +13,8 @@ std::string homeFolder();
 std::string dataHomeFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty without a home.
 std::string configHomeFolder();
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache; empty without a home.
+std::string cacheHomeFolder();
 // $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter (mode 0700);
 // empty otherwise.
 std::string privateRuntimeFolder();

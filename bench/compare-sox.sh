@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process times of `velmo render` next to sox doing the same work, measured in one run:
-# start-up alone, a 90-second 44100 Hz tone, and a 60-second 44100 Hz WAV file equalised and
-# repeated; then the four ratios and the tone's peak memory next to its float buffer. sox is a
+# start-up alone and with a 0.1 s render, a 90-second 44100 Hz tone, and a 60-second 44100 Hz WAV
+# file equalised and repeated, read from FLAC and written as OGG Vorbis; then the ratios and the
+# tone's peak memory next to its float buffer. sox is a
 # measuring stick, not a dependency: without it the script says so and ends well.
 # usage: bench/compare-sox.sh [BUILD_DIR]
 set -euo pipefail
@@ -12,19 +13,24 @@ if ! command -v sox >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for kind in tone equalizer repeat; do
+for kind in blip tone equalizer repeat copy flac; do
   "$build/bench/velmoBench" --make-project $kind "$work/$kind.vlm"
 done
 sox -n -r 44100 -b 16 "$work/in.wav" synth 60 sine 1000
+sox "$work/in.wav" "$work/in.flac"
 python3 - "$build/velmo" "$work" <<'PY'
 import shutil, statistics, subprocess, sys, time
 velmo, w = sys.argv[1], sys.argv[2]
 render = lambda kind: [velmo, "render", f"{w}/{kind}.vlm", "--rate", "44100", "-o", f"{w}/out.wav"]
 pairs = [
     ("start-up", [velmo, "render", "--help"], ["sox", "--version"]),
+    ("render 0.1 s", render("blip"), ["sox", "-n", "-r", "44100", "-b", "16", f"{w}/out.wav", "synth", "0.1", "sine", "1000"]),
     ("tone 90 s", render("tone"), ["sox", "-n", "-r", "44100", "-b", "16", f"{w}/out.wav", "synth", "90", "sine", "1000"]),
     ("equalizer 60 s", render("equalizer"), ["sox", f"{w}/in.wav", f"{w}/out.wav", "equalizer", "1000", "1q", "-20"]),
     ("repeat 60 s", render("repeat"), ["sox", f"{w}/in.wav", f"{w}/out.wav", "repeat", "1"]),
+    # The FLAC file is decoded once into the cache: the first run decodes, the others read it.
+    ("flac in 60 s", render("flac"), ["sox", f"{w}/in.flac", f"{w}/out.wav"]),
+    ("ogg out 60 s", [*render("copy")[:-1], f"{w}/out.ogg"], ["sox", f"{w}/in.wav", f"{w}/out.ogg"]),
 ]
 def median(cmd, runs=9):
     times = []

@@ -129,8 +129,17 @@ bool makeComparisonProject(const std::string& kind, soundProject& project, const
         return true;
     }
     auto track = std::make_unique<soundTrack>(projects.numbers);
-    track->effects.push_back(std::make_unique<effectWavFile>(60000, "in"));
-    if (kind == "equalizer") {
+    // A render so short that starting the program is all of its time.
+    if (kind == "blip") {
+        track->effects.push_back(std::make_unique<effectGenerate>(100));
+        project.tracks.push_back(std::move(track));
+        return true;
+    }
+    // The sound file decoded before rendering.
+    track->effects.push_back(std::make_unique<effectWavFile>(60000, kind == "flac" ? "in.flac" : "in"));
+    if (kind == "copy" || kind == "flac") {
+        // The sound file alone: its reading, or the writing of another format.
+    } else if (kind == "equalizer") {
         auto equalizer = std::make_unique<effectEqualizer>(60000);
         // A dip of about -20 dB (gain 0.1) around 1000 Hz.
         for (int i = 0; i < formCurveSize; ++i) {

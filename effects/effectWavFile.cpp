@@ -2,6 +2,7 @@
 
 #include "engine/binaryIo.h"
 #include "engine/renderContext.h"
+#include "engine/soundFiles.h"
 #include "engine/unicode.h"
 #include "engine/wavFile.h"
 
@@ -33,9 +34,9 @@ size_t storedUnits(const std::string& name) {
 } // namespace
 
 std::string effectWavFile::fileInFolder() const {
-    // A name chosen now carries its extension as the file has it ("DRUM.WAV"); a name from an
-    // older project is the base name of a ".wav" file.
-    return endsWithWav(*fileName) ? *fileName : *fileName + ".wav";
+    // A name chosen now carries its extension as the file has it ("DRUM.WAV", "drum.flac"); a
+    // name from an older project is the base name of a ".wav" file.
+    return endsWithWav(*fileName) || hasSoundFileExtension(*fileName) ? *fileName : *fileName + ".wav";
 }
 
 bool isPlainFileName(const std::string& name) {
@@ -56,11 +57,13 @@ bool effectWavFile::process(sampleBuffer& buffer, renderContext& context) {
         return context.reportTooLong();
     if (!context.fits((wanted + 16) * sizeof(int16_t)))
         return context.reportOutOfMemory();
+    std::optional<std::string> file = fileToRead(context);
+    if (!file)
+        return false;
     std::vector<int16_t> loaded;
     uint32_t loadedCount = 0;
-    if (!wavFile::load(context.wavPath + fileInFolder(), rate, loaded, loadedCount,
-                       static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs), context.out,
-                       context.memory))
+    if (!wavFile::load(*file, rate, loaded, loadedCount, static_cast<uint32_t>(fileStartMs),
+                       static_cast<uint32_t>(lengthMs), context.out, context.memory))
         return false;
 
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
@@ -114,6 +117,15 @@ bool effectWavFile::checkName(renderContext& context) const {
     return true;
 }
 
+std::optional<std::string> effectWavFile::fileToRead(renderContext& context) const {
+    result<std::string> file = soundFileForReader(context.wavPath + fileInFolder());
+    if (!file) {
+        context.showMessage(file.error().message, messageIcon::error);
+        return std::nullopt;
+    }
+    return *file;
+}
+
 std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStream> input,
                                                        renderContext& context) {
     if (!checkName(context))
@@ -124,9 +136,12 @@ std::unique_ptr<soundStream> effectWavFile::makeStream(std::unique_ptr<soundStre
         context.reportTooLong();
         return nullptr;
     }
+    std::optional<std::string> file = fileToRead(context);
+    if (!file)
+        return nullptr;
     auto stretch = std::make_unique<wavStretch>();
-    if (!stretch->open(context.wavPath + fileInFolder(), rate, static_cast<uint32_t>(fileStartMs),
-                       static_cast<uint32_t>(lengthMs), context.out))
+    if (!stretch->open(*file, rate, static_cast<uint32_t>(fileStartMs), static_cast<uint32_t>(lengthMs),
+                       context.out))
         return nullptr;
     uint64_t startSample = msToSamples(static_cast<uint32_t>(startMs), rate);
     uint64_t endSample = windowEnd(startMs, lengthMs, rate);

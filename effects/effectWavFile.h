@@ -33,6 +33,9 @@ protected:
 private:
     // The name is chosen and stays in the WAV folder; false after saying why.
     bool checkName(renderContext& context) const;
+    // The file the WAV reader reads for the chosen one (a file of another kind decoded first);
+    // none after saying why.
+    std::optional<std::string> fileToRead(renderContext& context) const;
     bool process(sampleBuffer& buffer, renderContext& context) override;
     std::unique_ptr<soundStream> makeStream(std::unique_ptr<soundStream> input,
                                             renderContext& context) override;

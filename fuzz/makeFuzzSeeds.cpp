@@ -1,4 +1,5 @@
-// Writes the seed corpora: project files holding every effect, and WAV files of each accepted kind.
+// Writes the seed corpora: project files holding every effect, WAV files of each accepted kind, and
+// sound files of the other kinds the program exports.
 // usage: makeFuzzSeeds PROJECT_DIR WAV_DIR
 
 #include "effects/effectTable.h"
@@ -6,6 +7,7 @@
 #include "engine/messages.h"
 #include "engine/projectContext.h"
 #include "engine/projectFile.h"
+#include "engine/soundFiles.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
 
@@ -174,5 +176,14 @@ int main(int argc, char** argv) {
                chunkedWav({{"data", someSamples(201)}, {"fmt ", formatChunk(1, 8000, 8, false)}}));
     writeBytes(wavDir + "/extensibleStereo.wav",
                chunkedWav({{"fmt ", formatChunk(2, 48000, 16, true)}, {"data", someSamples(400)}}));
+    // The same tone as the program exports it in each of its other formats.
+    for (exportFormat format : {exportFormat::wav24, exportFormat::flac, exportFormat::flac24,
+                                exportFormat::oggVorbis, exportFormat::opus}) {
+        exportChoice choice;
+        choice.format = format;
+        choice.sampleRate = 22050;
+        const std::string name = wavDir + "/exported" + std::to_string(int(format)) + extensionOf(format);
+        ok = exportRenderedSound(wavDir + "/mono16.wav", name, choice).ok() && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -12,10 +12,12 @@
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
 #include "engine/settings.h"
+#include "engine/soundFiles.h"
 #include "engine/soundProject.h"
 #include "shell/exampleProjects.h"
 #include "shell/version.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -63,6 +65,9 @@ struct renderOptions {
     std::optional<std::string> output;
     std::optional<std::string> wavDir;
     std::optional<uint32_t> rate;
+    std::optional<exportFormat> format; // --format: wav16, flac, oggVorbis or opus
+    std::optional<std::string> bits;
+    std::optional<double> quality; // 0..1
     bool yes = false;
 };
 
@@ -72,8 +77,46 @@ int usageError(const std::string& what) {
     return 2;
 }
 
+// The format --format names; 16 or 24 bits are --bits' to say.
+std::optional<exportFormat> formatNamed(const std::string& name) {
+    if (name == "wav")
+        return exportFormat::wav16;
+    if (name == "flac")
+        return exportFormat::flac;
+    if (name == "ogg")
+        return exportFormat::oggVorbis;
+    if (name == "opus")
+        return exportFormat::opus;
+    return std::nullopt;
+}
+
+// Whether the name's last part ends in an extension: a dot after its first character, then letters
+// and digits only.
+bool hasExtension(const std::string& path) {
+    const std::string base = path.substr(path.rfind('/') + 1);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == base.size())
+        return false;
+    return std::all_of(base.begin() + long(dot) + 1, base.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A quality of 0 to 10 as the command line gives it, as the encoder takes it: 0 to 1.
+std::optional<double> qualityOf(const std::string& text) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value >= 0 && value <= 10))
+        return std::nullopt;
+    return value / 10;
+}
+
 } // namespace
 
+// A name as the messages print it: as it is, unless a control character, a byte that is no
+// character or a space at either end would not show, or would mislead; then in the shell's
+// quotes ('a'$'\n''b'), so that it can be pasted back into a command.
 std::string quotedName(const std::string& name) {
     auto odd = [](char32_t c, size_t bytes) {
         return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c == 0xfffd && bytes == 1);
@@ -319,9 +362,29 @@ int renderCommand(int argc, char** argv) {
             const std::optional<std::string> v = value();
             if (!v)
                 return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            if (*v != "11025" && *v != "22050" && *v != "44100")
+            if (*v != "11025" && *v != "22050" && *v != "44100" && *v != "48000")
                 return usageError(formatText(textId::renderUnsupportedRate, {quotedName(*v)}));
             options.rate = static_cast<uint32_t>(std::stoul(*v));
+        } else if (arg == "--format") {
+            const std::optional<std::string> v = value();
+            if (!v)
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
+            options.format = formatNamed(*v);
+            if (!options.format)
+                return usageError(formatText(textId::renderUnknownFormat, {quotedName(*v)}));
+        } else if (arg == "--bits") {
+            options.bits = value();
+            if (!options.bits)
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
+            if (*options.bits != "16" && *options.bits != "24")
+                return usageError(formatText(textId::renderUnsupportedBits, {quotedName(*options.bits)}));
+        } else if (arg == "--quality") {
+            const std::optional<std::string> v = value();
+            if (!v)
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
+            options.quality = qualityOf(*v);
+            if (!options.quality)
+                return usageError(formatText(textId::renderUnsupportedQuality, {quotedName(*v)}));
         } else if (arg == "--wav-dir") {
             options.wavDir = value();
             if (!options.wavDir)
@@ -342,6 +405,24 @@ int renderCommand(int argc, char** argv) {
     if (options.output && namesAProjectFile(*options.output))
         return usageError(formatText(textId::renderOutputNamedAsProject, {quotedName(*options.output)}));
     const bool toStandardOutput = options.output == "-";
+    // The format: --format, else the output's extension; a name without one is a WAV file, as ever.
+    exportFormat format = options.format.value_or(exportFormat::wav16);
+    if (!options.format && options.output && !toStandardOutput) {
+        const std::optional<exportFormat> named = exportFormatOfName(*options.output);
+        if (named)
+            format = *named;
+        else if (hasExtension(*options.output))
+            return usageError(formatText(textId::renderUnknownOutputKind, {quotedName(*options.output)}));
+    }
+    const bool lossy = format == exportFormat::oggVorbis || format == exportFormat::opus;
+    if (toStandardOutput && (format != exportFormat::wav16 || options.bits == "24" || options.quality))
+        return usageError(textOf(textId::renderStandardOutputWavOnly));
+    if (options.bits && lossy)
+        return usageError(formatText(textId::renderBitsNotForFormat, {*options.bits}));
+    if (options.quality && !lossy)
+        return usageError(textOf(textId::renderQualityNotForFormat));
+    if (options.bits == "24")
+        format = format == exportFormat::flac ? exportFormat::flac24 : exportFormat::wav24;
     // With it closed, the first file opened would take its number and the sound would go there.
     if (toStandardOutput && fcntl(STDOUT_FILENO, F_GETFD) == -1) {
         sayOnStderr(textOf(textId::renderStandardOutputClosed));
@@ -380,12 +461,17 @@ int renderCommand(int argc, char** argv) {
     }
     context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
     std::string output = options.output ? *options.output : projectWavPath(outputFolder, project.name);
+    if (!options.output && format != exportFormat::wav16 && format != exportFormat::wav24)
+        output = output.substr(0, output.size() - 4) + extensionOf(format);
     if (!toStandardOutput && !projectPath.empty() && sameFile(output, projectPath))
         return usageError(formatText(textId::renderOutputIsTheProject, {quotedName(output)}));
 
-    // Standard output may be a pipe: the sound is made whole in a file of our own first.
+    // Standard output may be a pipe: the sound is made whole in a file of our own first. So is
+    // a sound in another format, made from the 16-bit WAV file the rendering writes.
     scratchFolder scratch;
-    if (toStandardOutput) {
+    const std::string target = output;
+    const bool exported = format != exportFormat::wav16;
+    if (toStandardOutput || exported) {
         std::string failure;
         if (!scratch.create(failure)) {
             sayOnStderr(formatText(textId::renderNoTemporaryFolder, {failure}));
@@ -399,6 +485,19 @@ int renderCommand(int argc, char** argv) {
         console.showMessage(textOf(textId::renderFailed), messageIcon::error);
     if (outcome != renderOutcome::written)
         return 1;
+    if (exported) {
+        exportChoice choice;
+        choice.format = format;
+        choice.sampleRate = context.sampleRate;
+        choice.quality = options.quality.value_or(choice.quality);
+        result<void> written = exportRenderedSound(output, target, choice);
+        scratch.remove();
+        if (!written) {
+            console.showSystemError(written.error().message, written.error().systemError);
+            return 1;
+        }
+        output = target;
+    }
     if (toStandardOutput) {
         // A reader that went away is a failed write, reported here, not a silent death.
         std::signal(SIGPIPE, SIG_IGN);

@@ -11,13 +11,17 @@
 #include "engine/renderContext.h"
 #include "engine/rendering.h"
 #include "engine/settings.h"
+#include "engine/soundFiles.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
 #include "shell/version.h"
 #include "testSupport.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -68,10 +72,14 @@ protected:
                                           "XDG_CONFIG_HOME=" + configFolder(),
                                           "XDG_DATA_HOME=" + path("home/data")};
         added.insert(added.end(), languageVariables.begin(), languageVariables.end());
-        return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR="}, added);
+        added.insert(added.end(), otherVariables.begin(), otherVariables.end());
+        return environmentWith({"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "TMPDIR="},
+                               added);
     }
     // The desktop's language variables velmo is given ("LANG=en_US.UTF-8"); by default none.
     std::vector<std::string> languageVariables;
+    // Any other variables velmo is given ("NAME=value").
+    std::vector<std::string> otherVariables;
 
     // Runs velmo with the arguments in the given folder and waits for it; inChild runs in the
     // child just before velmo starts.
@@ -227,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(rates, renderNewProjectTest,
                          ::testing::Values(newProjectCase{"settingsDefault", {}, 22050, 66150},
                                            newProjectCase{"rate11025", {"--rate", "11025"}, 11025, 33075},
                                            newProjectCase{"rate22050", {"--rate", "22050"}, 22050, 66150},
-                                           newProjectCase{"rate44100", {"--rate", "44100"}, 44100, 132300}),
+                                           newProjectCase{"rate44100", {"--rate", "44100"}, 44100, 132300},
+                                           newProjectCase{"rate48000", {"--rate", "48000"}, 48000, 144000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(renderCommandTest, newSoundGoesToTheCurrentFolderByDefault) {
@@ -309,9 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         usageCase{"unsupportedRate",
                   {"PROJECT", "--rate", "8000"},
-                  "unsupported rate 8000 (11025, 22050 or 44100)"},
-        usageCase{
-            "rateNotANumber", {"PROJECT", "--rate", "fast"}, "unsupported rate fast (11025, 22050 or 44100)"},
+                  "unsupported rate 8000 (11025, 22050, 44100 or 48000)"},
+        usageCase{"rateNotANumber",
+                  {"PROJECT", "--rate", "fast"},
+                  "unsupported rate fast (11025, 22050, 44100 or 48000)"},
         usageCase{"rateWithoutValue", {"PROJECT", "--rate"}, "--rate requires a value"},
         usageCase{"outputWithoutValue", {"PROJECT", "-o"}, "-o requires a value"},
         usageCase{"longOutputWithoutValue", {"PROJECT", "--output"}, "--output requires a value"},
@@ -331,6 +341,40 @@ INSTANTIATE_TEST_SUITE_P(
         usageCase{"unknownOptionWithANewline", {"PROJECT", "--lo\nud"}, "unknown option '--lo'$'\\n''ud'"},
         usageCase{
             "secondProjectWithALeadingSpace", {"PROJECT", " b.vlm"}, "more than one project given: ' b.vlm'"},
+        usageCase{
+            "unknownOutputKind",
+            {"PROJECT", "-o", "x.mp3"},
+            "the output x.mp3 names no sound format the program writes (.wav, .flac, .ogg or .opus); give "
+            "--format"},
+        usageCase{
+            "unknownFormat", {"PROJECT", "--format", "mp3"}, "unknown format mp3 (wav, flac, ogg or opus)"},
+        usageCase{"formatWithoutValue", {"PROJECT", "--format"}, "--format requires a value"},
+        usageCase{"unsupportedBits", {"PROJECT", "--bits", "8"}, "unsupported bits 8 (16 or 24)"},
+        usageCase{"bitsOfOgg",
+                  {"PROJECT", "-o", "x.ogg", "--bits", "24"},
+                  "--bits 24 is for WAV and FLAC files only"},
+        usageCase{"bitsOfOpusFormat",
+                  {"PROJECT", "--format", "opus", "--bits", "16"},
+                  "--bits 16 is for WAV and FLAC files only"},
+        usageCase{"qualityTooHigh",
+                  {"PROJECT", "-o", "x.ogg", "--quality", "11"},
+                  "unsupported quality 11 (0 to 10)"},
+        usageCase{"qualityNegative",
+                  {"PROJECT", "-o", "x.ogg", "--quality", "-1"},
+                  "unsupported quality -1 (0 to 10)"},
+        usageCase{"qualityNotANumber",
+                  {"PROJECT", "-o", "x.ogg", "--quality", "5x"},
+                  "unsupported quality 5x (0 to 10)"},
+        usageCase{"qualityOfFlac",
+                  {"PROJECT", "-o", "x.flac", "--quality", "5"},
+                  "--quality is for OGG and Opus files only"},
+        usageCase{"qualityOfWav", {"PROJECT", "--quality", "5"}, "--quality is for OGG and Opus files only"},
+        usageCase{"flacToStandardOutput",
+                  {"PROJECT", "-o", "-", "--format", "flac"},
+                  "standard output takes a 16-bit WAV file only"},
+        usageCase{"wideWavToStandardOutput",
+                  {"PROJECT", "-o", "-", "--bits", "24"},
+                  "standard output takes a 16-bit WAV file only"},
         usageCase{"outputWithAnEscapeNamedAsAProject",
                   {"-o", "x\x1b.vlm"},
                   "the output 'x'$'\\x1b''.vlm' is named as a project file (.vlm), not a sound"}),
@@ -511,7 +555,8 @@ TEST_F(renderCommandTest, helpSaysTheSameInEnglishAndRussian) {
 // The help as it reads, byte for byte, whichever way it is asked for.
 const std::string wholeHelp = R"help(Usage:
   velmo [--screen WIDTHxHEIGHT] [--zoom N] [--mic SOUND.wav] [PROJECT.vlm]
-  velmo render [PROJECT.vlm] [-o SOUND.wav|-] [--rate 11025|22050|44100] [--wav-dir FOLDER] [--yes]
+  velmo render [PROJECT.vlm] [-o SOUND|-] [--format wav|flac|ogg|opus] [--bits 16|24]
+               [--quality 0..10] [--rate 11025|22050|44100|48000] [--wav-dir FOLDER] [--yes]
   velmo new --kind KIND [--seed N] [-o PROJECT.vlm] [--replace]   (velmo new --help)
   velmo --help | --version
 
@@ -519,13 +564,19 @@ Without a command the program's window opens with the project editor; --screen s
 screen size (480x640 by default, 240x320 for the small one), --zoom enlarges the picture,
 --mic plays the WAV file in a loop in place of the microphone.
 
-render computes the project's sound as the PLAY button does and writes it into a WAV file
-(16 bits, mono). Without a PROJECT the new project "Новый звук" is rendered.
+render computes the project's sound as the PLAY button does and writes it into a sound file
+(mono): a 16-bit WAV file unless the file's name or --format asks for another format.
+Without a PROJECT the new project "Новый звук" is rendered.
 
-  -o SOUND.wav      where to write the sound (by default NAME.wav beside the project);
-                    -o - writes it to standard output
-  --rate RATE       sample rate (by default from the settings, usually 22050)
-  --wav-dir FOLDER  folder of the WAV files of the "WAV файл" effect (by default the
+  -o SOUND          where to write the sound (by default NAME.wav beside the project); the
+                    name's extension chooses the format: .wav, .flac, .ogg (OGG Vorbis) or
+                    .opus; -o - writes a 16-bit WAV file to standard output
+  --format FORMAT   wav, flac, ogg or opus, whatever the name's extension
+  --bits 16|24      the bits of a WAV or FLAC file's samples (by default 16)
+  --quality 0..10   the quality of an OGG or Opus file (by default 5)
+  --rate RATE       sample rate (by default from the settings, usually 22050); an Opus file
+                    is made at 48000 Hz, from any other rate resampled
+  --wav-dir FOLDER  folder of the sound files of the "WAV файл" effect (by default the
                     project's folder)
   --yes             answer "Да" (yes) to questions (by default "Нет", no)
   --                the end of the options: what follows is the project's file name,
@@ -539,7 +590,8 @@ The program's messages go to stderr. Exit code: 0 - the sound was written,
 
 Использование:
   velmo [--screen ШИРИНАxВЫСОТА] [--zoom N] [--mic ЗВУК.wav] [ПРОЕКТ.vlm]
-  velmo render [ПРОЕКТ.vlm] [-o ЗВУК.wav|-] [--rate 11025|22050|44100] [--wav-dir ПАПКА] [--yes]
+  velmo render [ПРОЕКТ.vlm] [-o ЗВУК|-] [--format wav|flac|ogg|opus] [--bits 16|24]
+               [--quality 0..10] [--rate 11025|22050|44100|48000] [--wav-dir ПАПКА] [--yes]
   velmo new --kind ВИД [--seed N] [-o ПРОЕКТ.vlm] [--replace]   (velmo new --help)
   velmo --help | --version
 
@@ -547,13 +599,19 @@ The program's messages go to stderr. Exit code: 0 - the sound was written,
 экрана (480x640 по умолчанию, 240x320 для малого), --zoom увеличивает картинку,
 --mic проигрывает WAV файл по кругу вместо микрофона.
 
-render рассчитывает звук проекта так же, как кнопка PLAY, и записывает его в WAV файл
-(16 бит, моно). Без ПРОЕКТА рассчитывается новый проект "Новый звук".
+render рассчитывает звук проекта так же, как кнопка PLAY, и записывает его в звуковой файл
+(моно): WAV файл 16 бит, если имя файла или --format не просят другого формата.
+Без ПРОЕКТА рассчитывается новый проект "Новый звук".
 
-  -o ЗВУК.wav       куда записать звук (по умолчанию ИМЯ.wav рядом с проектом);
-                    -o - выводит его в стандартный вывод
-  --rate ЧАСТОТА    частота дискретизации (по умолчанию из настроек, обычно 22050)
-  --wav-dir ПАПКА   папка WAV файлов для эффекта "WAV файл" (по умолчанию папка
+  -o ЗВУК           куда записать звук (по умолчанию ИМЯ.wav рядом с проектом); формат
+                    выбирает расширение имени: .wav, .flac, .ogg (OGG Vorbis) или .opus;
+                    -o - выводит WAV файл 16 бит в стандартный вывод
+  --format ФОРМАТ   wav, flac, ogg или opus, каким бы ни было расширение имени
+  --bits 16|24      разрядность отсчетов WAV или FLAC файла (по умолчанию 16)
+  --quality 0..10   качество OGG или Opus файла (по умолчанию 5)
+  --rate ЧАСТОТА    частота дискретизации (по умолчанию из настроек, обычно 22050); Opus
+                    файл записывается с частотой 48000 Гц, другая пересчитывается в нее
+  --wav-dir ПАПКА   папка звуковых файлов для эффекта "WAV файл" (по умолчанию папка
                     проекта)
   --yes             отвечать "Да" на вопросы (по умолчанию "Нет")
   --                конец параметров: дальше идет имя файла проекта, даже
@@ -1160,7 +1218,7 @@ TEST_F(renderCommandTest, everyMessageIsEnglishOnAnEnglishDesktop) {
     const std::string notMadeEnglish = "Error creating the sound file\n",
                       notMadeRussian = "Ошибка при создании звукового файла\n";
     const std::vector<messageCase> cases = {
-        {"a rate", {tone, "--rate", "8000"}, 2, usage("unsupported rate 8000 (11025, 22050 or 44100)"), ""},
+        {"a rate", {tone, "--rate", "8000"}, 2, usage("unsupported rate 8000 (11025, 22050, 44100 or 48000)"), ""},
         {"no value", {tone, "--wav-dir"}, 2, usage("--wav-dir requires a value"), ""},
         {"an unknown option", {tone, "--loud"}, 2, usage("unknown option --loud"), ""},
         {"two projects", {tone, "b.vlm"}, 2, usage("more than one project given: b.vlm"), ""},
@@ -1313,6 +1371,293 @@ TEST_F(renderCommandTest, theHelpIsEnglishOnAnEnglishDesktop) {
         EXPECT_EQ(c.exitCode, 0);
         EXPECT_EQ(c.out, wholeHelp);
     }
+}
+
+// ---- sound files in other formats ----
+
+// A file as libsndfile reads it back: its header and its samples at full scale 32768.
+struct soundRead {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+soundRead readSound(const std::string& path) {
+    soundRead read;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &read.info);
+    if (!file)
+        return read;
+    read.samples.resize(size_t(read.info.frames) * size_t(read.info.channels));
+    read.samples.resize(size_t(sf_readf_float(file, read.samples.data(), read.info.frames)) *
+                        size_t(read.info.channels));
+    sf_close(file);
+    for (float& v : read.samples)
+        v *= 32768.0f;
+    return read;
+}
+
+double levelOf(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float v : samples)
+        sum += double(v) * v;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+float peakOf(const std::vector<float>& samples) {
+    float peak = 0;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// What soxi says of a file ("-D": the duration in seconds, "-r": the rate); empty when it cannot.
+std::string soxi(const std::string& what, const std::string& file) {
+    std::string command = "soxi " + what + " '" + file + "' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[256] = {};
+    std::string answer = std::fgets(line, sizeof line, pipe) ? line : "";
+    return pclose(pipe) == 0 ? answer : std::string();
+}
+
+bool soxiInstalled() {
+    return std::system("command -v soxi >/dev/null 2>&1") == 0;
+}
+
+struct exportRun {
+    const char* label;
+    std::vector<std::string> args; // after the project
+    const char* output;            // in the scratch folder
+    int format;                    // libsndfile's, read back
+    uint32_t rate;
+    uint64_t frames;
+    bool lossy = false;
+    bool soxReads = true;
+};
+
+void PrintTo(const exportRun& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class renderExportTest : public renderCommandTest, public ::testing::WithParamInterface<exportRun> {};
+
+// Each format the name or the options ask for holds the sound the 16-bit WAV file holds.
+TEST_P(renderExportTest, writesTheFormatAskedForWithTheRenderedSound) {
+    const exportRun& c = GetParam();
+    std::string project = saveToneProject("tone");
+    std::vector<std::string> args = {"render", project};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string out = path(c.output);
+    for (std::string& a : args)
+        if (a == "OUT")
+            a = out;
+    // The same sound as a 16-bit WAV file, to compare with.
+    std::vector<std::string> wavArgs = {"render", project, "-o", path("plain.wav")};
+    for (size_t i = 0; i + 1 < c.args.size(); ++i)
+        if (c.args[i] == "--rate")
+            wavArgs.insert(wavArgs.end(), {"--rate", c.args[i + 1]});
+    ASSERT_EQ(run(wavArgs).exitCode, 0);
+    const wavContent plain = readWav(path("plain.wav"));
+
+    runResult r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, out + "\n");
+    soundRead back = readSound(out);
+    EXPECT_EQ(back.info.format, c.format);
+    EXPECT_EQ(back.info.channels, 1);
+    EXPECT_EQ(uint32_t(back.info.samplerate), c.rate);
+    EXPECT_EQ(uint64_t(back.info.frames), c.frames);
+    const float plainPeak = peakOf(std::vector<float>(plain.samples.begin(), plain.samples.end()));
+    ASSERT_GT(plainPeak, 1000.0f);
+    if (!c.lossy) {
+        ASSERT_EQ(back.samples.size(), plain.samples.size());
+        for (size_t i = 0; i < plain.samples.size(); ++i)
+            ASSERT_EQ(back.samples[i], float(plain.samples[i])) << "at " << i;
+    } else {
+        // A lossy codec overshoots the edges of a square wave; its level stays.
+        const double plainLevel = levelOf(std::vector<float>(plain.samples.begin(), plain.samples.end()));
+        EXPECT_NEAR(levelOf(back.samples), plainLevel, plainLevel * 0.1);
+    }
+    if (c.soxReads && soxiInstalled()) {
+        EXPECT_EQ(soxi("-r", out), std::to_string(c.rate) + "\n");
+        const std::string seconds = soxi("-D", out);
+        ASSERT_FALSE(seconds.empty()) << "soxi cannot read " << out;
+        EXPECT_NEAR(std::stod(seconds), double(c.frames) / c.rate, 0.01);
+    }
+    EXPECT_TRUE(temporariesIn(folder).empty());
+    EXPECT_TRUE(temporariesIn(path("tmp")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, renderExportTest,
+    ::testing::Values(
+        exportRun{"wavByName", {"-o", "OUT"}, "x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 11025},
+        exportRun{"flacByName", {"-o", "OUT"}, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 11025},
+        exportRun{"flacInCapitals",
+                  {"-o", "OUT", "--rate", "44100"},
+                  "X.FLAC",
+                  SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                  44100,
+                  22050},
+        exportRun{"oggByName", {"-o", "OUT"}, "x.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 11025, true},
+        exportRun{
+            "opusByName", {"-o", "OUT"}, "x.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 24000, true, false},
+        exportRun{"opusAt48000",
+                  {"-o", "OUT", "--rate", "48000"},
+                  "x.opus",
+                  SF_FORMAT_OGG | SF_FORMAT_OPUS,
+                  48000,
+                  24000,
+                  true,
+                  false},
+        exportRun{
+            "wav24", {"-o", "OUT", "--bits", "24"}, "x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, 11025},
+        exportRun{"flac24",
+                  {"-o", "OUT", "--bits", "24", "--rate", "11025"},
+                  "x.flac",
+                  SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                  11025,
+                  5512},
+        exportRun{"formatOverTheName",
+                  {"--format", "flac", "-o", "OUT"},
+                  "x.wav",
+                  SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                  22050,
+                  11025},
+        exportRun{"formatForAnUnknownExtension",
+                  {"-o", "OUT", "--format", "ogg", "--quality", "10"},
+                  "x.snd",
+                  SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                  22050,
+                  11025,
+                  true},
+        exportRun{"wavFormatAt48000",
+                  {"--format", "wav", "-o", "OUT", "--rate", "48000"},
+                  "x.ogg",
+                  SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                  48000,
+                  24000}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(renderCommandTest, theFormatsExtensionNamesTheSoundBesideTheProject) {
+    std::string project = saveToneProject("tone");
+    runResult r = run({"render", project, "--format", "ogg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, path("tone.ogg") + "\n");
+    EXPECT_EQ(readSound(path("tone.ogg")).info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    EXPECT_FALSE(std::filesystem::exists(path("tone.wav")));
+    // A 24-bit WAV file keeps the WAV file's name.
+    r = run({"render", project, "--bits", "24"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readSound(path("tone.wav")).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+}
+
+TEST_F(renderCommandTest, theQualityChangesTheOggFile) {
+    std::string project = saveProjectFile(
+        "noisy", [&](auto& effects) { effects.push_back(std::make_unique<effectNoise>(2000)); });
+    ASSERT_EQ(run({"render", project, "-o", path("low.ogg"), "--quality", "0"}).exitCode, 0);
+    ASSERT_EQ(run({"render", project, "-o", path("high.ogg"), "--quality", "10"}).exitCode, 0);
+    EXPECT_LT(std::filesystem::file_size(path("low.ogg")) * 2, std::filesystem::file_size(path("high.ogg")));
+}
+
+TEST_F(renderCommandTest, anExportThatCannotBeWrittenKeepsTheOldFileAndExitsOne) {
+    std::string project = saveToneProject("tone");
+    ASSERT_TRUE(makeSpecialFile(path("folder.flac"), "folder"));
+    runResult r = run({"render", project, "-o", path("folder.flac")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.substr(0, textOf(textId::soundFileNotMade).size()), textOf(textId::soundFileNotMade));
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_directory(path("folder.flac")));
+    EXPECT_TRUE(temporariesIn(folder).empty());
+}
+
+// A project whose WAV-file effects name a stereo 24-bit WAV file, a FLAC and an OGG file renders
+// them as their 16-bit mono originals would be.
+TEST_F(renderWavEffectTest, soundFilesOfOtherKindsRenderAsTheirOriginals) {
+    std::vector<int16_t> tone(11025);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * 440 * double(i) / 22050)));
+    auto write = [&](const std::string& name, int format, int channels) {
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << name;
+        std::vector<float> frames;
+        for (int16_t v : tone)
+            frames.insert(frames.end(), size_t(channels), float(v) / 32768.0f);
+        EXPECT_EQ(sf_writef_float(file, frames.data(), sf_count_t(tone.size())), sf_count_t(tone.size()));
+        EXPECT_EQ(sf_close(file), 0);
+    };
+    write("stereo24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2);
+    write("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1);
+    write("tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2);
+    std::vector<float> values(tone.begin(), tone.end());
+    ASSERT_TRUE(wavFile::write(path("original.wav"), values.data(), 22050, uint32_t(values.size())));
+
+    auto rendered = [&](const std::string& file) {
+        std::string p = saveProjectFile("of_" + file, [&](auto& effects) {
+            effects.push_back(std::make_unique<effectWavFile>(400, file));
+        });
+        runResult r = run({"render", p});
+        EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
+        EXPECT_EQ(r.err, "") << file;
+        return readWav(path("of_" + file + ".wav")).samples;
+    };
+    const std::vector<int16_t> original = rendered("original.wav");
+    ASSERT_EQ(original.size(), 8820u);
+    EXPECT_EQ(rendered("tone.flac"), original);
+    const std::vector<int16_t> wide = rendered("stereo24.wav");
+    ASSERT_EQ(wide.size(), original.size());
+    for (size_t i = 0; i < wide.size(); ++i)
+        ASSERT_LE(std::abs(wide[i] - original[i]), 1) << "at " << i;
+    const std::vector<int16_t> ogg = rendered("tone.ogg");
+    ASSERT_EQ(ogg.size(), original.size());
+    const float oggPeak = peakOf(std::vector<float>(ogg.begin(), ogg.end()));
+    EXPECT_NEAR(oggPeak, 12000.0f, 1200.0f);
+    // Decoded once, into the user's cache.
+    EXPECT_TRUE(std::filesystem::is_directory(path("home/.cache/velmo/decoded")));
+}
+
+// libsndfile is loaded only for a file that needs it: with a broken one on the library path, the
+// program's own WAV files still render, and a FLAC file or export says what is missing.
+TEST_F(renderWavEffectTest, theSoundLibraryIsLoadedOnlyForAFileThatNeedsIt) {
+    writeClip(folder.string());
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* flac = sf_open(path("clip.flac").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(flac, nullptr);
+    std::vector<float> scaled;
+    for (float v : clip)
+        scaled.push_back(v / 32768.0f);
+    EXPECT_EQ(sf_writef_float(flac, scaled.data(), sf_count_t(scaled.size())), sf_count_t(scaled.size()));
+    EXPECT_EQ(sf_close(flac), 0);
+    const std::string withFlac = saveProjectFile("withFlac", [](auto& effects) {
+        effects.push_back(std::make_unique<effectWavFile>(200, "clip.flac"));
+    });
+
+    std::filesystem::create_directories(path("libs"));
+    writeFile("libs/libsndfile.so.1", {'n', 'o', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y'});
+    otherVariables = {"LD_LIBRARY_PATH=" + path("libs")};
+    const std::string missing = "Не найдена библиотека libsndfile.so.1 для звуковых файлов: ";
+
+    runResult plain = run({"render", project});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    expectClipIn(path("withClip.wav"));
+
+    runResult decoded = run({"render", withFlac});
+    EXPECT_EQ(decoded.exitCode, 1);
+    EXPECT_EQ(decoded.err.substr(0, missing.size()), missing) << decoded.err;
+    EXPECT_FALSE(std::filesystem::exists(path("withFlac.wav")));
+
+    runResult exported = run({"render", project, "-o", path("out.flac")});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_NE(exported.err.find(missing), std::string::npos) << exported.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out.flac")));
 }
 
 } // namespace
