@@ -172,7 +172,14 @@ window() {
     mv "$work/stage" "$work/moved"
     usr=$work/moved/usr
     useHome "$work/installed"
-    PATH=$work/opener:$PATH hidden "$usr/bin/velmo" 2>"$work/window.err" &
+    # Under the sanitizer the GL driver stays loaded to the leak check at exit, as in the e2e tests.
+    local keepLoaded= asanRuntime glDriver
+    asanRuntime=$({ ldd "$usr/libexec/velmo/velmo-window" 2>/dev/null || true; } | awk '/libasan/ { print $3; exit }')
+    if [ -n "$asanRuntime" ]; then
+        glDriver=$({ find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null || true; } | head -n 1)
+        keepLoaded="$asanRuntime${glDriver:+ $glDriver}"
+    fi
+    PATH=$work/opener:$PATH hidden env LD_PRELOAD="$keepLoaded" "$usr/bin/velmo" 2>"$work/window.err" &
     started=$!
     local i wid=
     for ((i = 0; i < 150 && ${#wid} == 0; ++i)); do
