@@ -48,6 +48,25 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+// A folder nobody but the user and the system may change: the install's parts are taken from no
+// other, so that a folder anyone may create things in (such as /tmp) cannot hand the program a
+// window program of someone else's.
+bool isTrustedFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_uid == getuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder below the prefix, and each folder on the way to it, are trusted.
+bool isTrustedBelow(const std::string& prefix, const std::string& part) {
+    if (!isTrustedFolder(prefix))
+        return false;
+    for (size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1))
+        if (!isTrustedFolder(prefix + "/" + part.substr(0, slash)))
+            return false;
+    return isTrustedFolder(prefix + "/" + part);
+}
+
 // The prefix whose part the folder is, when it ends with that part; none for an absolute part or
 // one that climbs out of the prefix.
 std::optional<std::string> prefixBelow(const std::string& folder, const std::string& part) {
@@ -147,7 +166,8 @@ programPlace placeOf(const std::string& folder, const installFolders& layout) {
     programPlace place{folder, std::nullopt, layout};
     for (const std::string* part : {&layout.programs, &layout.helpers}) {
         const std::optional<std::string> prefix = prefixBelow(folder, *part);
-        if (prefix && isFolder(inPrefix(*prefix, layout.data))) {
+        if (prefix && isFolder(inPrefix(*prefix, layout.data)) && isTrustedBelow(*prefix, *part) &&
+            (layout.data[0] == '/' || isTrustedBelow(*prefix, layout.data))) {
             place.prefix = prefix;
             break;
         }
@@ -169,7 +189,7 @@ std::string programPlace::dataFile(const std::string& name) const {
 }
 
 std::string programPlace::helperFile(const std::string& name) const {
-    if (prefix) {
+    if (prefix && (layout.helpers[0] == '/' || isTrustedBelow(*prefix, layout.helpers))) {
         const std::string installed = withName(inPrefix(*prefix, layout.helpers), name);
         if (exists(installed))
             return installed;

@@ -131,12 +131,31 @@ TEST_F(userFoldersTest, anInstalledProgramFindsItsPartsInTheInstallAndAnyOtherOn
         std::ofstream(at) << name;
         return at;
     };
-    for (const char* file :
-         {"usr/bin/velmo", "usr/libexec/velmo/velmo-window", "usr/share/velmo/noise.pcm",
-          "usr/share/velmo/help.htm", "usr/bin/help-en.htm", "build/velmo", "build/noise.pcm",
-          "home/bin/velmo", "home/share/other", "tmp/x/velmo", "tmp/share/velmo/noise.pcm",
-          "tmp/libexec/velmo/velmo-window", "opt/data/noise.pcm"})
+    for (const char* file : {"usr/bin/velmo",
+                             "usr/libexec/velmo/velmo-window",
+                             "usr/share/velmo/noise.pcm",
+                             "usr/share/velmo/help.htm",
+                             "usr/bin/help-en.htm",
+                             "build/velmo",
+                             "build/noise.pcm",
+                             "home/bin/velmo",
+                             "home/share/other",
+                             "tmp/x/velmo",
+                             "tmp/share/velmo/noise.pcm",
+                             "tmp/libexec/velmo/velmo-window",
+                             "opt/data/noise.pcm",
+                             "shared/bin/velmo",
+                             "shared/share/velmo/noise.pcm",
+                             "open/usr/bin/velmo",
+                             "open/usr/share/velmo/noise.pcm",
+                             "planted/usr/bin/velmo",
+                             "planted/usr/share/velmo/noise.pcm",
+                             "planted/usr/libexec/velmo/velmo-window"})
         made(file);
+    // Folders anyone may write in: a prefix, a data folder, a helpers' folder.
+    chmod(path("shared").c_str(), 0777);
+    chmod(path("open/usr/share").c_str(), 0777);
+    chmod(path("planted/usr/libexec").c_str(), 0777);
     const installFolders usual{"bin", "libexec/velmo", "share/velmo"};
     struct placeCase {
         const char* what;
@@ -160,6 +179,15 @@ TEST_F(userFoldersTest, anInstalledProgramFindsItsPartsInTheInstallAndAnyOtherOn
         {"a folder with an install's parts above it", path("tmp/x"), usual, std::nullopt,
          path("tmp/x/noise.pcm"), path("tmp/x/help.htm"), path("tmp/x/help-en.htm"),
          path("tmp/x/velmo-window")},
+        {"a prefix anyone may write in", path("shared/bin"), usual, std::nullopt,
+         path("shared/bin/noise.pcm"), path("shared/bin/help.htm"), path("shared/bin/help-en.htm"),
+         path("shared/bin/velmo-window")},
+        {"a data folder anyone may write in", path("open/usr/bin"), usual, std::nullopt,
+         path("open/usr/bin/noise.pcm"), path("open/usr/bin/help.htm"), path("open/usr/bin/help-en.htm"),
+         path("open/usr/bin/velmo-window")},
+        {"a helpers' folder anyone may write in", path("planted/usr/bin"), usual, path("planted/usr"),
+         path("planted/usr/share/velmo/noise.pcm"), path("planted/usr/bin/help.htm"),
+         path("planted/usr/bin/help-en.htm"), path("planted/usr/bin/velmo-window")},
         {"a data folder outside the prefix",
          usr + "/bin",
          {"bin", "libexec/velmo", path("opt/data")},
