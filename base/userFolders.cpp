@@ -48,13 +48,14 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// A folder nobody but the user and the system may change: the install's parts are taken from no
-// other, so that a folder anyone may create things in (such as /tmp) cannot hand the program a
-// window program of someone else's.
+// A folder of the user's or the system's that not everyone may change: the install's parts are
+// taken from no other, so that a folder anyone may create things in (such as /tmp) cannot hand the
+// program a window program of someone else's. A group's write is the owner's choice (Debian's
+// /usr/local is the staff group's).
 bool isTrustedFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           (info.st_uid == getuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           (info.st_uid == getuid() || info.st_uid == 0) && (info.st_mode & S_IWOTH) == 0;
 }
 
 // The folder below the prefix, and each folder on the way to it, are trusted.

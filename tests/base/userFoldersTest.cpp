@@ -152,10 +152,12 @@ TEST_F(userFoldersTest, anInstalledProgramFindsItsPartsInTheInstallAndAnyOtherOn
                              "planted/usr/share/velmo/noise.pcm",
                              "planted/usr/libexec/velmo/velmo-window"})
         made(file);
-    // Folders anyone may write in: a prefix, a data folder, a helpers' folder.
+    // Folders anyone may write in: a prefix, a data folder, a helpers' folder; and a prefix its
+    // group may write in, as /usr/local is.
     chmod(path("shared").c_str(), 0777);
     chmod(path("open/usr/share").c_str(), 0777);
     chmod(path("planted/usr/libexec").c_str(), 0777);
+    chmod(path("usr").c_str(), 02775);
     const installFolders usual{"bin", "libexec/velmo", "share/velmo"};
     struct placeCase {
         const char* what;
