@@ -61,6 +61,8 @@ files() {
     desktop-file-validate "$usr/share/applications/velmo.desktop" || fail "desktop-file-validate refused the entry"
     appstreamcli validate --no-net --pedantic --explain "$usr/share/metainfo/io.github.velmo.velmo.metainfo.xml" ||
         fail "appstreamcli refused the metainfo file"
+    # With the desktop entry it launches, as a software centre reads the installed tree.
+    appstreamcli validate-tree --no-net --pedantic --explain "$work/stage" || fail "appstreamcli refused the installed tree"
     # The screenshots are the README's pictures.
     local picture
     for picture in $(sed -n 's|.*<image>.*/\([^/<]*\)</image>.*|\1|p' "$usr/share/metainfo/io.github.velmo.velmo.metainfo.xml"); do
