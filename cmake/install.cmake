@@ -35,12 +35,8 @@ target_compile_definitions(velmoBase PRIVATE VELMO_INSTALL_PROGRAMS="${velmoProg
 add_executable(makeDesktopFiles tools/makeDesktopFiles.cpp)
 target_link_libraries(makeDesktopFiles PRIVATE velmoShell)
 set(velmoDesktopDir ${CMAKE_CURRENT_BINARY_DIR}/desktop)
-set(velmoIconSizes 16 24 32 48 64 128 256)
-set(velmoIconFiles)
-foreach(size IN LISTS velmoIconSizes)
-  list(APPEND velmoIconFiles ${velmoDesktopDir}/icons/${size}x${size}/velmo.png)
-endforeach()
-add_custom_command(OUTPUT ${velmoDesktopDir}/velmo.desktop ${velmoDesktopDir}/velmo.xml ${velmoIconFiles}
+# The icons lie in one folder per size, as in the hicolor theme.
+add_custom_command(OUTPUT ${velmoDesktopDir}/velmo.desktop ${velmoDesktopDir}/velmo.xml
   COMMAND makeDesktopFiles ${velmoDesktopDir}
   DEPENDS makeDesktopFiles
   COMMENT "Writing the desktop entry, the MIME package and the icons")
@@ -70,10 +66,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/noise.pcm resources/help.htm resources
   DESTINATION ${velmoDataDir})
 install(FILES ${velmoDesktopDir}/velmo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${velmoDesktopDir}/velmo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-foreach(size IN LISTS velmoIconSizes)
-  install(FILES ${velmoDesktopDir}/icons/${size}x${size}/velmo.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
+install(DIRECTORY ${velmoDesktopDir}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${velmoPackagingDir}/velmo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${velmoPackagingDir}/io.github.velmo.velmo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/copyright ${velmoPackagingDir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,5 +1,5 @@
 // Writes the desktop's files of an installed Velmo into a folder: velmo.desktop, the MIME package
-// velmo.xml and icons/NxN/velmo.png in the hicolor sizes. They are the ones the program registers
+// velmo.xml and icons/NxN/apps/velmo.png in the hicolor sizes. They are the ones the program registers
 // for its user when it runs from its build folder, except that the entry runs "velmo" from the
 // PATH, wherever the install put it.
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "makeDesktopFiles: the %s icon could not be made\n", name.c_str());
             return 1;
         }
-        if (!writeFile(folder / "icons" / name / "velmo.png", icon))
+        if (!writeFile(folder / "icons" / name / "apps" / "velmo.png", icon))
             return 1;
     }
     return 0;

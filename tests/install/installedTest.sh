@@ -77,10 +77,14 @@ files() {
         { cat "$work/mime.txt" >&2; fail "update-mime-database refused the package"; }
     grep -q '^50:application/x-velmo-project:\*\.vlm$' "$work/mime/globs2" || fail "no glob for *.vlm"
     grep -aq 'VELMO sound project file format' "$work/mime/magic" || fail "no magic for the project files"
-    # Each icon has the size its folder says.
-    local size
-    for size in 16 24 32 48 64 128 256; do
-        local icon=$usr/share/icons/hicolor/${size}x${size}/apps/velmo.png
+    # Each icon has the size its folder says; 48 x 48 is the one every theme must have.
+    [ -f "$usr/share/icons/hicolor/48x48/apps/velmo.png" ] || fail "no 48x48 icon"
+    local icon size
+    for icon in "$usr"/share/icons/hicolor/*/apps/velmo.png; do
+        size=${icon%/apps/velmo.png}
+        size=${size##*/}
+        [ "$size" = "${size%%x*}x${size%%x*}" ] || fail "the icon folder $size is no square size"
+        size=${size%%x*}
         # The PNG header's width and height, big-endian.
         [ "$(od -An -t u1 -j 16 -N 8 "$icon" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')" = "$size $size" ] ||
             fail "the ${size}x${size} icon is not $size pixels square"
@@ -167,6 +171,7 @@ EOF
 }
 
 window() {
+    windowId() { { xdotool search --onlyvisible --class velmo 2>/dev/null || true; } | head -n 1; }
     # The desktop's opener is one that writes down what it is asked to open.
     mkdir -p "$work/opener"
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened.txt"\n' "$work" >"$work/opener/xdg-open"
@@ -186,14 +191,16 @@ window() {
     local i wid=
     for ((i = 0; i < 150 && ${#wid} == 0; ++i)); do
         kill -0 "$started" 2>/dev/null || fail "the window program ended: $(cat "$work/window.err")"
-        wid=$({ xdotool search --onlyvisible --class velmo 2>/dev/null || true; } | head -n 1)
+        wid=$(windowId)
         [ -n "$wid" ] || sleep 0.1
     done
     [ -n "$wid" ] || fail "the installed program showed no window"
-    # F1 until the page is asked for: the first keys may come before the window takes them.
+    # F1 until the page is asked for: the first keys may come before the window takes them, and
+    # SDL may replace the first window it maps, so the window is found anew each time.
     for ((i = 0; i < 100; ++i)); do
         [ ! -s "$work/opened.txt" ] || break
-        xdotool key --window "$wid" F1 2>/dev/null || true
+        wid=$(windowId)
+        [ -z "$wid" ] || xdotool key --window "$wid" F1 2>/dev/null || true
         sleep 0.2
     done
     [ -s "$work/opened.txt" ] || fail "F1 opened no help page"
@@ -201,7 +208,8 @@ window() {
         fail "F1 opened $(head -n 1 "$work/opened.txt"), not the installed help page"
     for ((i = 0; i < 100; ++i)); do
         kill -0 "$started" 2>/dev/null || break
-        xdotool key --window "$wid" ctrl+q 2>/dev/null || true
+        wid=$(windowId)
+        [ -z "$wid" ] || xdotool key --window "$wid" ctrl+q 2>/dev/null || true
         sleep 0.2
     done
     local status=0
