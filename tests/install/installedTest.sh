@@ -50,9 +50,15 @@ useHome() { # folder
     mkdir -p "$HOME"
 }
 
-# Runs a command with the build and source folders hidden.
+# Runs a command with the build and source folders hidden. Root needs no user namespace (which a
+# chroot, such as the fresh-machine tool's, refuses); anyone else maps themselves to root in one.
+if [ "$(id -u)" -eq 0 ]; then
+    namespace=(-m --propagation private)
+else
+    namespace=(-rm --propagation private)
+fi
 hidden() {
-    unshare -rm --propagation private sh -c \
+    unshare "${namespace[@]}" sh -c \
         'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && shift 2 && exec "$@"' \
         hidden "$build" "$source" "$@"
 }
@@ -223,7 +229,7 @@ window() {
     echo "installed window: all checks passed"
 }
 
-if ! unshare -rm true 2>/dev/null; then
+if ! unshare "${namespace[@]}" true 2>/dev/null; then
     echo "installedTest: this system allows no mount namespace of the user's own; the build folder cannot be hidden" >&2
     exit 77
 fi
