@@ -185,6 +185,11 @@ window() {
     mv "$work/stage" "$work/moved"
     usr=$work/moved/usr
     useHome "$work/installed"
+    # The leak check's suppressions lie in the source folder, which the program will not see.
+    if [[ ${LSAN_OPTIONS:-} == *"$source/"* ]]; then
+        cp "$source/tests/lsan.supp" "$work/lsan.supp"
+        export LSAN_OPTIONS=${LSAN_OPTIONS//"$source/tests/lsan.supp"/"$work/lsan.supp"}
+    fi
     # Under the sanitizer the GL driver stays loaded to the leak check at exit, as in the e2e tests.
     local keepLoaded= asanRuntime glDriver
     asanRuntime=$({ ldd "$usr/libexec/velmo/velmo-window" 2>/dev/null || true; } | awk '/libasan/ { print $3; exit }')
