@@ -36,8 +36,9 @@ installFolders configuredInstallFolders();
 
 // The running program's place: its folder, and the prefix of the install it belongs to. A program
 // counts as installed when its folder is the install's programs' or helpers' folder and the data
-// folder is there too; anywhere else (its build folder, a copy of it) it keeps to its own folder,
-// so that nothing lying around above it is ever taken for its part.
+// folder is there too, none of them a folder everyone may write in; anywhere else (its build
+// folder, a copy of it) it keeps to its own folder, so that nothing lying around above it is ever
+// taken for its part.
 struct programPlace {
     std::string folder;
     std::optional<std::string> prefix; // none: not installed
