@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool xauth libx11-dev
   xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   gettext
+  dpkg-dev lintian appstream man-db groff-base debootstrap
   clang libclang-rt-14-dev
   libsndfile1-dev sox libsox-fmt-all
 )

@@ -660,7 +660,7 @@ void application::runCommand(int id) {
             replaceEditor();
         break;
     case commandHelp: {
-        const std::string page = programFolder() + "/" + textOf(textId::helpPageFile);
+        const std::string page = runningProgramPlace().dataFile(textOf(textId::helpPageFile));
         openWithDesktopWatched(page, formatText(textId::helpOpenError, {page}));
         break;
     }
@@ -773,7 +773,7 @@ int runWindowed(int argc, char** argv) {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);
         if (!instance.anotherIsRunning()) {
             application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
-                            programFolder() + "/noise.pcm");
+                            runningProgramPlace().dataFile("noise.pcm"));
             if (!micFile.empty())
                 app.spectrum().useSource(captureSource::createFromWav(micFile));
             std::unique_ptr<window> win = window::createReal(config, app);
@@ -784,7 +784,9 @@ int runWindowed(int argc, char** argv) {
                 auto player = soundPlayer::createReal();
                 auto opener = desktopOpener::createReal();
                 app.start(*win, project, *player, *opener);
-                app.registerFileTypeWith([] { return registerFileType(); });
+                // Installed, the desktop's files lie in the system's places already.
+                if (!runningProgramPlace().installed())
+                    app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);
                 code = win->run();

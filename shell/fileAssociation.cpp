@@ -89,19 +89,9 @@ std::string pngBytes(const bitmap& picture) {
 
 // The program's icon at size x size pixels as a PNG file, rewritten only when it differs.
 bool writeIcon(const std::string& path, int32_t size, bool& changed) {
-    auto icon = loadResourceBitmap(programIcon);
-    if (!icon)
+    if (!loadResourceBitmap(programIcon))
         return true;
-    if (!makeFolders(folderOf(path)))
-        return false;
-    bitmap sized(size, size, white);
-    if (size == icon->width() && size == icon->height()) {
-        sized = *icon;
-    } else {
-        deviceContext dc(sized);
-        dc.stretchCopy(sized.bounds(), deviceContext(const_cast<bitmap&>(*icon)), icon->bounds());
-    }
-    const std::string content = pngBytes(sized);
+    const std::string content = iconPng(size);
     if (content.empty()) {
         if (errno == 0)
             errno = EIO;
@@ -131,45 +121,66 @@ std::string openCommand(const std::string& programPath) {
     return quoted(programPath) + " %f";
 }
 
+std::string mimePackageText() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\"" +
+           std::string(mimeType) +
+           "\">\n"
+           "    <comment>" +
+           textIn(language::english, textId::fileTypeComment) +
+           "</comment>\n"
+           "    <comment xml:lang=\"ru\">" +
+           textIn(language::russian, textId::fileTypeComment) +
+           "</comment>\n"
+           "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
+           "value=\"VELMO sound project file format\"/></magic>\n"
+           "    <icon name=\"velmo\"/>\n"
+           "    <glob pattern=\"*.vlm\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+std::string desktopEntryText(const std::string& command) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           textOf(textId::programTitle) +
+           "\n"
+           "Comment=" +
+           textIn(language::english, textId::desktopEntryComment) +
+           "\n"
+           "Comment[ru]=" +
+           textIn(language::russian, textId::desktopEntryComment) +
+           "\n"
+           "Exec=" +
+           command +
+           "\n"
+           "Icon=velmo\n"
+           "MimeType=" +
+           mimeType +
+           ";\n"
+           "Terminal=false\n"
+           "Categories=AudioVideo;Audio;\n";
+}
+
+std::string iconPng(int32_t size) {
+    auto icon = loadResourceBitmap(programIcon);
+    if (!icon)
+        return {};
+    bitmap sized(size, size, white);
+    if (size == icon->width() && size == icon->height()) {
+        sized = *icon;
+    } else {
+        deviceContext dc(sized);
+        dc.stretchCopy(sized.bounds(), deviceContext(const_cast<bitmap&>(*icon)), icon->bounds());
+    }
+    return pngBytes(sized);
+}
+
 result<void> registerFileType(const std::string& programPath, const std::string& dataHome) {
-    const std::string mimePackage =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" +
-        std::string(mimeType) +
-        "\">\n"
-        "    <comment>" +
-        textIn(language::english, textId::fileTypeComment) +
-        "</comment>\n"
-        "    <comment xml:lang=\"ru\">" +
-        textIn(language::russian, textId::fileTypeComment) +
-        "</comment>\n"
-        "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
-        "value=\"VELMO sound project file format\"/></magic>\n"
-        "    <icon name=\"velmo\"/>\n"
-        "    <glob pattern=\"*.vlm\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    const std::string desktopEntry = "[Desktop Entry]\n"
-                                     "Type=Application\n"
-                                     "Name=" +
-                                     textOf(textId::programTitle) +
-                                     "\n"
-                                     "Comment=" +
-                                     textIn(language::english, textId::desktopEntryComment) +
-                                     "\n"
-                                     "Comment[ru]=" +
-                                     textIn(language::russian, textId::desktopEntryComment) +
-                                     "\n"
-                                     "Exec=" +
-                                     openCommand(programPath) +
-                                     "\n"
-                                     "Icon=velmo\n"
-                                     "MimeType=" +
-                                     mimeType +
-                                     ";\n"
-                                     "Terminal=false\n"
-                                     "Categories=AudioVideo;Audio;\n";
+    const std::string mimePackage = mimePackageText();
+    const std::string desktopEntry = desktopEntryText(openCommand(programPath));
     bool mimeChanged = false, entryChanged = false, iconChanged = false;
     if (!writeIfChanged(dataHome + "/mime/packages/velmo.xml", mimePackage, mimeChanged) ||
         !writeIfChanged(dataHome + "/applications/velmo.desktop", desktopEntry, entryChanged))

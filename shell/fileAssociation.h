@@ -11,6 +11,13 @@
 // The desktop entry's command: the quoted program path and the file's field code.
 std::string openCommand(const std::string& programPath);
 
+// The files themselves, as this program registers them and as an install puts them in the
+// system's places: the shared MIME package, the desktop entry running the command, and the icon
+// at size x size pixels as a PNG file (empty when it cannot be made).
+std::string mimePackageText();
+std::string desktopEntryText(const std::string& command);
+std::string iconPng(int32_t size);
+
 // The sizes of the program's icon in the hicolor theme.
 inline constexpr std::array<int32_t, 7> iconSizes = {16, 24, 32, 48, 64, 128, 256};
 

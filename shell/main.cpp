@@ -1,7 +1,8 @@
 // Velmo Sound Tool: builds short sounds by synthesis.
 //
 // This program carries only the command line, so that "velmo render" loads no window, font or
-// sound library; everything else runs in velmo-window, which lies beside it.
+// sound library; everything else runs in velmo-window, which lies beside it (installed: in the
+// install's helpers' folder).
 
 #include "base/texts.h"
 #include "engine/settings.h"
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
     if (count >= 2 && std::strcmp(args[1], "--version") == 0) {
         return printVersion();
     }
-    // The window program finds its folder, and so the settings and projects, beside this one.
-    std::string window = programFolder() + "/velmo-window";
+    std::string window = runningProgramPlace().helperFile("velmo-window");
     argv[0] = window.data();
     execv(window.c_str(), argv);
     std::fprintf(stderr, "%s\n",

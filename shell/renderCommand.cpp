@@ -442,7 +442,7 @@ int renderCommand(int argc, char** argv) {
     headlessRenderHost host;
     renderContext context(host, console);
     context.sampleRate = options.rate.value_or(settings.sampleRate);
-    context.noiseFile = programFolder() + "/noise.pcm";
+    context.noiseFile = runningProgramPlace().dataFile("noise.pcm");
 
     soundProject project;
     // A new sound has no folder of its own: it goes where the command was given.
