@@ -1218,7 +1218,11 @@ TEST_F(renderCommandTest, everyMessageIsEnglishOnAnEnglishDesktop) {
     const std::string notMadeEnglish = "Error creating the sound file\n",
                       notMadeRussian = "Ошибка при создании звукового файла\n";
     const std::vector<messageCase> cases = {
-        {"a rate", {tone, "--rate", "8000"}, 2, usage("unsupported rate 8000 (11025, 22050, 44100 or 48000)"), ""},
+        {"a rate",
+         {tone, "--rate", "8000"},
+         2,
+         usage("unsupported rate 8000 (11025, 22050, 44100 or 48000)"),
+         ""},
         {"no value", {tone, "--wav-dir"}, 2, usage("--wav-dir requires a value"), ""},
         {"an unknown option", {tone, "--loud"}, 2, usage("unknown option --loud"), ""},
         {"two projects", {tone, "b.vlm"}, 2, usage("more than one project given: b.vlm"), ""},
