@@ -57,6 +57,23 @@ int32_t labelStripHeight(font& labelFont) {
     return labelFont.cellHeight() + 2;
 }
 
+int32_t drawRowLinesAndClearLabels(deviceContext& dc, const rect& plot, bool tenthLines, font& labelFont) {
+    const float rowStep = float(plot.bottom - plot.top) * 0.1f;
+    for (float v = float(plot.bottom); tenthLines && rowStep > 0 && v > float(plot.top); v -= rowStep) {
+        const auto row = int32_t(v + 0.5f);
+        dc.moveTo(plot.left, row);
+        dc.lineTo(plot.right, row);
+    }
+    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
+    if (!tenthLines && plot.bottom > plot.top) {
+        dc.moveTo(plot.left, plot.bottom);
+        dc.lineTo(plot.right, plot.bottom);
+    }
+    const int32_t stripBottom = plot.bottom + labelStripHeight(labelFont);
+    dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
+    return stripBottom;
+}
+
 void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& grid, int32_t startHz,
                        int32_t span, const std::shared_ptr<font>& labelFont, bool tenthLines) {
     deviceContextSaver saved(dc);
@@ -71,19 +88,7 @@ void drawGridAndLabels(deviceContext& dc, const rect& plot, const gridLayout& gr
             dc.lineTo(column, plot.top);
         }
     }
-    const float rowStep = float(plot.bottom - plot.top) * 0.1f;
-    for (float v = float(plot.bottom); tenthLines && rowStep > 0 && v > float(plot.top); v -= rowStep) {
-        const auto row = int32_t(v + 0.5f);
-        dc.moveTo(plot.left, row);
-        dc.lineTo(plot.right, row);
-    }
-    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
-    if (!tenthLines && plot.bottom > plot.top) {
-        dc.moveTo(plot.left, plot.bottom);
-        dc.lineTo(plot.right, plot.bottom);
-    }
-    const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
-    dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
+    const int32_t stripBottom = drawRowLinesAndClearLabels(dc, plot, tenthLines, *labelFont);
     if (grid.labels.empty() || span <= 0)
         return;
     dc.setBackgroundMode(backgroundMode::transparent);

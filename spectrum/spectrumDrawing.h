@@ -19,6 +19,9 @@ inline constexpr colour labelColour = rgb(143, 159, 159);
 // The rows under the plot: the plot's bottom line, one line of the label font and a row under it
 // (16 for the small screen's font).
 int32_t labelStripHeight(font& labelFont);
+// The plot's lines every tenth of its height (or its bottom line alone), in the pen selected, and
+// the label strip under it cleared; gives the strip's bottom.
+int32_t drawRowLinesAndClearLabels(deviceContext& dc, const rect& plot, bool tenthLines, font& labelFont);
 
 struct gridLayout {
     uint32_t labelStep = 10000;

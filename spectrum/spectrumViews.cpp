@@ -62,19 +62,7 @@ void drawLogGridAndLabels(deviceContext& dc, const rect& plot, const frequencyAx
             dc.lineTo(plot.left + column, plot.top);
         }
     }
-    const float rowStep = float(plot.bottom - plot.top) * 0.1f;
-    for (float v = float(plot.bottom); tenthLines && rowStep > 0 && v > float(plot.top); v -= rowStep) {
-        const auto row = int32_t(v + 0.5f);
-        dc.moveTo(plot.left, row);
-        dc.lineTo(plot.right, row);
-    }
-    // The bottom line is the plot's last row, which the fill leaves: it is drawn anyway.
-    if (!tenthLines && plot.bottom > plot.top) {
-        dc.moveTo(plot.left, plot.bottom);
-        dc.lineTo(plot.right, plot.bottom);
-    }
-    const int32_t stripBottom = plot.bottom + labelStripHeight(*labelFont);
-    dc.fillRect({plot.left, plot.bottom + 1, plot.right, stripBottom}, blackBrush());
+    const int32_t stripBottom = drawRowLinesAndClearLabels(dc, plot, tenthLines, *labelFont);
     dc.setBackgroundMode(backgroundMode::transparent);
     dc.setTextColour(labelColour);
     dc.selectFont(labelFont);
