@@ -34,6 +34,13 @@ public:
     void confirm();
     void cancel();
 
+    // Where the last paint put the buttons.
+    const std::array<rect, exportFormats.size()>& formatButtonRects() const { return formatButtons; }
+    const std::array<rect, exportRates.size()>& rateButtonRects() const { return rateButtons; }
+    std::array<rect, 4> otherButtonRects() const {
+        return {qualityDown, qualityUp, cancelButton, exportButton};
+    }
+
     std::string fileName;
     exportChoice choice;
     bool confirmed = false;
