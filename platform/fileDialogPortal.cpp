@@ -258,7 +258,10 @@ std::optional<fileChoice> chooseWithPortal(fileDialogMode mode, const fileReques
         listenTo(bus, requestPath);
     }
 
-    while (dbus_connection_read_write(bus, 20)) {
+    // A portal that goes away never answers: it is asked after now and then whether it is there.
+    for (unsigned turn = 1; dbus_connection_read_write(bus, 20); ++turn) {
+        if (turn % 50 == 0 && !busAnswersYes(bus, "NameHasOwner", portalName))
+            break;
         while (DBusMessage* next = dbus_connection_pop_message(bus)) {
             heldMessage message(next);
             if (!dbus_message_is_signal(next, requestInterface, "Response") || !dbus_message_get_path(next) ||
@@ -284,6 +287,6 @@ std::optional<fileChoice> chooseWithPortal(fileDialogMode mode, const fileReques
         if (waiting)
             waiting();
     }
-    // The bus went away with the dialog open.
+    // The bus or the portal went away with the dialog open.
     return fileChoice(failure{formatText(textId::fileDialogStopped, {"xdg-desktop-portal"})});
 }

@@ -60,6 +60,8 @@ public:
     std::string uri = "file:///chosen/%D0%92%D0%B7%D1%80%D1%8B%D0%B2.vlm";
     // Answers with the FileChooser's methods unknown, as a portal without a file chooser does.
     std::atomic<bool> withoutChooser{false};
+    // Takes the request and never answers it.
+    std::atomic<bool> silent{false};
 
 private:
     void serve() {
@@ -149,6 +151,10 @@ private:
         dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
         dbus_connection_send(bus, reply, nullptr);
         dbus_message_unref(reply);
+        if (silent) {
+            dbus_connection_flush(bus);
+            return;
+        }
 
         DBusMessage* signal =
             dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
@@ -266,6 +272,21 @@ TEST_F(portalTest, theChooserAnswersThroughTheRequestsResponse) {
     // A portal without a file chooser is passed over.
     portal.withoutChooser = true;
     EXPECT_FALSE(chooseWithPortal(fileDialogMode::open, request, {}));
+}
+
+TEST_F(portalTest, aPortalThatGoesAwayWithTheDialogOpenEndsTheWait) {
+    privateBus bus(folder.string());
+    if (bus.address.empty())
+        GTEST_SKIP() << "no dbus-daemon to run a bus of the test's own (setup.sh installs dbus)";
+    scopedVariable session("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    auto portal = std::make_unique<fakePortal>(bus.address);
+    ASSERT_TRUE(portal->ready());
+    portal->silent = true;
+    // The portal ends while the chooser waits for its answer.
+    auto chosen = chooseWithPortal(fileDialogMode::open, request, [&] { portal.reset(); });
+    ASSERT_TRUE(chosen);
+    ASSERT_FALSE(*chosen);
+    EXPECT_EQ(chosen->error().message, "Диалог выбора файла xdg-desktop-portal прервался");
 }
 
 TEST_F(portalTest, theChainAsksThePortalFirst) {
