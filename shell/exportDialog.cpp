@@ -59,8 +59,14 @@ void exportDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
     dc.drawText(fileName, rect::at(margin, top, inner, line), textSingleLine | textVCentre);
     top += line + gap;
 
+    // A chosen button has the second rim and a bar along its foot, so that the choice shows.
     const auto kind = [](bool chosen) {
         return chosen ? dialogFrame::buttonKind::preselected : dialogFrame::buttonKind::plain;
+    };
+    const auto markChosen = [&](const rect& r, bool chosen) {
+        if (chosen)
+            dc.fillRect({r.left + 4, r.bottom - m.scaled(4, 7), r.right - 4, r.bottom - m.scaled(2, 4)},
+                        brush::solid(exportChosenColour));
     };
     dc.drawText(textOf(textId::exportFormatLabel), rect::at(margin, top, inner, line),
                 textSingleLine | textVCentre);
@@ -71,6 +77,7 @@ void exportDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
             rect::at(margin + int32_t(i % 2) * (half + gap), top + int32_t(i / 2) * (line + gap), half, line);
         frame.drawButton(dc, formatButtons[i], exportFormatName(exportFormats[i]),
                          kind(choice.format == exportFormats[i]));
+        markChosen(formatButtons[i], choice.format == exportFormats[i]);
     }
     top += 2 * (line + gap);
 
@@ -96,6 +103,7 @@ void exportDialog::paint(deviceContext& dc, int32_t width, int32_t height) {
         rateButtons[i] = rect::at(margin + int32_t(i) * (quarter + gap), top, quarter, line);
         frame.drawButton(dc, rateButtons[i], std::to_string(exportRates[i]),
                          kind(choice.sampleRate == exportRates[i]));
+        markChosen(rateButtons[i], choice.sampleRate == exportRates[i]);
     }
     top += line + 2 * gap;
 

@@ -14,6 +14,9 @@ inline constexpr std::array<uint32_t, 4> exportRates = {11025, 22050, 44100, 480
 inline constexpr std::array<exportFormat, 4> exportFormats = {exportFormat::wav16, exportFormat::wav24,
                                                               exportFormat::flac, exportFormat::oggVorbis};
 
+// The bar along the foot of a chosen format's or rate's button.
+inline constexpr colour exportChosenColour = rgb(0, 84, 166);
+
 // The name a format goes by in the dialog: "WAV 16 бит", "FLAC", "OGG Vorbis".
 std::string exportFormatName(exportFormat format);
 

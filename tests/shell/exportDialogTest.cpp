@@ -70,6 +70,12 @@ TEST(exportDialogTest, aTapChoosesWhatTheButtonSays) {
     for (size_t i = 0; i < exportRates.size(); ++i) {
         tapOn(dialog.rateButtonRects()[i]);
         EXPECT_EQ(dialog.choice.sampleRate, exportRates[i]) << i;
+        // The chosen one shows it, the others do not.
+        dialog.paint(dc, 480, 536);
+        for (size_t j = 0; j < exportRates.size(); ++j)
+            EXPECT_EQ(uiTesting::countOf(picture, dialog.rateButtonRects()[j], exportChosenColour) > 0,
+                      i == j)
+                << i << " " << j;
     }
     // The quality steps for OGG Vorbis alone, within 0 to 10.
     tapOn(dialog.otherButtonRects()[1]);
