@@ -244,8 +244,7 @@ TEST_F(portalTest, theChooserAnswersThroughTheRequestsResponse) {
 
     fakePortal portal(bus.address);
     ASSERT_TRUE(portal.ready());
-    int waits = 0;
-    auto chosen = chooseWithPortal(fileDialogMode::save, request, [&] { ++waits; });
+    auto chosen = chooseWithPortal(fileDialogMode::save, request, {});
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(*chosen);
     EXPECT_EQ(**chosen, std::optional<std::string>("/chosen/Взрыв.vlm"));
