@@ -13,6 +13,8 @@ packages=(
   dpkg-dev lintian appstream man-db groff-base debootstrap
   clang libclang-rt-14-dev
   libsndfile1-dev sox libsox-fmt-all
+  # The desktop's file dialog over D-Bus; the tests run a bus of their own.
+  libdbus-1-dev dbus
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class soundProject;
 struct projectContext;
@@ -23,6 +24,11 @@ public:
     // Renders the project when its WAV file is stale and plays it, as PLAY does with the
     // program's render context; the open project and the screen stay as they are.
     virtual void playProject(soundProject& project) = 0;
+    // The project files opened last, most recent first, as whole paths of files still there.
+    virtual std::vector<std::string> recentProjects() const = 0;
+    // "Другая папка...": the desktop's file dialog chooses a project anywhere, which then opens
+    // as one from the list does; the browser stays when the user cancels.
+    virtual void openFromOtherFolder() = 0;
 };
 
 class wavBrowserContext {

@@ -1,9 +1,11 @@
 #include "browsers/fileLine.h"
 
 #include "base/texts.h"
+#include "engine/messages.h"
 #include "platform/deviceContext.h"
 #include "ui/skin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -64,6 +66,10 @@ std::string wavFileInfo(std::time_t modified, uint32_t sampleRate, uint32_t dura
                       {std::to_string(durationMs / 1000), thousandths, std::to_string(sampleRate)});
 }
 
+std::string unreadableFileInfo(std::time_t modified, const std::string& reason) {
+    return dateText(modified) + std::string(infoSeparator) + reason;
+}
+
 fileBrowser::fileBrowser(uiContext& ui, std::string listed) : screenWithLinesAndScrolling(ui) {
     folder = listed.empty() || listed.back() == '/' ? std::move(listed) : listed + "/";
     rowHeight = static_cast<uint16_t>(2 * ui.metrics.lineHeight);
@@ -73,7 +79,7 @@ fileBrowser::fileBrowser(uiContext& ui, std::string listed) : screenWithLinesAnd
 }
 
 std::string fileBrowser::pathOf(const fileLine& line) const {
-    return pathInFolder(folder, line.fileName);
+    return line.fullPath.empty() ? pathInFolder(folder, line.fileName) : line.fullPath;
 }
 
 fileLine::fileLine(fileBrowser* browser, const listedFile& file, std::string info)
@@ -91,16 +97,26 @@ void fileLine::draw(deviceContext& target, int32_t lineY) {
     owner->activeSkin->drawLineBar(dc, u, r, lineBar::whole);
     y = static_cast<int16_t>(lineY);
 
+    // The kind at the right end of the first row, the name in the room left of it.
+    int32_t nameRight = u - r;
+    if (!kind.empty()) {
+        dc.selectFont(owner->normalFont);
+        dc.setTextColour(fileInfoColour);
+        const int32_t kindWidth = dc.textExtent(kind).width;
+        dc.drawText(kind, {10, 1, u - r, r / 2}, textRight | textTop | textSingleLine);
+        nameRight = std::max(10, u - r - kindWidth - dc.textExtent("  ").width);
+    }
     dc.selectFont(owner->boldFont);
-    dc.setTextColour(black);
-    dc.drawText(text, {10, 1, u - r, r / 2}, textLeft | textTop | textSingleLine);
+    dc.setTextColour(readable ? black : greyedColour);
+    dc.drawText(text, {10, 1, nameRight, r / 2}, textLeft | textTop | textSingleLine);
     dc.selectFont(owner->normalFont);
-    dc.setTextColour(fileInfoColour);
+    dc.setTextColour(readable ? fileInfoColour : greyedColour);
     drawInfo(dc, info, {10, r / 2, u - r, r + 1});
     dc.setTextColour(black);
 
-    // The button's picture without its outer row and column.
-    if (const bitmap* play = owner->activeSkin->playBitmap.get()) {
+    // The button's picture without its outer row and column; a file that cannot be read has
+    // nothing to play.
+    if (const bitmap* play = owner->activeSkin->playBitmap.get(); play && readable) {
         rect square = playSquare(owner->ui.metrics, u, r);
         dc.transparentImage(square, *play, rect::at(1, 1, square.width(), square.height()), skinKeyColour);
     }
@@ -108,8 +124,31 @@ void fileLine::draw(deviceContext& target, int32_t lineY) {
 }
 
 void fileLine::tap(int32_t x) {
+    if (!readable) {
+        const std::string reason = info.substr(info.rfind(infoSeparator) + infoSeparator.size());
+        owner->ui.out.showMessage(formatText(textId::soundFileNotReadable, {text, reason}),
+                                  messageIcon::error);
+        return;
+    }
     if (x > owner->usableWidth() - owner->rowHeight)
         browser->play(*this);
     else
         browser->take(*this);
+}
+
+void browserTextLine::draw(deviceContext& target, int32_t lineY) {
+    const int32_t u = owner->usableWidth(), r = owner->rowHeight;
+    deviceContext& dc = beginBuffer(target, u, r);
+    owner->activeSkin->drawLineBar(dc, u, r, lineBar::whole);
+    y = static_cast<int16_t>(lineY);
+    dc.selectFont(owner->boldFont);
+    dc.setTextColour(tapped ? black : greyedColour);
+    dc.drawText(text, {10, 0, u - 10, r}, textLeft | textVCentre | textSingleLine);
+    dc.setTextColour(black);
+    flushBuffer(0, lineY);
+}
+
+void browserTextLine::tap(int32_t) {
+    if (tapped)
+        tapped();
 }

@@ -169,12 +169,14 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::vector<listedFile> listFolder(const std::string& folder, std::string_view extension) {
+namespace {
+
+template <class test> std::vector<listedFile> listFolderOf(const std::string& folder, const test& wanted) {
     std::vector<listedFile> files;
     folderWalker walker(folder);
     while (const char* entry = walker.next()) {
         std::string_view name = entry;
-        if (name.empty() || name[0] == '.' || !hasExtension(name, extension))
+        if (name.empty() || name[0] == '.' || !wanted(name))
             continue;
         // Followed through links, so that a link to a device or a FIFO is refused too.
         auto status = walker.regularFile(entry, linkRule::follow);
@@ -189,4 +191,14 @@ std::vector<listedFile> listFolder(const std::string& folder, std::string_view e
         return a.fileName < b.fileName;
     });
     return files;
+}
+
+} // namespace
+
+std::vector<listedFile> listFolder(const std::string& folder, std::string_view extension) {
+    return listFolderOf(folder, [extension](std::string_view name) { return hasExtension(name, extension); });
+}
+
+std::vector<listedFile> listFolderWhere(const std::string& folder, bool (*wanted)(std::string_view name)) {
+    return listFolderOf(folder, wanted);
 }

@@ -21,6 +21,8 @@ struct listedFile {
 // letter case, sorted by readingOrderLess of their base names. Hidden files (a name starting
 // with '.') and names without a base are left out. A folder that cannot be read lists nothing.
 std::vector<listedFile> listFolder(const std::string& folder, std::string_view extension);
+// The same for the names that wanted takes.
+std::vector<listedFile> listFolderWhere(const std::string& folder, bool (*wanted)(std::string_view name));
 
 // The name with its letters in one case (Latin, Greek and Cyrillic), for comparing names
 // without regard to case; malformed bytes each keep a value of their own beyond Unicode, so that

@@ -11,6 +11,7 @@
 #include "engine/projectFile.h"
 #include "engine/rendering.h"
 #include "engine/safeFile.h"
+#include "engine/settingsRecent.h"
 #include "engine/soundProject.h"
 #include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
@@ -75,6 +76,7 @@ softKeyBar mainSoftKeyBar() {
         item(textId::menuOpenFile, commandOpen, ctrlKey('O')),
         item(textId::menuSaveFile, commandSave, ctrlKey('S')),
         item(textId::menuSaveAs, commandSaveAs, ctrlKey('S') | keyShift),
+        item(textId::menuExport, commandExport, ctrlKey('E')),
         item(textId::menuNewProject, commandNew, ctrlKey('N')),
         newOfKindMenu(),
         item(textId::menuMutate, commandMutate, ctrlKey('M')),
@@ -97,7 +99,7 @@ softKeyBar mainSoftKeyBar() {
 
 application::application(settingsRecord settings, displayMetrics metrics, std::string noiseFile)
     : uiContext(metrics, boxes), currentSettings(std::move(settings)), host(*this),
-      render(host, boxes), places{{}, {}, boxes, numbers, createEffect} {
+      render(host, boxes), places{{}, {}, boxes, numbers, createEffect}, pathBox(metrics) {
     render.noiseFile = std::move(noiseFile);
     spectrumSide = std::make_unique<spectrumWiring>(*this, captureSource::createMicrophone());
     render.capture = &spectrumSide->capture();
@@ -220,6 +222,7 @@ void application::installProject(std::unique_ptr<soundProject> next, const std::
         showScreen(nullptr);
         replaceProject(std::move(next));
         ownFile = resolvedPath(path);
+        rememberOpened(ownFile);
         resetHistory();
         showEditor(makeProjectEditor(*this, *this, *currentProject));
         // Opened after a box (the version question) the project may come in no input's turn.
@@ -259,6 +262,7 @@ void application::start(window& win, const std::string& commandLine, soundPlayer
     soundOut = &player;
     opener = &desktop;
     boxes.attach(&win);
+    pathBox.attach(&win);
 
     win.setSoftKeyBar(mainSoftKeyBar());
     loadStartProject(commandLine);
@@ -299,6 +303,7 @@ void application::loadStartProject(const std::string& commandLine) {
     if (ok) {
         ownFile = resolvedPath(
             path.find('/') != std::string::npos ? path : projectFilePath(*currentProject, projects()));
+        rememberOpened(ownFile);
     } else {
         // What was read stays on screen to be looked at, but it is not that file: a save must
         // never put it in the failed file's place.
@@ -313,6 +318,7 @@ void application::finish() {
     showScreen(nullptr);
     changes.clear();
     boxes.attach(nullptr);
+    pathBox.attach(nullptr);
     w = nullptr;
 }
 
@@ -472,6 +478,7 @@ bool application::writeProjectFile(soundProject& project, const std::string& tar
         return false;
     }
     ownFile = resolvedPath(target);
+    rememberOpened(ownFile);
     if (&project == currentProject.get())
         savedBytes = projectBytes(project);
     return true;
@@ -572,25 +579,6 @@ void application::cleanUp() {
         currentProject->wavStale = true;
 }
 
-void application::saveAs() {
-    std::optional<std::string> name =
-        askText(*w, metrics, textOf(textId::newNamePrompt), std::nullopt, currentProject->name, 32);
-    if (!name)
-        return;
-    // The name becomes a file in the project folder: it must stay a plain name there.
-    if (name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
-        out.showMessage(textOf(textId::projectSaveError), messageIcon::error);
-        return;
-    }
-    // A new name is a file in the project folder, wherever the project came from. Declining to
-    // replace another file keeps the project as it was, its name included.
-    const std::string target = projects().prjPath + *name + ".vlm";
-    if (!mayReplace(target, ownFile))
-        return;
-    currentProject->name = *name;
-    writeProjectFile(*currentProject, target, ownFile);
-}
-
 void application::command(int id) {
     asEvent([&] {
         if (cleaning)
@@ -673,6 +661,10 @@ void application::runCommand(int id) {
     }
     case commandCleanUp:
         cleanUp();
+        break;
+    case commandExport:
+        if (currentProject)
+            exportSound();
         break;
     case commandSpectrum:
         spectrumSide->open();
@@ -784,6 +776,8 @@ int runWindowed(int argc, char** argv) {
                 auto player = soundPlayer::createReal();
                 auto opener = desktopOpener::createReal();
                 app.start(*win, project, *player, *opener);
+                app.useDesktopFileDialogs();
+                app.useRecentProjectsFile(recentProjectsFilePath());
                 // Installed, the desktop's files lie in the system's places already.
                 if (!runningProgramPlace().installed())
                     app.registerFileTypeWith([] { return registerFileType(); });

@@ -9,9 +9,11 @@
 #include "engine/projectHistory.h"
 #include "engine/renderContext.h"
 #include "engine/settings.h"
+#include "engine/soundFiles.h"
 #include "platform/window.h"
 #include "shell/deferredChanges.h"
 #include "shell/guiHosts.h"
+#include "shell/pathBox.h"
 #include "ui/uiContext.h"
 
 #include <functional>
@@ -36,6 +38,7 @@ enum command : int {
     commandExit = 40003,
     commandSpectrum = 40004,
     commandCleanUp = 40019,
+    commandExport = 40050,
     commandOpen = 32779,
     commandSave = 32780,
     commandNew = 32781,
@@ -132,6 +135,17 @@ public:
     void playSoundFrom(double seconds) override;
     bool soundStripFolded() const override { return currentSettings.soundStripFolded; }
     void foldSoundStrip(bool folded) override { currentSettings.soundStripFolded = folded; }
+    std::vector<std::string> recentProjects() const override;
+    void openFromOtherFolder() override;
+
+    // Opening, saving and exporting anywhere choose their files through dialogs; without one
+    // handed in, through the program's own path box.
+    void useFileDialog(fileDialog& dialogs) { files = &dialogs; }
+    // The desktop's own dialogs, with the path box where the desktop has none.
+    void useDesktopFileDialogs();
+    // Where the projects opened last are kept (read now, written at each change); none: they are
+    // kept only while the program runs.
+    void useRecentProjectsFile(const std::string& file);
 
     screen* currentScreen() const { return screenShown.get(); }
     soundPlayer* player() const { return soundOut; }
@@ -207,6 +221,12 @@ private:
     // Ends an open edit and replaces the screen by a new editor of the current project.
     void replaceEditor();
     void saveAs();
+    // "Экспорт...": renders the project at the chosen rate and writes it where the user says.
+    void exportSound();
+    // A file dialog of the chain; input waits meanwhile, and an exit asked then comes after it.
+    fileChoice chooseFile(fileDialogMode mode, const fileRequest& request);
+    // The project file just opened or saved goes first in the recent list.
+    void rememberOpened(const std::string& path);
     // Where "Сохранить файл" writes: the project's own file, or NAME.vlm in the project folder for
     // a project that has none yet.
     std::string saveTarget(const soundProject& project, const std::string& ownFile) const;
@@ -269,7 +289,7 @@ private:
     std::vector<std::unique_ptr<screen>> parentScreens;
     deferredChanges changes;
     int eventDepth = 0;
-    bool cleaning = false;      // the clean-up pumps messages: no input may act meanwhile
+    bool cleaning = false;      // the clean-up or a file dialog pumps messages: no input may act meanwhile
     bool askingToClose = false; // the save question of a window close stands
     bool stylusHeld = false;    // a held press, a held arrow or a stroke, is one step when it ends
     projectHistory steps;
@@ -294,6 +314,14 @@ private:
     };
     std::optional<renderedSound> lastSound;
     bool playheadRunning = false;
+    pathBoxDialog pathBox;
+    fileDialog* files = &pathBox;
+    std::unique_ptr<fileDialog> desktopDialogs;
+    std::vector<std::string> recent;
+    std::string recentFile;
+    // Where the last export went, and how.
+    std::string exportFolder;
+    exportChoice lastExport;
 };
 
 // The whole program with a window: `velmo [--screen WxH] [--zoom N] [--mic FILE.wav] [PROJECT.vlm]`.

@@ -60,6 +60,9 @@ bool application::shortcut(int key) {
     case ctrlKey('N'):
         command(commandNew);
         return true;
+    case ctrlKey('E'):
+        command(commandExport);
+        return true;
     case ctrlKey('Q'):
         command(commandExit);
         return true;

@@ -54,11 +54,14 @@ public:
         playedProjects.push_back({project.name, {}, project.tracks.size()});
     }
     void playWavFile(const std::string& path) override { playedWavs.push_back(path); }
+    std::vector<std::string> recentProjects() const override { return recent; }
+    void openFromOtherFolder() override { ++otherFolderOpens; }
 
     uint32_t skin = 1;
     const projectContext& places;
     std::unique_ptr<soundProject> held; // the open project; none unless a test opens one
-    int changes = 0, childCloses = 0;
+    int changes = 0, childCloses = 0, otherFolderOpens = 0;
+    std::vector<std::string> recent;
     std::vector<openRequest> opened;
     std::vector<openRequest> playedProjects;
     std::vector<std::string> playedWavs;
@@ -153,21 +156,34 @@ protected:
     int32_t textX() const { return display.width / 2; }
     int32_t playX() const { return display.width - ui.metrics.lineHeight; }
 
+    // The file lines' names and second rows, the headings and the other lines aside.
+    static std::vector<const fileLine*> fileLines(const fileBrowser& browser) {
+        std::vector<const fileLine*> out;
+        for (auto& line : browser.lines)
+            if (auto* file = dynamic_cast<const fileLine*>(line.get()))
+                out.push_back(file);
+        return out;
+    }
     static std::vector<std::string> labels(const fileBrowser& browser) {
         std::vector<std::string> out;
-        for (auto& line : browser.lines)
+        for (const fileLine* line : fileLines(browser))
             out.push_back(line->text);
         return out;
     }
     static std::vector<std::string> infos(const fileBrowser& browser) {
         std::vector<std::string> out;
-        for (auto& line : browser.lines)
-            out.push_back(static_cast<const fileLine&>(*line).info);
+        for (const fileLine* line : fileLines(browser))
+            out.push_back(line->info);
         return out;
     }
-    static const fileLine& lineAt(const fileBrowser& browser, size_t i) {
-        return static_cast<const fileLine&>(*browser.lines.at(i));
+    // Every line's text, headings and file lines alike, in order.
+    static std::vector<std::string> allTexts(const fileBrowser& browser) {
+        std::vector<std::string> out;
+        for (auto& line : browser.lines)
+            out.push_back(line->text);
+        return out;
     }
+    static const fileLine& lineAt(const fileBrowser& browser, size_t i) { return *fileLines(browser).at(i); }
 
     uiTesting::displaySize display{};
     testBrowserContext ui{displayMetrics::forScreenWidth(480), messages, projects};

@@ -8,7 +8,10 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -31,6 +34,8 @@ protected:
     std::unique_ptr<screenProjectOpen> open() {
         return std::make_unique<screenProjectOpen>(ui, ui, folder.string());
     }
+    // The folder's first project is drawn below "Другая папка..." when nothing was opened before.
+    static constexpr size_t firstProject = 1;
 };
 
 TEST_F(projectBrowserTest, listsTheProjectFilesByNameAsAPersonReadsThem) {
@@ -66,9 +71,55 @@ TEST_F(projectBrowserTest, listsTheProjectFilesByNameAsAPersonReadsThem) {
 
 TEST_F(projectBrowserTest, aFolderWithoutProjectsOrOneThatCannotBeReadListsNothing) {
     writeWav("sound.wav", 22050, 100);
-    EXPECT_TRUE(open()->lines.empty());
+    const std::vector<std::string> nothing = {"Другая папка...", "Нет проектов"};
+    EXPECT_EQ(allTexts(*open()), nothing);
     auto missing = std::make_unique<screenProjectOpen>(ui, ui, path("missing"));
-    EXPECT_TRUE(missing->lines.empty());
+    EXPECT_EQ(allTexts(*missing), nothing);
+    // The heading of an empty folder takes no tap.
+    tapLine(*missing, 1, textX());
+    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_EQ(ui.otherFolderOpens, 0);
+}
+
+TEST_F(projectBrowserTest, theFirstLineOpensAProjectOfAnotherFolder) {
+    writeProject("tune.vlm", 1, 1);
+    auto browser = open();
+    ASSERT_EQ(allTexts(*browser), (std::vector<std::string>{"Другая папка...", "tune"}));
+    for (int32_t x : {textX(), playX()})
+        tapLine(*browser, 0, x);
+    EXPECT_EQ(ui.otherFolderOpens, 2);
+    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_TRUE(ui.playedProjects.empty());
+}
+
+TEST_F(projectBrowserTest, theRecentProjectsComeFirstWhereverTheyLie) {
+    timeZone utc("UTC");
+    std::filesystem::create_directory(path("elsewhere"));
+    writeProject("elsewhere/far.vlm", 3, 1);
+    setModified("elsewhere/far.vlm", utcTime(2009, 3, 5, 7, 4, 9));
+    writeProject("near.vlm", 1, 2);
+    writeFile("elsewhere/notProject.vlm", std::vector<unsigned char>(64, 'x'));
+    // Most recent first; gone, unreadable or no project: left out.
+    ui.recent = {path("elsewhere/far.vlm"), path("elsewhere/gone.vlm"), path("elsewhere/notProject.vlm"),
+                 path("near.vlm"), path("elsewhere")};
+    auto browser = open();
+    EXPECT_EQ(allTexts(*browser), (std::vector<std::string>{"Другая папка...", "Недавние", "far", "near",
+                                                            "Папка проектов", "near"}));
+    EXPECT_EQ(infos(*browser)[0], "05.03.2009  07:04:09   3 дор, 3 эф");
+
+    tapLine(*browser, 2, textX());
+    tapLine(*browser, 3, playX());
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0].path, path("elsewhere/far.vlm"));
+    EXPECT_EQ(ui.opened[0].trackCount, 3u);
+    ASSERT_EQ(ui.playedProjects.size(), 1u);
+    EXPECT_EQ(ui.playedProjects[0].name, "near");
+    // The headings take no tap.
+    tapLine(*browser, 1, textX());
+    tapLine(*browser, 4, textX());
+    EXPECT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.otherFolderOpens, 0);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(projectBrowserTest, theSecondRowShowsTheDateDayFirstAndTheCounts) {
@@ -86,8 +137,8 @@ TEST_F(projectBrowserTest, aTapOnANameOpensThatProjectUnderItsRealName) {
     writeProject("Song.VLM", 3, 1);
     auto browser = open();
 
-    tapLine(*browser, 0, textX());
-    tapLine(*browser, 1, textX());
+    tapLine(*browser, firstProject, textX());
+    tapLine(*browser, firstProject + 1, textX());
     ASSERT_EQ(ui.opened.size(), 2u);
     EXPECT_EQ(ui.opened[0].name, "a.b");
     EXPECT_EQ(ui.opened[0].path, path("a.b.vlm"));
@@ -102,13 +153,13 @@ TEST_F(projectBrowserTest, aTapOnANameOpensThatProjectUnderItsRealName) {
 TEST_F(projectBrowserTest, aTapOnThePlaySquarePlaysTheProjectWithoutOpeningIt) {
     writeProject("tune.vlm", 2, 1);
     auto browser = open();
-    tapLine(*browser, 0, playX());
+    tapLine(*browser, firstProject, playX());
     ASSERT_EQ(ui.playedProjects.size(), 1u);
     EXPECT_EQ(ui.playedProjects[0].name, "tune");
     EXPECT_EQ(ui.playedProjects[0].trackCount, 2u);
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_EQ(ui.project(), nullptr);
-    EXPECT_EQ(browser->lines.size(), 1u);
+    EXPECT_EQ(labels(*browser), std::vector<std::string>{"tune"});
 }
 
 TEST_F(projectBrowserTest, aListedFileWithABrokenBodyFailsWhenTappedAndTheBrowserStays) {
@@ -119,12 +170,12 @@ TEST_F(projectBrowserTest, aListedFileWithABrokenBodyFailsWhenTappedAndTheBrowse
 
     for (int32_t x : {textX(), playX()}) {
         messages.shown.clear();
-        tapLine(*browser, 0, x);
+        tapLine(*browser, firstProject, x);
         EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка формата файла!"}) << x;
     }
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_TRUE(ui.playedProjects.empty());
-    EXPECT_EQ(browser->lines.size(), 1u);
+    EXPECT_EQ(labels(*browser), std::vector<std::string>{"broken"});
 }
 
 TEST_F(projectBrowserTest, aFileReplacedByAFifoAfterListingIsNotWaitedOn) {
@@ -132,7 +183,7 @@ TEST_F(projectBrowserTest, aFileReplacedByAFifoAfterListingIsNotWaitedOn) {
     auto browser = open();
     std::filesystem::remove(path("tune.vlm"));
     makeFifo("tune.vlm");
-    tapLine(*browser, 0, textX());
+    tapLine(*browser, firstProject, textX());
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Ошибка открытия файла проекта!\n" +
                                                          path("tune.vlm") + ": это не обычный файл"});
     EXPECT_TRUE(ui.opened.empty());
@@ -144,7 +195,7 @@ TEST_F(projectBrowserTest, namesThatAreNoProperTextAreShownSafely) {
     auto browser = open();
     EXPECT_EQ(labels(*browser), (std::vector<std::string>{"bad\uFFFD name", "two\uFFFDlines\uFFFD"}));
     // Opened by the bytes it has.
-    tapLine(*browser, 0, textX());
+    tapLine(*browser, firstProject, textX());
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0].path, path("bad\xff name.vlm"));
 }
@@ -158,12 +209,34 @@ protected:
         track->effects.push_back(std::make_unique<effectWavFile>(0, "old"));
         ui.held->tracks.push_back(std::move(track));
         target = static_cast<effectWavFile*>(ui.held->tracks[0]->effects[0].get());
+        cache.emplace("XDG_CACHE_HOME", path("cache"));
+    }
+    void TearDown() override {
+        cache.reset();
+        browserTest::TearDown();
     }
     std::unique_ptr<screenWavOpen> open() {
         return std::make_unique<screenWavOpen>(ui, ui, folder.string(), target);
     }
+    // A tone of durationMs written by libsndfile in its format (SF_FORMAT_...) with the channels.
+    void writeSound(const std::string& name, int format, uint32_t rate, int channels, uint32_t durationMs) {
+        SF_INFO info{};
+        info.samplerate = int(rate);
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const size_t frames = size_t(uint64_t(rate) * durationMs / 1000);
+        std::vector<float> samples(frames * size_t(channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(i / size_t(channels)) / rate));
+        EXPECT_EQ(sf_writef_float(file, samples.data(), sf_count_t(frames)), sf_count_t(frames));
+        EXPECT_EQ(sf_close(file), 0);
+    }
 
     effectWavFile* target = nullptr;
+    // Sounds of other kinds are decoded into the scratch folder, never into the user's cache.
+    std::optional<scopedVariable> cache;
 };
 
 TEST_F(wavBrowserTest, listsTheWavFilesTheProgramReadsByName) {
@@ -179,8 +252,137 @@ TEST_F(wavBrowserTest, listsTheWavFilesTheProgramReadsByName) {
     makeLink("device.wav", "/dev/zero");
 
     auto browser = open();
-    EXPECT_EQ(labels(*browser), (std::vector<std::string>{"Bell", "clap", "drum", "link"}));
+    // Files that are no sound are listed too, grey, with the reason in their second row.
+    EXPECT_EQ(labels(*browser),
+              (std::vector<std::string>{"Bell", "clap", "drum", "garbage", "link", "short"}));
+    std::vector<bool> readable;
+    for (const fileLine* line : fileLines(*browser))
+        readable.push_back(line->readable);
+    EXPECT_EQ(readable, (std::vector<bool>{true, true, true, false, true, false}));
     EXPECT_TRUE(screenWavOpen::folderHasWavFiles(folder.string()));
+}
+
+TEST_F(wavBrowserTest, listsEverySoundFileWithItsKindAndTheUnreadableWithTheReason) {
+    timeZone utc("UTC");
+    writeSound("stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2, 1500);
+    writeSound("float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1, 250);
+    writeSound("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 1000);
+    writeSound("tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 1000);
+    writeSound("tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 2000);
+    writeFile("text.flac", std::vector<unsigned char>(200, 't'));
+    for (const char* name : {"stereo.wav", "float.wav", "tone.flac", "tone.ogg", "tone.aiff", "text.flac"})
+        setModified(name, utcTime(2009, 3, 5, 7, 4, 9));
+    writeProject("project.vlm", 1, 1); // no sound file
+
+    auto browser = open();
+    EXPECT_EQ(labels(*browser),
+              (std::vector<std::string>{"float", "stereo", "text", "tone", "tone", "tone"}));
+    EXPECT_EQ(infos(*browser), (std::vector<std::string>{
+                                   "05.03.2009  07:04:09   0.249 сек, 22050 Гц",
+                                   "05.03.2009  07:04:09   1.500 сек, 48000 Гц",
+                                   "05.03.2009  07:04:09   формат не поддерживается",
+                                   "05.03.2009  07:04:09   2.000 сек, 8000 Гц",
+                                   "05.03.2009  07:04:09   1.000 сек, 44100 Гц",
+                                   "05.03.2009  07:04:09   1.000 сек, 44100 Гц",
+                               }));
+    std::vector<std::string> kinds;
+    for (const fileLine* line : fileLines(*browser))
+        kinds.push_back(line->kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"WAV 32 бит float", "WAV 24 бит", "", "AIFF 16 бит", "FLAC",
+                                               "OGG Vorbis"}));
+    EXPECT_FALSE(lineAt(*browser, 2).readable);
+
+    // The kind at the right end of the name's row, in the second row's colour; the name left of it.
+    paint(*browser);
+    const int32_t r = browser->rowHeight, u = browser->usableWidth();
+    deviceContext measure(picture);
+    measure.selectFont(browser->normalFont);
+    const int32_t kindLeft = u - r - measure.textExtent("WAV 32 бит float").width;
+    EXPECT_GT(uiTesting::countOf(picture, {kindLeft, 0, u - r, r / 2}, fileInfoColour), 0);
+    EXPECT_EQ(uiTesting::countOf(picture, {10, 0, kindLeft, r / 2}, fileInfoColour), 0);
+}
+
+TEST_F(wavBrowserTest, aFileTheProgramCannotReadSaysWhyAndIsNeitherChosenNorPlayed) {
+    writeFile("text.flac", std::vector<unsigned char>(200, 't'));
+    auto browser = open();
+    ASSERT_EQ(labels(*browser), std::vector<std::string>{"text"});
+    for (int32_t x : {textX(), playX()}) {
+        messages.shown.clear();
+        tapLine(*browser, 0, x);
+        EXPECT_EQ(messages.texts(),
+                  std::vector<std::string>{"Файл text не читается: формат не поддерживается"});
+    }
+    EXPECT_EQ(target->fileName, std::optional<std::string>("old"));
+    EXPECT_TRUE(ui.playedWavs.empty());
+    EXPECT_EQ(ui.changes, 0);
+    EXPECT_EQ(ui.childCloses, 0);
+    EXPECT_FALSE(screenWavOpen::folderHasWavFiles(folder.string())) << "nothing there to choose";
+
+    // Drawn grey, without the play square.
+    paint(*browser);
+    const int32_t r = browser->rowHeight, u = browser->usableWidth();
+    bitmap bar(u, r, uiTesting::untouched);
+    {
+        deviceContext dc(bar);
+        browser->activeSkin->drawLineBar(dc, u, r, lineBar::whole);
+    }
+    const rect text{10, 0, u - r, r};
+    EXPECT_GT(uiTesting::countOf(picture, text, greyedColour), 0);
+    EXPECT_EQ(uiTesting::countOf(picture, text, black), uiTesting::countOf(bar, text, black)) << "black text";
+    EXPECT_EQ(uiTesting::countOf(picture, text, fileInfoColour), 0);
+    auto play = browser->activeSkin->playBitmap.get();
+    ASSERT_NE(play, nullptr);
+    const rect square = fileLine::playSquare(ui.metrics, u, r);
+    int32_t shown = 0;
+    for (int32_t y = 0; y < square.height(); ++y)
+        for (int32_t x = 0; x < square.width(); ++x)
+            shown += play->pixel(1 + x, 1 + y) != skinKeyColour &&
+                     picture.pixel(square.left + x, square.top + y) == play->pixel(1 + x, 1 + y);
+    EXPECT_LT(shown, square.width() * square.height() / 10) << "the play square is drawn";
+}
+
+// The effect's length follows the file chosen while it is the program's own: a new effect's, or
+// the one the last choice gave; a length the user set stays.
+TEST_F(wavBrowserTest, choosingAFileGivesTheEffectItsDurationWhenTheLengthWasNotTheUsers) {
+    writeWav("old.wav", 22050, 800);
+    writeSound("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 1250);
+    struct lengthCase {
+        const char* what;
+        std::optional<std::string> before;
+        int32_t lengthMs, fileStartMs, expected;
+    };
+    const lengthCase cases[] = {
+        {"a new effect", std::nullopt, 3000, 0, 1250},
+        {"a new effect starting into the file", std::nullopt, 3000, 250, 1000},
+        {"a new effect starting past the file's end", std::nullopt, 3000, 2000, 3000},
+        {"the length the last file gave", "old.wav", 800, 0, 1250},
+        {"the last file's length from the start", "old.wav", 700, 100, 1150},
+        {"a length the user set", "old.wav", 1234, 0, 1234},
+        {"a last file that is gone", "gone.wav", 800, 0, 800},
+    };
+    for (const lengthCase& c : cases) {
+        target->fileName = c.before;
+        target->lengthMs = c.lengthMs;
+        target->fileStartMs = c.fileStartMs;
+        auto browser = open();
+        ASSERT_EQ(labels(*browser), (std::vector<std::string>{"old", "tone"}));
+        tapLine(*browser, 1, textX());
+        EXPECT_EQ(target->fileName, std::optional<std::string>("tone.flac")) << c.what;
+        EXPECT_EQ(target->lengthMs, c.expected) << c.what;
+    }
+}
+
+TEST_F(wavBrowserTest, thePlaySquareOfAnotherKindPlaysItAsTheSixteenBitSoundItIsReadAs) {
+    writeSound("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 32000, 2, 500);
+    auto browser = open();
+    tapLine(*browser, 0, playX());
+    ASSERT_EQ(ui.playedWavs.size(), 1u);
+    EXPECT_NE(ui.playedWavs[0], path("tone.flac"));
+    uint32_t rate = 0, durationMs = 0;
+    EXPECT_TRUE(wavFile::probe(ui.playedWavs[0], rate, durationMs)) << ui.playedWavs[0];
+    EXPECT_EQ(rate, 32000u);
+    EXPECT_EQ(durationMs, 500u);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(wavBrowserTest, theSecondRowShowsTheDateTheDurationAndTheRate) {
@@ -320,8 +522,8 @@ TEST_F(wavBrowserTest, anEmptyBrowserSaysThatThereIsNothingToList) {
         const char* said;
         std::function<std::unique_ptr<fileBrowser>()> make;
     };
+    // The project browser says it on a line of its own, below "Другая папка...".
     const emptyCase cases[] = {
-        {"Нет проектов", [&] { return std::make_unique<screenProjectOpen>(ui, ui, folder.string()); }},
         {"Нет WAV файлов", [&] { return std::make_unique<screenWavOpen>(ui, ui, folder.string(), target); }},
     };
     for (const auto& size : {uiTesting::smallDisplay, uiTesting::largeDisplay}) {
@@ -355,11 +557,11 @@ TEST_F(wavBrowserTest, aBrowserWithFilesDrawsThemAndNotTheEmptyText) {
     browsers.push_back(std::make_unique<screenProjectOpen>(ui, ui, folder.string()));
     browsers.push_back(std::make_unique<screenWavOpen>(ui, ui, folder.string(), target));
     for (auto& browser : browsers) {
-        ASSERT_EQ(browser->lines.size(), 1u);
+        ASSERT_EQ(labels(*browser).size(), 1u);
         picture = bitmap();
         paint(*browser);
-        // Only the one line's two rows; below it the stripes alone.
-        EXPECT_EQ(drawnOverBackground(picture).bottom, int32_t(browser->rowHeight));
+        // Only the lines' two rows each; below them the stripes alone.
+        EXPECT_EQ(drawnOverBackground(picture).bottom, int32_t(browser->lines.size() * browser->rowHeight));
     }
 }
 
@@ -373,7 +575,9 @@ TEST_F(wavBrowserTest, theListKeysScrollTheWavBrowserAsTheyScrollTheProjectBrows
         char name[16];
         std::snprintf(name, sizeof name, "%02d", i);
         writeWav(std::string(name) + ".wav", 22050, 100);
-        writeProject(std::string(name) + ".vlm", 1, 1);
+        // Twenty lines in each: the project browser's first is "Другая папка...".
+        if (i < 19)
+            writeProject(std::string(name) + ".vlm", 1, 1);
     }
     // Seven lines fit a page: page down moves by seven while more than a page remains, End shows
     // the last full page.

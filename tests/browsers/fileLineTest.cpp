@@ -74,7 +74,11 @@ protected:
     std::unique_ptr<screenProjectOpen> browserOf(size_t count) {
         for (size_t i = 0; i < count; ++i)
             writeProject("Проект " + std::to_string(i) + ".vlm", 2, 3);
-        return std::make_unique<screenProjectOpen>(ui, ui, folder.string());
+        auto browser = std::make_unique<screenProjectOpen>(ui, ui, folder.string());
+        // The project lines alone, without "Другая папка..." above them.
+        EXPECT_EQ(browser->lines.at(0)->text, "Другая папка...");
+        browser->lines.erase(browser->lines.begin());
+        return browser;
     }
 };
 
@@ -161,7 +165,7 @@ TEST_F(fileLineTest, thePlaySquareBeginsRightOfTheUsableWidthLessTheRowHeight) {
         auto browser = std::make_unique<screenProjectOpen>(ui, ui, folder.string());
         ui.opened.clear();
         ui.playedProjects.clear();
-        tapLine(*browser, 0, c.x);
+        tapLine(*browser, 1, c.x); // below "Другая папка..."
         EXPECT_EQ(ui.playedProjects.size(), c.plays ? 1u : 0u);
         EXPECT_EQ(ui.opened.size(), c.plays ? 0u : 1u);
     }

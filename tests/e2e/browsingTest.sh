@@ -33,9 +33,9 @@ waitFor 10 examplesWritten || fail "a first start wrote $(exampleCount) example 
 # The list is sorted as a person reads it: the chord comes first.
 openFile
 shot browser
-browserPlay 0
+browserPlay 1                                       # below "Другая папка..."
 waitFor 20 complete "$(wavOf "Пример - аккорд")" || fail "the play square rendered no sound of the first example"
-browserName 0
+browserName 1
 shot example
 example="$prj/Пример - аккорд.vlm"
 stamp=$(stampOf "$example")

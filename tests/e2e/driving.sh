@@ -159,10 +159,11 @@ clickOpening() { # x y
 }
 openMenu() { clickOpening 360 614; }                # the right soft key
 menuItem() { openMenu; click 440 "$1"; }            # the right soft key, then an item
-openFile() { menuItem 152; }                        # "Открыть файл..."
-save() { menuItem 196; }                            # "Сохранить файл"
+openFile() { menuItem 108; }                        # "Открыть файл..."
+save() { menuItem 152; }                            # "Сохранить файл"
+exportSound() { menuItem 240; }                     # "Экспорт..."
 createNew() { menuItem 284; }                       # "Создать новый"
-quit() { menuItem 92; }                             # "Выход"
+quit() { menuItem 48; }                             # "Выход"
 # Editor lines are 36 high; a line's menu opens half a line below the line's top, its items 36
 # high. The new project's generator: frequency on row 2, its form on row 4.
 # Once PLAY has shown the rendered sound's strip above the first track (its header and three rows
@@ -185,7 +186,8 @@ rowY() { echo $((52 + 36 * ($1 + stripRows) + 18)); }
 lineMenuItemY() { echo $((52 + 36 * ($1 + stripRows) + 18 + 36 * $2 + 18)); } # row, item
 frequencyUp() { click 470 "$(rowY 2)"; }            # the right-most button
 trackMenu() { clickOpening 200 "$(rowY 0)"; click 205 "$(lineMenuItemY 0 "$1")"; } # an item of the track's menu
-# Browser lines are 72 high: the name's part, and the play square at the right end.
+# Browser lines are 72 high: the name's part, and the play square at the right end. The project
+# browser's first line is "Другая папка...".
 browserName() { click 240 $((52 + 72 * $1 + 36)); }
 browserPlay() { click 460 $((52 + 72 * $1 + 36)); }
 

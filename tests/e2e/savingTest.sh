@@ -67,9 +67,11 @@ cp "$work/outside/zz.wav" "$prj/zz.wav"
 editor=$(steadyDigest) || fail "the editor's picture did not settle"
 key ctrl+o
 waitFor 10 notShowing "$editor" || fail "Ctrl+O showed no browser"
-browserPlay 0
+# The folder's zz is below "Другая папка...", "Недавние" with the zz opened from outside, and
+# "Папка проектов".
+browserPlay 4
 waitFor 20 sizeIs "$prj/zz.wav" "$threeSeconds" || fail "the play square played a WAV file it had not written"
-browserName 0
+browserName 4
 waitFor 10 titled "zz — Velmo Sound Tool" || fail "the browser opened no project"
 stripGone
 

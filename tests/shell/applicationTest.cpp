@@ -6,6 +6,8 @@
 #include "../editor/editorTestSupport.h"
 #include "laterStart.h"
 
+#include "base/utf8.h"
+#include "browsers/fileLine.h"
 #include "effects/effectRepeat.h"
 #include "effects/effectTable.h"
 #include "engine/wavFile.h"
@@ -65,6 +67,20 @@ protected:
         EXPECT_TRUE(startLaterWhileRunning(*win, "velmo-handed-over", runtime, file));
         win->advanceTime(300);
         app.watchInstance(nullptr);
+    }
+
+    // The y of the shown project browser's line of the folder's file of that name (below the
+    // recent projects, which may name it too); -1 when there is none.
+    int32_t browserRowOf(const std::string& fileName) {
+        auto* browser = dynamic_cast<screenWithLinesAndScrolling*>(app.currentScreen());
+        if (!browser)
+            return -1;
+        int32_t found = -1;
+        for (size_t i = 0; i < browser->lines.size(); ++i)
+            if (auto* line = dynamic_cast<fileLine*>(browser->lines[i].get());
+                line && line->fileName == fileName)
+                found = int32_t(i);
+        return found < 0 ? -1 : found * browser->rowHeight + browser->rowHeight / 2;
     }
 
     // A "Сохранить как..." that answers the dialog with what the script does.
@@ -520,12 +536,14 @@ TEST_F(applicationTest, aFailedSaveSaysSo) {
 
 TEST_F(applicationTest, saveAsAsksForTheNewNameAndSavesASecondFile) {
     win->chooseMenuCommand(commandSave);
-    saveAs([](askTextDialog& d) {
+    // Without a desktop dialog the program's own box asks the whole path, in the project folder
+    // to begin with.
+    saveAs([this](askTextDialog& d) {
         EXPECT_EQ(d.title, "Введите новое имя");
-        EXPECT_FALSE(d.help.has_value());
-        EXPECT_EQ(d.field.characters(), U"Новый звук");
+        EXPECT_EQ(d.help, "Полный путь к файлу. Имя без папки - в папке " + folder.string() + "/");
+        EXPECT_EQ(encodeUtf8(d.field.characters()), folder.string() + "/Новый звук.vlm");
         EXPECT_TRUE(d.field.allSelected());
-        EXPECT_EQ(d.field.maximumLength(), 32u);
+        EXPECT_GE(d.field.maximumLength(), 1024u) << "a whole path fits";
         d.type("Второй");
         d.confirm();
     });
@@ -536,33 +554,64 @@ TEST_F(applicationTest, saveAsAsksForTheNewNameAndSavesASecondFile) {
     EXPECT_EQ(headlessUnfinishedDialogs(*win), 0);
 }
 
-TEST_F(applicationTest, saveAsRefusesNamesThatAreNoPlainFileName) {
-    for (const std::string name : {"", ".", "..", "a/b", "/"}) {
+TEST_F(applicationTest, saveAsRefusesPathsThatNameNoFileItCanWrite) {
+    const std::string here = folder.string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Не введено имя файла"},
+        {".", here + "/. - это папка, а не файл"},
+        {"..", here + "/.. - это папка, а не файл"},
+        {"/", "/ - это папка, а не файл"},
+        {"a/b", "Папка " + here + "/a не существует"},
+        {here + "/missing/x.vlm", "Папка " + here + "/missing не существует"},
+    };
+    for (const auto& [typed, said] : cases) {
         const size_t filesBefore = filesInFolder();
         const size_t boxesBefore = boxes().size();
-        saveAs([&name](askTextDialog& d) {
-            d.keyDown(keyBackspace); // clears the selected old name
-            d.type(name);
+        saveAs([&typed](askTextDialog& d) {
+            d.keyDown(keyBackspace); // clears the selected old path
+            d.type(typed);
             d.confirm();
         });
-        EXPECT_EQ(project().name, "Новый звук") << "'" << name << "'";
-        EXPECT_EQ(filesInFolder(), filesBefore) << "'" << name << "'";
-        ASSERT_EQ(boxes().size(), boxesBefore + 1) << "'" << name << "'";
-        EXPECT_EQ(boxes().back().text, "Ошибка при сохранении файла!");
+        EXPECT_EQ(project().name, "Новый звук") << "'" << typed << "'";
+        EXPECT_EQ(filesInFolder(), filesBefore) << "'" << typed << "'";
+        ASSERT_EQ(boxes().size(), boxesBefore + 1) << "'" << typed << "'";
+        EXPECT_EQ(boxes().back().text, said);
         EXPECT_EQ(boxes().back().icon, boxIcon::error);
     }
 }
 
 TEST_F(applicationTest, saveAsKeepsTheNewNameWhenTheFileCannotBeWritten) {
-    changeSettings([&](settingsRecord& s) { s.prjPath = path("missing") + "/"; });
+    // Something that is no file stands where the project would go; the question is answered Yes.
+    ASSERT_TRUE(makeSpecialFile(projectFile("Третий"), "fifo"));
+    win->scriptAnswer(boxAnswer::yes);
     saveAs([](askTextDialog& d) {
         d.type("Третий");
         d.confirm();
     });
     EXPECT_EQ(project().name, "Третий");
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].text, "Ошибка при сохранении файла!");
-    EXPECT_EQ(boxes()[0].icon, boxIcon::error);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].text, "Файл Третий.vlm уже существует. Заменить?");
+    EXPECT_EQ(boxes()[1].text, "Ошибка при сохранении файла!");
+    EXPECT_EQ(boxes()[1].icon, boxIcon::error);
+}
+
+TEST_F(applicationTest, saveAsWritesAnywhereAndTheProjectIsThatFileFromThenOn) {
+    std::filesystem::create_directory(path("elsewhere"));
+    const std::string target = path("elsewhere") + "/Там";
+    saveAs([&](askTextDialog& d) {
+        d.type(target); // without the extension, which the box adds
+        d.confirm();
+    });
+    EXPECT_EQ(project().name, "Там");
+    ASSERT_TRUE(exists(target + ".vlm"));
+    generator().startMs = 9;
+    project().modified = true;
+    win->chooseMenuCommand(commandSave);
+    EXPECT_TRUE(boxes().empty());
+    soundProject loaded;
+    ASSERT_TRUE(loadProject(loaded, target + ".vlm", projects));
+    EXPECT_EQ(dynamic_cast<effectGenerate&>(*loaded.tracks.at(0)->effects.at(0)).startMs, 9);
+    EXPECT_FALSE(exists(projectFile("Там")));
 }
 
 TEST_F(applicationTest, cancellingSaveAsChangesAndSavesNothing) {
@@ -796,7 +845,7 @@ TEST_F(applicationTest, saveWritesTheFileTheProjectCameFromWhereverItIs) {
          [this](const std::string&) {
              win->chooseMenuCommand(commandOpen);
              win->advanceTime(0);
-             tap(clientWidth / 2, 36);
+             tap(clientWidth / 2, browserRowOf("Звук.VLM"));
          }},
     };
     for (const auto& c : cases) {
@@ -993,7 +1042,7 @@ TEST_F(applicationTest, playRendersAProjectWhoseWavFileItDidNotWrite) {
              win->chooseMenuCommand(commandOpen);
              win->advanceTime(0);
          },
-         [this] { tap(clientWidth - 20, 36); }, path("zz.wav")},
+         [this] { tap(clientWidth - 20, browserRowOf("zz.vlm")); }, path("zz.wav")},
     };
     for (const auto& c : cases) {
         c.prepare();
@@ -1696,14 +1745,14 @@ TEST_F(applicationTest, aProjectOpenedAfterTheVersionQuestionIsNamedInTheTitle) 
          [this](const std::string&) {
              win->chooseMenuCommand(commandOpen);
              win->advanceTime(0);
-             tap(clientWidth / 2, 36);
+             tap(clientWidth / 2, browserRowOf("later.vlm"));
          }},
         // On the desktop the question's box takes the release of the press that chose the file.
         {"chosen in the browser, the release taken by the box",
          [this](const std::string&) {
              win->chooseMenuCommand(commandOpen);
              win->advanceTime(0);
-             win->injectStylusDown(clientWidth / 2, 36);
+             win->injectStylusDown(clientWidth / 2, browserRowOf("later.vlm"));
              win->advanceTime(0);
          }},
         {"handed over by a later start", [this](const std::string& file) { handOverFromLaterStart(file); }},

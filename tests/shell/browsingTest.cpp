@@ -66,9 +66,10 @@ TEST_F(browsingTest, openFileShowsTheProjectFolderAndAsksAboutTheChangedProjectO
     win->advanceTime(0);
 
     ASSERT_NE(projectBrowser(), nullptr);
-    ASSERT_EQ(projectBrowser()->lines.size(), 2u);
-    EXPECT_EQ(projectBrowser()->lines[0]->text, "a");
-    EXPECT_EQ(projectBrowser()->lines[1]->text, "b");
+    ASSERT_EQ(projectBrowser()->lines.size(), 3u);
+    EXPECT_EQ(projectBrowser()->lines[0]->text, "Другая папка...");
+    EXPECT_EQ(projectBrowser()->lines[1]->text, "a");
+    EXPECT_EQ(projectBrowser()->lines[2]->text, "b");
     EXPECT_EQ(app.project(), nullptr) << "no project while the browser is shown";
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "Изменения не были сохранены, сохранить?");
@@ -88,7 +89,7 @@ TEST_F(browsingTest, aNameTappedInTheBrowserBecomesTheOpenProjectAndSavesWithout
     const std::string file = saveProjectNamed("a", 2);
     win->chooseMenuCommand(commandOpen);
     win->advanceTime(0);
-    tapBrowserLine(0, false);
+    tapBrowserLine(1, false); // below "Другая папка..."
 
     ASSERT_NE(editor(), nullptr);
     ASSERT_NE(app.project(), nullptr);
@@ -106,7 +107,7 @@ TEST_F(browsingTest, thePlaySquarePlaysAProjectWithoutOpeningIt) {
     win->chooseMenuCommand(commandOpen);
     win->advanceTime(0);
     const int playsBefore = player->record().playCount;
-    tapBrowserLine(0, true);
+    tapBrowserLine(1, true);
     win->advanceTime(0);
 
     EXPECT_EQ(player->record().playCount, playsBefore + 1);
@@ -122,8 +123,8 @@ TEST_F(browsingTest, aBrokenFileTappedInTheBrowserLeavesTheBrowser) {
     win->chooseMenuCommand(commandOpen);
     win->advanceTime(0);
     ASSERT_NE(projectBrowser(), nullptr);
-    ASSERT_EQ(projectBrowser()->lines.size(), 1u);
-    tapBrowserLine(0, false);
+    ASSERT_EQ(projectBrowser()->lines.size(), 2u);
+    tapBrowserLine(1, false);
 
     EXPECT_NE(projectBrowser(), nullptr);
     EXPECT_EQ(app.project(), nullptr);

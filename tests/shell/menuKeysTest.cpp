@@ -34,6 +34,7 @@ const menuKey menuKeys[] = {
     {"saveAs", commandSaveAs, ctrlKey('S') | keyShift, false},
     {"new", commandNew, ctrlKey('N'), false},
     {"mutate", commandMutate, ctrlKey('M'), false},
+    {"export", commandExport, ctrlKey('E'), false},
     {"help", commandHelp, keyF1, false},
     {"analyserExit", commandExit, ctrlKey('Q'), true},
     {"zoomIn", commandZoomIn, keyUp, true},
@@ -179,6 +180,18 @@ TEST_P(menuKeysTest, theKeyDoesWhatTheItemDoes) {
         });
         act(k, by);
         EXPECT_TRUE(asked) << "the new name is asked for";
+        break;
+    }
+    case commandExport: {
+        // The target is asked first, in the program's own box without a desktop dialog.
+        bool asked = false;
+        win->scriptDialogs([&asked](modalDialog& dialog) {
+            auto* box = dynamic_cast<askTextDialog*>(&dialog);
+            asked = box && box->title == "Экспорт";
+            dialog.finished = true;
+        });
+        act(k, by);
+        EXPECT_TRUE(asked) << "the export's target is asked for";
         break;
     }
     case commandNew:
