@@ -80,7 +80,7 @@ fileChoice pathBoxDialog::choose(fileDialogMode mode, const fileRequest& request
     const std::string start =
         withSlash(request.folder) + (mode == fileDialogMode::save ? request.suggestedName : "");
     std::optional<std::string> typed = askText(
-        *w, metrics, request.title, formatText(textId::pathBoxHelp, {request.folder}), start, longestPath);
+        *w, metrics, request.title, textOf(textId::pathBoxHelp), start, longestPath);
     if (!typed)
         return fileChoice(std::optional<std::string>());
     return checkTypedPath(mode, *typed, request);

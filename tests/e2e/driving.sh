@@ -159,11 +159,11 @@ clickOpening() { # x y
 }
 openMenu() { clickOpening 360 614; }                # the right soft key
 menuItem() { openMenu; click 440 "$1"; }            # the right soft key, then an item
-openFile() { menuItem 108; }                        # "Открыть файл..."
-save() { menuItem 152; }                            # "Сохранить файл"
-exportSound() { menuItem 240; }                     # "Экспорт..."
-createNew() { menuItem 284; }                       # "Создать новый"
-quit() { menuItem 48; }                             # "Выход"
+openFile() { menuItem 152; }                        # "Открыть файл..."
+save() { menuItem 196; }                            # "Сохранить файл"
+exportSound() { menuItem 284; }                     # "Экспорт..."
+createNew() { menuItem 328; }                       # "Создать новый"
+quit() { menuItem 92; }                             # "Выход"
 # Editor lines are 36 high; a line's menu opens half a line below the line's top, its items 36
 # high. The new project's generator: frequency on row 2, its form on row 4.
 # Once PLAY has shown the rendered sound's strip above the first track (its header and three rows

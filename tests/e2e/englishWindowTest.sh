@@ -47,12 +47,12 @@ closeBox() {
     xdotool key --window "$wid" Return
     waitFor 10 belowTitleShows "$(reference editor "$1")" || fail "the box did not go with Return"
 }
-# The tools submenu by the stylus, its first item ("Spectrum analyser") by the keys, which find it
+# The tools submenu by the stylus, its second item ("Spectrum analyser") by the keys, which find it
 # whatever width the language gives the menus.
 openAnalyser() {
     openMenu
     clickOpening 440 521
-    xdotool key --window "$wid" Down sleep 0.2 key --window "$wid" Return
+    xdotool key --window "$wid" Down sleep 0.2 key --window "$wid" Down sleep 0.2 key --window "$wid" Return
 }
 
 # The desktop's language alone: no list before it, no locale over it. With no sound system the

@@ -16,7 +16,7 @@ wavChanged() { wavComplete && ! cmp -s "$wav" "$work/first.wav"; }
 
 start
 openMenu
-clickOpening 440 329                                # "Новый звук по образцу"
+clickOpening 440 373                                # "Новый звук по образцу"
 click 100 301                                       # "Выстрел"
 waitFor 20 wavComplete || fail "the shot was not played"
 waitFor 10 titled "Выстрел 1 — Velmo Sound Tool" || fail "the new project is not named Выстрел 1"

@@ -540,7 +540,7 @@ TEST_F(applicationTest, saveAsAsksForTheNewNameAndSavesASecondFile) {
     // to begin with.
     saveAs([this](askTextDialog& d) {
         EXPECT_EQ(d.title, "Введите новое имя");
-        EXPECT_EQ(d.help, "Полный путь к файлу. Имя без папки - в папке " + folder.string() + "/");
+        EXPECT_EQ(d.help, "Полный путь к файлу");
         EXPECT_EQ(encodeUtf8(d.field.characters()), folder.string() + "/Новый звук.vlm");
         EXPECT_TRUE(d.field.allSelected());
         EXPECT_GE(d.field.maximumLength(), 1024u) << "a whole path fits";

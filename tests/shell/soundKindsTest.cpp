@@ -8,6 +8,7 @@
 #include "engine/projectFile.h"
 #include "shell/application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,13 @@ TEST_F(kindWindowTest, theMenuOffersEveryKindAfterANewProject) {
         texts.push_back(item.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Монета", "Выстрел", "Взрыв", "Усиление", "Удар", "Прыжок",
                                                "Щелчок", "Случайный"}));
-    EXPECT_EQ(m.items[at + 2].text, "Изменить случайно");
-    EXPECT_EQ(m.items[at + 2].command, commandMutate);
+    // The random change works on the open project: it is the first of the tools.
+    const auto tools = std::find_if(m.items.begin(), m.items.end(),
+                                    [](const menuItem& item) { return item.text == "Инструменты"; });
+    ASSERT_NE(tools, m.items.end());
+    ASSERT_FALSE(tools->submenu.empty());
+    EXPECT_EQ(tools->submenu.front().text, "Изменить случайно");
+    EXPECT_EQ(tools->submenu.front().command, commandMutate);
 }
 
 TEST_F(kindWindowTest, aKindMakesANewProjectNamedWithTheNextFreeNumberAndPlaysIt) {

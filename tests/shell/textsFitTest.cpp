@@ -129,11 +129,19 @@ std::string misfitOf(const recordedLine& l) {
 struct keptMisfit {
     fitCase where;
     textId text;
-    int32_t pixels; // past its box's right
+    int32_t pixels;    // past its box's right
+    std::string place; // the test that shows it
 };
 const std::vector<keptMisfit> keptMisfits = {
     // The crisp font of the drawn skin is wider than the small screen's label column.
-    {{language::russian, 240, 0}, textId::parameterFileStart, 5},
+    {{language::russian, 240, 0}, textId::parameterFileStart, 5, "the editor"},
+    // A project browser long enough to scroll gives its scroll bar's width to the names: the
+    // bold name of the enveloped tone's example then runs under the play square, as any long
+    // name there does.
+    {{language::russian, 480, 0}, textId::exampleToneWithEnvelope, 9, "the browsers"},
+    {{language::russian, 480, 1}, textId::exampleToneWithEnvelope, 9, "the browsers"},
+    {{language::russian, 240, 0}, textId::exampleToneWithEnvelope, 5, "the browsers"},
+    {{language::russian, 240, 1}, textId::exampleToneWithEnvelope, 5, "the browsers"},
 };
 
 // The texts a message box says, each with arguments of a typical length.
@@ -500,10 +508,11 @@ protected:
     }
 
     // A kept misfit that no longer shows is to be taken out of the list.
-    void expectKeptMisfitsShown() {
+    void expectKeptMisfitsShown(const std::string& place) {
         for (const keptMisfit& k : keptMisfits) {
             const fitCase& c = GetParam();
-            if (k.where.spoken == c.spoken && k.where.width == c.width && k.where.skin == c.skin) {
+            if (k.place == place && k.where.spoken == c.spoken && k.where.width == c.width &&
+                k.where.skin == c.skin) {
                 EXPECT_TRUE(keptSeen.count(k.text))
                     << nameOf(c) << ": \"" << textOf(k.text) << "\" fits now; it is no kept misfit";
             }
@@ -595,7 +604,7 @@ TEST_P(textsFitTest, theEditorsLinesAndMenusFit) {
     app->runDeferredChanges();
     look("the editor of a project without tracks");
     expectDrawn(textOf(textId::addTrackLine), "the editor of a project without tracks");
-    expectKeptMisfitsShown();
+    expectKeptMisfitsShown("the editor");
     expectEverythingFits();
 }
 
@@ -703,9 +712,26 @@ TEST_P(textsFitTest, theBrowsersAndTheAnalyserFit) {
     ASSERT_NE(dynamic_cast<screenProjectOpen*>(app->currentScreen()), nullptr);
     look("the project browser");
     expectDrawn("every", "the project browser");
+    // The small screen lists them over more than one page: each page is judged as it shows.
+    std::set<std::string> listed;
+    bool countsSaid = false;
+    const auto noteListed = [&] {
+        for (textId name : exampleNames)
+            if (recorder.drew(textOf(name)))
+                listed.insert(textOf(name));
+        countsSaid = countsSaid || saidWhole(formatText(textId::projectFileCounts, {"2", "10"}));
+    };
+    noteListed();
+    for (int page = 0; page < 4 && listed.size() < exampleNames.size(); ++page) {
+        win->injectKey(keyPageDown);
+        look("the project browser, a page down");
+        noteListed();
+    }
     for (textId name : exampleNames)
-        expectDrawn(textOf(name), "the project browser");
-    EXPECT_TRUE(saidWhole(formatText(textId::projectFileCounts, {"2", "10"}))) << nameOf(GetParam());
+        EXPECT_TRUE(listed.count(textOf(name)))
+            << nameOf(GetParam()) << ", the project browser: \"" << textOf(name) << "\" was not drawn";
+    EXPECT_TRUE(countsSaid) << nameOf(GetParam());
+    expectKeptMisfitsShown("the browsers");
     lookAtSoftKeyMenu("the project browser's soft-key menu");
 
     // The analyser on a tone: its plot, its labels, the peak's note, its menu, turned too.
