@@ -53,10 +53,14 @@ fi
 cp "$package" "$root/tmp/velmo.deb"
 cp "$source/tests/install/insideFreshRoot.sh" "$source/tests/e2e/onVirtualDisplay.sh" "$root/tmp/"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-# In a mount namespace of its own, so that the root's /proc and /dev go when the steps end.
-unshare -m --propagation private bash -c '
+# In a mount namespace of its own, so that the root's /proc and /dev go when the steps end; where
+# none can be made (in a container), the mounts are taken down when the steps end.
+namespace=(unshare -m --propagation private)
+"${namespace[@]}" true 2>/dev/null || namespace=()
+"${namespace[@]}" bash -c '
     set -e
     root=$1
+    trap "umount -l \"$root/dev\" \"$root/proc\" 2>/dev/null || true" EXIT
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     inRoot() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
