@@ -95,8 +95,11 @@ std::vector<std::string> toolArguments(dialogTool tool, fileDialogMode mode, con
         return arguments;
     }
     std::string filters;
-    for (const fileFilter& filter : request.filters)
-        filters += (filters.empty() ? "" : "\n") + patternsOf(filter) + "|" + plainName(filter.name);
+    for (const fileFilter& filter : request.filters) {
+        if (!filters.empty())
+            filters += '\n';
+        filters += patternsOf(filter) + "|" + plainName(filter.name);
+    }
     std::vector<std::string> arguments = {
         "kdialog", "--title", request.title,
         mode == fileDialogMode::save ? "--getsavefilename" : "--getopenfilename", start};
