@@ -1,5 +1,6 @@
 #include "engine/soundFiles.h"
 
+#include "base/filePath.h"
 #include "base/folderWalker.h"
 #include "base/texts.h"
 #include "base/userFolders.h"
@@ -314,6 +315,33 @@ result<soundFileFacts> readSoundFileFacts(const std::string& path) {
     return facts;
 }
 
+namespace {
+
+// Where the decoded copy of an open file that is not read as it is lies, or why it cannot lie.
+result<std::string> decodedPathOf(std::FILE* file, const std::string& path) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return failure{notDecoded(path, systemReason(errno)), errno};
+    result<std::string> folder = decodedFolder();
+    if (!folder)
+        return failure{notDecoded(path, folder.error().message), folder.error().systemError};
+    return *folder + decodedName(path, info);
+}
+
+} // namespace
+
+bool needsSoundLibrary(const std::string& path) {
+    result<std::FILE*> opened = openSoundFile(path, nullptr);
+    if (!opened)
+        return false;
+    closedFile file{*opened};
+    wavFormat format;
+    if (readsAsItIs(file.file, format))
+        return false;
+    result<std::string> decoded = decodedPathOf(file.file, path);
+    return decoded && !wavFile::isComplete(*decoded);
+}
+
 result<std::string> soundFileForReader(const std::string& path) {
     result<std::FILE*> opened = openSoundFile(path, nullptr);
     if (!opened)
@@ -323,13 +351,11 @@ result<std::string> soundFileForReader(const std::string& path) {
     if (readsAsItIs(file.file, format))
         return path;
 
-    struct stat info;
-    if (fstat(fileno(file.file), &info) != 0)
-        return failure{notDecoded(path, systemReason(errno)), errno};
-    result<std::string> folder = decodedFolder();
-    if (!folder)
-        return failure{notDecoded(path, folder.error().message), folder.error().systemError};
-    const std::string decoded = *folder + decodedName(path, info);
+    result<std::string> decodedPath = decodedPathOf(file.file, path);
+    if (!decodedPath)
+        return decodedPath.error();
+    const std::string& decoded = *decodedPath;
+    const std::string folder = folderOf(decoded);
     // Decoded before, by this process or another; its time says that it is still in use.
     if (utimensat(AT_FDCWD, decoded.c_str(), nullptr, 0) == 0 && wavFile::isComplete(decoded))
         return decoded;
@@ -341,7 +367,7 @@ result<std::string> soundFileForReader(const std::string& path) {
         return made.error();
     if (!wavFile::isComplete(decoded))
         return failure{notDecoded(path, textOf(textId::soundFileDamaged))};
-    sweepUnusedDecodedFiles(*folder);
+    sweepUnusedDecodedFiles(folder);
     return decoded;
 }
 

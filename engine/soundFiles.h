@@ -31,6 +31,9 @@ bool hasSoundFileExtension(const std::string& name);
 // keeps its size and time, and until it is not used for a month. Failure: the message the user
 // reads.
 result<std::string> soundFileForReader(const std::string& path);
+// Whether soundFileForReader would decode the file now, and so needs libsndfile: a file it reads
+// as it is, one it cannot open and one decoded before need none.
+bool needsSoundLibrary(const std::string& path);
 
 enum class exportFormat { wav16, wav24, flac, oggVorbis, opus, flac24 };
 struct exportChoice {

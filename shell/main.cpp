@@ -27,8 +27,19 @@ int main(int argc, char** argv) {
     int count = argc;
     if (!chooseLanguage(count, args.data()))
         return 2;
+    std::string window = runningProgramPlace().helperFile("velmo-window");
+    // Runs the window program with the same arguments; returns only when it could not be started.
+    const auto runWindowProgram = [&] {
+        argv[0] = window.data();
+        execv(window.c_str(), argv);
+        std::fprintf(stderr, "%s\n",
+                     formatText(textId::windowProgramNotStarted, {window, std::strerror(errno)}).c_str());
+        return 1;
+    };
+    // A render that needs libsndfile is the window program's: it is linked dynamically, and a
+    // static program loading a shared library would carry a second C library.
     if (count >= 2 && std::strcmp(args[1], "render") == 0)
-        return renderCommand(count - 2, args.data() + 2);
+        return renderCommand(count - 2, args.data() + 2, runWindowProgram);
     if (count >= 2 && std::strcmp(args[1], "new") == 0)
         return newCommand(count - 2, args.data() + 2);
     if (count >= 2 && (std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0)) {
@@ -37,10 +48,5 @@ int main(int argc, char** argv) {
     if (count >= 2 && std::strcmp(args[1], "--version") == 0) {
         return printVersion();
     }
-    std::string window = runningProgramPlace().helperFile("velmo-window");
-    argv[0] = window.data();
-    execv(window.c_str(), argv);
-    std::fprintf(stderr, "%s\n",
-                 formatText(textId::windowProgramNotStarted, {window, std::strerror(errno)}).c_str());
-    return 1;
+    return runWindowProgram();
 }

@@ -5,6 +5,7 @@
 #include "base/texts.h"
 #include "base/utf8.h"
 #include "effects/effectTable.h"
+#include "effects/effectWavFile.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
 #include "engine/projectFile.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,32 @@ public:
 private:
     bool answerYes;
 };
+
+// Says nothing and answers as the command line asked: for a look at a project before the render
+// that tells its messages.
+class quietMessages final : public messages {
+public:
+    explicit quietMessages(bool answerYes) : answerYes(answerYes) {}
+    messageAnswer show(const std::string&, const std::string&, messageIcon, messageButtons buttons,
+                       bool) override {
+        if (buttons == messageButtons::ok)
+            return messageAnswer::ok;
+        return answerYes ? messageAnswer::yes : messageAnswer::no;
+    }
+
+private:
+    bool answerYes;
+};
+
+// Whether a WAV-file effect of the project has a file to decode first.
+bool decodesAFile(const soundProject& project, const std::string& wavPath) {
+    for (const auto& track : project.tracks)
+        for (const auto& effect : track->effects)
+            if (effect->enabled && effect->typeCode == typeWavFile &&
+                needsSoundLibrary(wavPath + static_cast<const effectWavFile&>(*effect).fileInFolder()))
+                return true;
+    return false;
+}
 
 struct renderOptions {
     std::optional<std::string> project;
@@ -335,7 +363,7 @@ int printVersion() {
                    stdout);
 }
 
-int renderCommand(int argc, char** argv) {
+int renderCommand(int argc, char** argv, const std::function<int()>& handOver) {
     renderOptions options;
     bool optionsEnded = false; // after "--" every argument is a file name
     for (int i = 0; i < argc; ++i) {
@@ -445,21 +473,34 @@ int renderCommand(int argc, char** argv) {
     context.noiseFile = runningProgramPlace().dataFile("noise.pcm");
 
     soundProject project;
-    // A new sound has no folder of its own: it goes where the command was given.
-    std::string outputFolder = "./";
+    // A new sound has no folder of its own: it goes where the command was given. A project's
+    // name is always a path, so that a bare file name is not taken for one of the project folder.
     std::string projectPath;
-    if (options.project) {
-        // Always a path, so that a bare file name is not taken for a project of the project folder.
-        std::string path =
+    if (options.project)
+        projectPath =
             options.project->find('/') == std::string::npos ? "./" + *options.project : *options.project;
-        projectPath = path;
-        outputFolder = folderOf(path);
-        if (!loadProject(project, path, projects))
+    const std::string outputFolder = options.project ? folderOf(projectPath) : "./";
+    context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
+    // What needs libsndfile goes to the one who may load it, before anything is said here.
+    if (handOver) {
+        bool needed = format != exportFormat::wav16;
+        if (!needed && options.project) {
+            quietMessages quiet(options.yes);
+            trackNumbers lookNumbers;
+            projectContext quietProjects{settings.prjPath, settings.wavPath, quiet, lookNumbers,
+                                         createEffect};
+            soundProject look;
+            needed = loadProject(look, projectPath, quietProjects) && decodesAFile(look, context.wavPath);
+        }
+        if (needed)
+            return handOver();
+    }
+    if (options.project) {
+        if (!loadProject(project, projectPath, projects))
             return 1;
     } else {
         newProject(project, projects);
     }
-    context.wavPath = options.wavDir ? withSlash(*options.wavDir) : outputFolder;
     std::string output = options.output ? *options.output : projectWavPath(outputFolder, project.name);
     if (!options.output && format != exportFormat::wav16 && format != exportFormat::wav24)
         output = output.substr(0, output.size() - 4) + extensionOf(format);

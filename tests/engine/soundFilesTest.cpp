@@ -288,14 +288,18 @@ TEST_F(soundFilesTest, theProgramsOwnWavFileIsReadAsItIsWithoutTheCache) {
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(*read, original);
     EXPECT_EQ(decodedFiles(), 0u);
+    EXPECT_FALSE(needsSoundLibrary(original));
+    EXPECT_FALSE(needsSoundLibrary(path("wav/missing.flac"))) << "the reader says it is missing";
 }
 
 TEST_F(soundFilesTest, aFileIsDecodedOnceAndAgainWhenItChanges) {
     useCacheInScratch();
     const std::string flac = path("wav/tone.flac");
     ASSERT_TRUE(writeWithLibrary(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2, toneOf(22050, 2000)));
+    EXPECT_TRUE(needsSoundLibrary(flac));
     result<std::string> first = soundFileForReader(flac);
     ASSERT_TRUE(first) << first.error().message;
+    EXPECT_FALSE(needsSoundLibrary(flac)) << "decoded before";
     EXPECT_NE(*first, flac);
     EXPECT_TRUE(wavFile::isComplete(*first));
     result<std::string> again = soundFileForReader(flac);
@@ -306,6 +310,7 @@ TEST_F(soundFilesTest, aFileIsDecodedOnceAndAgainWhenItChanges) {
     // Another sound in the same file's place is decoded anew, not taken from the cache.
     std::filesystem::remove(flac);
     ASSERT_TRUE(writeWithLibrary(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, toneOf(22050, 500, 880)));
+    EXPECT_TRUE(needsSoundLibrary(flac));
     result<std::string> changed = soundFileForReader(flac);
     ASSERT_TRUE(changed);
     EXPECT_NE(*changed, *first);

@@ -1624,8 +1624,9 @@ TEST_F(renderWavEffectTest, soundFilesOfOtherKindsRenderAsTheirOriginals) {
     EXPECT_TRUE(std::filesystem::is_directory(path("home/.cache/velmo/decoded")));
 }
 
-// libsndfile is loaded only for a file that needs it: with a broken one on the library path, the
-// program's own WAV files still render, and a FLAC file or export says what is missing.
+// libsndfile is loaded only for a file that needs it, and never by the static command: with a
+// broken one on the library path, the program's own WAV files still render there, while a FLAC
+// file to decode or an export is handed to the window program, whose loader then refuses it.
 TEST_F(renderWavEffectTest, theSoundLibraryIsLoadedOnlyForAFileThatNeedsIt) {
     writeClip(folder.string());
     SF_INFO info{};
@@ -1646,7 +1647,7 @@ TEST_F(renderWavEffectTest, theSoundLibraryIsLoadedOnlyForAFileThatNeedsIt) {
     std::filesystem::create_directories(path("libs"));
     writeFile("libs/libsndfile.so.1", {'n', 'o', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y'});
     otherVariables = {"LD_LIBRARY_PATH=" + path("libs")};
-    const std::string missing = "Не найдена библиотека libsndfile.so.1 для звуковых файлов: ";
+    const std::string refused = "velmo-window: error while loading shared libraries: " + path("libs");
 
     runResult plain = run({"render", project});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -1654,14 +1655,22 @@ TEST_F(renderWavEffectTest, theSoundLibraryIsLoadedOnlyForAFileThatNeedsIt) {
     expectClipIn(path("withClip.wav"));
 
     runResult decoded = run({"render", withFlac});
-    EXPECT_EQ(decoded.exitCode, 1);
-    EXPECT_EQ(decoded.err.substr(0, missing.size()), missing) << decoded.err;
+    EXPECT_NE(decoded.exitCode, 0);
+    EXPECT_NE(decoded.err.find(refused), std::string::npos) << decoded.err;
     EXPECT_FALSE(std::filesystem::exists(path("withFlac.wav")));
 
     runResult exported = run({"render", project, "-o", path("out.flac")});
-    EXPECT_EQ(exported.exitCode, 1);
-    EXPECT_NE(exported.err.find(missing), std::string::npos) << exported.err;
+    EXPECT_NE(exported.exitCode, 0);
+    EXPECT_NE(exported.err.find(refused), std::string::npos) << exported.err;
     EXPECT_FALSE(std::filesystem::exists(path("out.flac")));
+
+    // Once decoded, the FLAC file renders in the command itself, without the library.
+    otherVariables = {};
+    ASSERT_EQ(run({"render", withFlac}).exitCode, 0);
+    otherVariables = {"LD_LIBRARY_PATH=" + path("libs")};
+    runResult cached = run({"render", withFlac});
+    EXPECT_EQ(cached.exitCode, 0) << cached.err;
+    EXPECT_EQ(cached.err, "");
 }
 
 } // namespace
