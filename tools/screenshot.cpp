@@ -5,7 +5,8 @@
 // --digest prints the digest of a rectangle of the picture as the end-to-end scripts' screenGrab
 // prints the real window's, so that a script can tell the real window shows the same.
 // usage: screenshot OUTPUT.png [--lang ru|en] [--screen WxH] [--skin N]
-//        [--show editor|menu|trackMenu|analyser] [--tone HZ] [--digest X Y WIDTH HEIGHT] [PROJECT.vlm]
+//        [--show editor|menu|kindsMenu|trackMenu|analyser] [--tone HZ] [--digest X Y WIDTH HEIGHT]
+//        [PROJECT.vlm]
 
 #include "engine/settings.h"
 #include "platform/audioCapture.h"
@@ -30,7 +31,7 @@
 namespace {
 
 const char* const usage = "usage: screenshot OUTPUT.png [--lang ru|en] [--screen WxH] [--skin N]\n"
-                          "       [--show editor|menu|trackMenu|analyser] [--tone HZ] "
+                          "       [--show editor|menu|kindsMenu|trackMenu|analyser] [--tone HZ] "
                           "[--digest X Y WIDTH HEIGHT] [PROJECT.vlm]\n";
 
 // FNV-1a over the rectangle's red, green and blue bytes, row by row, as screenGrab reads them.
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
             project = arg;
         }
     }
-    if (show != "editor" && show != "menu" && show != "trackMenu" && show != "analyser") {
+    if (show != "editor" && show != "menu" && show != "kindsMenu" && show != "trackMenu" &&
+        show != "analyser") {
         std::fprintf(stderr, "screenshot: no view %s\n%s", show.c_str(), usage);
         return 2;
     }
@@ -101,8 +103,11 @@ int main(int argc, char** argv) {
     // Where a user taps: the right soft key, the first track's header line.
     const int32_t titleHeight = config.screenWidth > 360 ? 52 : 26, row = config.screenWidth > 360 ? 36 : 18;
     const int32_t softKeyY = config.screenHeight - titleHeight - titleHeight / 2;
-    if (show == "menu")
+    if (show == "menu" || show == "kindsMenu")
         tap(headless, config.screenWidth * 3 / 4, softKeyY);
+    // "Новый звук по образцу", the ninth row of the main menu from its foot.
+    if (show == "kindsMenu")
+        tap(headless, config.screenWidth * 11 / 12, (373 - 52) * config.screenWidth / 480);
     else if (show == "trackMenu")
         tap(headless, config.screenWidth * 5 / 12, row / 2);
     else if (show == "analyser" && toneHz <= 0)
