@@ -77,19 +77,6 @@ int usageError(const std::string& what) {
     return 2;
 }
 
-// The format --format names; 16 or 24 bits are --bits' to say.
-std::optional<exportFormat> formatNamed(const std::string& name) {
-    if (name == "wav")
-        return exportFormat::wav16;
-    if (name == "flac")
-        return exportFormat::flac;
-    if (name == "ogg")
-        return exportFormat::oggVorbis;
-    if (name == "opus")
-        return exportFormat::opus;
-    return std::nullopt;
-}
-
 // Whether the name's last part ends in an extension: a dot after its first character, then letters
 // and digits only.
 bool hasExtension(const std::string& path) {
@@ -369,7 +356,8 @@ int renderCommand(int argc, char** argv) {
             const std::optional<std::string> v = value();
             if (!v)
                 return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            options.format = formatNamed(*v);
+            // 16 or 24 bits are --bits' to say.
+            options.format = exportFormatNamed(*v);
             if (!options.format)
                 return usageError(formatText(textId::renderUnknownFormat, {quotedName(*v)}));
         } else if (arg == "--bits") {
