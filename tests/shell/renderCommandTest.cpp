@@ -46,13 +46,6 @@ struct runResult {
     std::string err;
 };
 
-std::string textOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class renderCommandTest : public engineTest {
 protected:
     void SetUp() override {
@@ -145,8 +138,8 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (out == standardOutput::file)
-            result.out = textOf(outFile);
-        result.err = textOf(errFile);
+            result.out = contentsOf(outFile);
+        result.err = contentsOf(errFile);
         return result;
     }
 
@@ -1135,7 +1128,7 @@ TEST_F(renderCommandTest, renderingLeavesTheSettingsFileAlone) {
     runResult third = run({"render", "-o", path("c.wav")});
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(std::filesystem::file_size(path("c.wav")), 44u + 33075 * 2);
-    EXPECT_EQ(textOf(settingsFile()), stored);
+    EXPECT_EQ(contentsOf(settingsFile()), stored);
 }
 
 TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
@@ -1164,7 +1157,7 @@ TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
         ASSERT_EQ(utime(settingsFile().c_str(), &old), 0);
         runResult r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
-        EXPECT_EQ(textOf(settingsFile()), stored) << c.what;
+        EXPECT_EQ(contentsOf(settingsFile()), stored) << c.what;
         struct stat status {};
         ASSERT_EQ(stat(settingsFile().c_str(), &status), 0);
         EXPECT_EQ(status.st_mtime, 978307200) << c.what << ": the file was written again";
