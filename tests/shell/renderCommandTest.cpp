@@ -342,6 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
         usageCase{
             "unknownFormat", {"PROJECT", "--format", "mp3"}, "unknown format mp3 (wav, flac, ogg or opus)"},
         usageCase{"formatWithoutValue", {"PROJECT", "--format"}, "--format requires a value"},
+        usageCase{"bitsWithoutValue", {"PROJECT", "--bits"}, "--bits requires a value"},
+        usageCase{"qualityWithoutValue", {"PROJECT", "--quality"}, "--quality requires a value"},
+        // A value that looks like an option is still the value.
+        usageCase{"optionAsRate",
+                  {"PROJECT", "--rate", "--yes"},
+                  "unsupported rate --yes (11025, 22050, 44100 or 48000)"},
         usageCase{"unsupportedBits", {"PROJECT", "--bits", "8"}, "unsupported bits 8 (16 or 24)"},
         usageCase{"bitsOfOgg",
                   {"PROJECT", "-o", "x.ogg", "--bits", "24"},
