@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -54,21 +55,39 @@ std::vector<int16_t> capturedSound(size_t count) {
     return samples;
 }
 
-void analysisAndPaint(benchmark::State& state) {
-    const auto size = int32_t(state.range(0));
-    quietMessages out;
-    uiContext ui(displayMetrics::forScreenWidth(clientWidth), out);
-    benchCapture capture;
-    spectrumAnalysis analysis(capture, [] {});
-    analysis.selectFftSize(size);
-    screenSpectrum screen(ui, analysis, "/tmp/");
-    const std::vector<int16_t> sound = capturedSound(size_t(size));
-    bitmap picture(clientWidth, clientHeight);
-    deviceContext dc(picture);
-    for (auto _ : state) {
-        analysis.onSpectrumBuffer(sound.data(), uint32_t(2 * size));
-        screen.paint(dc, clientWidth, clientHeight);
+// The analyser's screen over an analysis of size points, with a captured sound of that length to
+// hand over and a picture of the client's size to paint.
+struct analyserOnScreen {
+    explicit analyserOnScreen(int32_t size)
+        : size(size), ui(displayMetrics::forScreenWidth(clientWidth), out), analysis(capture, [] {}),
+          sound(capturedSound(size_t(size))) {
+        // The screen takes the size the analysis has when it is made.
+        analysis.selectFftSize(size);
+        screen = std::make_unique<screenSpectrum>(ui, analysis, "/tmp/");
+    }
+
+    void handOver() { analysis.onSpectrumBuffer(sound.data(), uint32_t(2 * size)); }
+    void paint() {
+        screen->paint(dc, clientWidth, clientHeight);
         benchmark::DoNotOptimize(picture.pixel(20, 20));
+    }
+
+    int32_t size;
+    quietMessages out;
+    uiContext ui;
+    benchCapture capture;
+    spectrumAnalysis analysis;
+    std::unique_ptr<screenSpectrum> screen;
+    std::vector<int16_t> sound;
+    bitmap picture{clientWidth, clientHeight};
+    deviceContext dc{picture};
+};
+
+void analysisAndPaint(benchmark::State& state) {
+    analyserOnScreen shown(int32_t(state.range(0)));
+    for (auto _ : state) {
+        shown.handOver();
+        shown.paint();
     }
 }
 BENCHMARK(analysisAndPaint)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -79,24 +98,14 @@ analyserView viewNumbered(int64_t n) {
 }
 
 void paintInView(benchmark::State& state) {
-    const auto size = int32_t(state.range(0));
-    quietMessages out;
-    uiContext ui(displayMetrics::forScreenWidth(clientWidth), out);
-    benchCapture capture;
-    spectrumAnalysis analysis(capture, [] {});
-    analysis.selectFftSize(size);
-    screenSpectrum screen(ui, analysis, "/tmp/");
-    screen.view = viewNumbered(state.range(1));
-    const std::vector<int16_t> sound = capturedSound(size_t(size));
-    bitmap picture(clientWidth, clientHeight);
-    deviceContext dc(picture);
+    analyserOnScreen shown(int32_t(state.range(0)));
+    shown.screen->view = viewNumbered(state.range(1));
     for (auto _ : state) {
         // Each paint shows a new spectrum, as the analysis hands them over.
         state.PauseTiming();
-        analysis.onSpectrumBuffer(sound.data(), uint32_t(2 * size));
+        shown.handOver();
         state.ResumeTiming();
-        screen.paint(dc, clientWidth, clientHeight);
-        benchmark::DoNotOptimize(picture.pixel(20, 20));
+        shown.paint();
     }
 }
 BENCHMARK(paintInView)

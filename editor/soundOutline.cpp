@@ -11,14 +11,6 @@
 
 namespace {
 
-struct fileCloser {
-    std::FILE* file;
-    ~fileCloser() {
-        if (file)
-            std::fclose(file);
-    }
-};
-
 int16_t sampleAt(const unsigned char* p, uint16_t bits) {
     if (bits == 8)
         return int16_t((int(p[0]) - 128) * 256);

@@ -27,26 +27,33 @@ menu effectMenu(bool effectEnabled) {
              item(textId::menuMoveEffectDown, commandMoveEffectDown)}};
 }
 
+namespace {
+
+// The box with its minus, and the stroke that makes the minus a plus, in a header line's pixels.
+struct expandBoxShape {
+    rect box;
+    int32_t barY, barLeft, barRight;
+    int32_t stemX, stemTop, stemBottom;
+};
+
+constexpr expandBoxShape largeExpandBox{{20, 6, 42, 28}, 17, 24, 38, 31, 10, 24};
+constexpr expandBoxShape smallExpandBox{{10, 3, 21, 14}, 8, 12, 19, 15, 5, 12};
+
+} // namespace
+
 void drawExpandBox(deviceContext& dc, bool largeScreen, bool expanded) {
     deviceContextSaver keep(dc);
     dc.selectBrush(nullBrush());
-    if (largeScreen) {
+    // The small box keeps the line's own pen.
+    if (largeScreen)
         dc.selectPen(pen::solid(black, 2));
-        dc.rectangle({20, 6, 42, 28});
-        dc.moveTo(24, 17);
-        dc.lineTo(38, 17);
-        if (!expanded) {
-            dc.moveTo(31, 10);
-            dc.lineTo(31, 24);
-        }
-    } else {
-        dc.rectangle({10, 3, 21, 14});
-        dc.moveTo(12, 8);
-        dc.lineTo(19, 8);
-        if (!expanded) {
-            dc.moveTo(15, 5);
-            dc.lineTo(15, 12);
-        }
+    const expandBoxShape& shape = largeScreen ? largeExpandBox : smallExpandBox;
+    dc.rectangle(shape.box);
+    dc.moveTo(shape.barLeft, shape.barY);
+    dc.lineTo(shape.barRight, shape.barY);
+    if (!expanded) {
+        dc.moveTo(shape.stemX, shape.stemTop);
+        dc.lineTo(shape.stemX, shape.stemBottom);
     }
 }
 

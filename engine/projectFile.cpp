@@ -1,5 +1,6 @@
 #include "engine/projectFile.h"
 
+#include "base/regularFile.h"
 #include "engine/binaryIo.h"
 #include "engine/messages.h"
 #include "engine/projectContext.h"
@@ -22,14 +23,6 @@ constexpr uint64_t smallestTrackRecord = 5;
 constexpr uint64_t smallestEffectRecord = 1;
 // Far beyond any project a user composes, yet a bound on what a load reads through.
 constexpr uint64_t largestProjectFile = uint64_t(64) << 20;
-
-struct fileCloser {
-    std::FILE* file;
-    ~fileCloser() {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 bool writeProject(std::FILE* file, const soundProject& project) {
     uint32_t effectTotal = 0;

@@ -393,17 +393,20 @@ bool hasSoundFileExtension(const std::string& name) {
     return std::find(std::begin(known), std::end(known), extension) != std::end(known);
 }
 
-std::optional<exportFormat> exportFormatOfName(const std::string& path) {
-    const std::string extension = extensionOfName(path);
-    if (extension == "wav")
+std::optional<exportFormat> exportFormatNamed(const std::string& name) {
+    if (name == "wav")
         return exportFormat::wav16;
-    if (extension == "flac")
+    if (name == "flac")
         return exportFormat::flac;
-    if (extension == "ogg")
+    if (name == "ogg")
         return exportFormat::oggVorbis;
-    if (extension == "opus")
+    if (name == "opus")
         return exportFormat::opus;
     return std::nullopt;
+}
+
+std::optional<exportFormat> exportFormatOfName(const std::string& path) {
+    return exportFormatNamed(extensionOfName(path));
 }
 
 const char* extensionOf(exportFormat format) {

@@ -41,6 +41,9 @@ struct exportChoice {
     uint32_t sampleRate = 44100;
     double quality = 0.5; // OGG/Opus, 0..1
 };
+// The format a lower-case name stands for ("wav", "flac", "ogg", "opus"), if any; 16 bits where
+// the format has a choice.
+std::optional<exportFormat> exportFormatNamed(const std::string& name);
 // The format a file name asks for by its extension (.wav, .flac, .ogg, .opus, in any case), if any.
 std::optional<exportFormat> exportFormatOfName(const std::string& path);
 // The extension a file of the format takes, dot included.

@@ -1,5 +1,6 @@
 #include "engine/wavFile.h"
 
+#include "base/regularFile.h"
 #include "base/wavFormat.h"
 #include "engine/messages.h"
 #include "engine/renderContext.h"
@@ -116,14 +117,6 @@ size_t readAll(int fd, unsigned char* bytes, size_t n, uint64_t offset) {
     }
     return done;
 }
-
-struct fileCloser {
-    std::FILE* file;
-    ~fileCloser() {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 } // namespace
 

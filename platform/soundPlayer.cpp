@@ -26,14 +26,6 @@
 
 namespace {
 
-struct fileCloser {
-    std::FILE* file;
-    ~fileCloser() {
-        if (file)
-            std::fclose(file);
-    }
-};
-
 bool readAt(std::FILE* file, uint64_t offset, unsigned char* to, size_t count) {
     return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(to, 1, count, file) == count;
 }

@@ -181,7 +181,9 @@ private:
     void compose();
     void destroy();
     void prepareContext(deviceContext& dc) const;
-    void layoutBox(openBox& box);
+    // Gives the box its words (the window's title where the caption is empty) and lays it out.
+    void layoutBox(openBox& box, const std::string& text, const std::string& caption, boxIcon icon,
+                   boxButtons buttons);
     int dialogEnded(modalDialog& dialog);
     // Edit boxes, message boxes and dialogs take the keyboard from the window itself.
     void takeFocusFromWindow();

@@ -63,7 +63,12 @@ std::vector<std::string> wrapBoxText(const std::string& text, font& f, int32_t w
     return lines;
 }
 
-void windowCore::layoutBox(openBox& box) {
+void windowCore::layoutBox(openBox& box, const std::string& text, const std::string& caption, boxIcon icon,
+                           boxButtons buttons) {
+    box.text = text;
+    box.caption = caption.empty() ? config.title : caption;
+    box.icon = icon;
+    box.buttons = buttons;
     int32_t margin = px(10), pad = px(8), captionHeight = px(24), iconSize = px(32);
     int32_t buttonHeight = px(24), buttonWidth = px(64), gap = px(12);
     int32_t sw = screenWidth(), sh = screenHeight();
@@ -142,11 +147,7 @@ void windowCore::presentBoxOnce(const std::string& text, const std::string& capt
     if (!living)
         return;
     openBox box;
-    box.text = text;
-    box.caption = caption.empty() ? config.title : caption;
-    box.icon = icon;
-    box.buttons = buttons;
-    layoutBox(box);
+    layoutBox(box, text, caption, icon, buttons);
     boxes.push_back(&box);
     present();
     std::erase(boxes, &box);
@@ -164,11 +165,7 @@ boxAnswer windowCore::modalMessageBox(const std::string& text, const std::string
     if (!living)
         return fallback;
     openBox box;
-    box.text = text;
-    box.caption = caption.empty() ? config.title : caption;
-    box.icon = icon;
-    box.buttons = buttons;
-    layoutBox(box);
+    layoutBox(box, text, caption, icon, buttons);
     modalStarts();
     boxes.push_back(&box);
     requestPresent();

@@ -114,6 +114,14 @@ void runQuietly(const char* program, const std::string& argument) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// The text in English, the file's default, and in Russian, each on a line of its own that opens
+// with its language's key.
+std::string inBothLanguages(textId text, const std::string& englishKey, const std::string& russianKey,
+                            const std::string& lineEnd) {
+    return englishKey + textIn(language::english, text) + lineEnd + russianKey +
+           textIn(language::russian, text) + lineEnd;
+}
+
 } // namespace
 
 std::string openCommand(const std::string& programPath) {
@@ -125,14 +133,9 @@ std::string mimePackageText() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"" +
-           std::string(mimeType) +
-           "\">\n"
-           "    <comment>" +
-           textIn(language::english, textId::fileTypeComment) +
-           "</comment>\n"
-           "    <comment xml:lang=\"ru\">" +
-           textIn(language::russian, textId::fileTypeComment) +
-           "</comment>\n"
+           std::string(mimeType) + "\">\n" +
+           inBothLanguages(textId::fileTypeComment, "    <comment>", "    <comment xml:lang=\"ru\">",
+                           "</comment>\n") +
            "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" "
            "value=\"VELMO sound project file format\"/></magic>\n"
            "    <icon name=\"velmo\"/>\n"
@@ -145,16 +148,9 @@ std::string desktopEntryText(const std::string& command) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" +
-           textOf(textId::programTitle) +
-           "\n"
-           "Comment=" +
-           textIn(language::english, textId::desktopEntryComment) +
-           "\n"
-           "Comment[ru]=" +
-           textIn(language::russian, textId::desktopEntryComment) +
-           "\n"
-           "Exec=" +
-           command +
+           textOf(textId::programTitle) + "\n" +
+           inBothLanguages(textId::desktopEntryComment, "Comment=", "Comment[ru]=", "\n") +
+           "Exec=" + command +
            "\n"
            "Icon=velmo\n"
            "MimeType=" +

@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,19 +104,6 @@ struct renderOptions {
 int usageError(const std::string& what) {
     sayOnStderr(formatText(textId::renderUsageError, {what}));
     return 2;
-}
-
-// The format --format names; 16 or 24 bits are --bits' to say.
-std::optional<exportFormat> formatNamed(const std::string& name) {
-    if (name == "wav")
-        return exportFormat::wav16;
-    if (name == "flac")
-        return exportFormat::flac;
-    if (name == "ogg")
-        return exportFormat::oggVorbis;
-    if (name == "opus")
-        return exportFormat::opus;
-    return std::nullopt;
 }
 
 // Whether the name's last part ends in an extension: a dot after its first character, then letters
@@ -364,14 +352,20 @@ int printVersion() {
 }
 
 int renderCommand(int argc, char** argv, const std::function<int()>& handOver) {
+    static constexpr const char* optionsWithValue[] = {"-o",     "--output",  "--rate",   "--format",
+                                                       "--bits", "--quality", "--wav-dir"};
     renderOptions options;
     bool optionsEnded = false; // after "--" every argument is a file name
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
-        // An option's value; none when the line ends first.
-        auto value = [&]() -> std::optional<std::string> {
-            return i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt;
-        };
+        // An option's value, which the line must give.
+        std::string v;
+        if (!optionsEnded && std::find(std::begin(optionsWithValue), std::end(optionsWithValue), arg) !=
+                                 std::end(optionsWithValue)) {
+            if (i + 1 >= argc)
+                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
+            v = argv[++i];
+        }
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (optionsEnded || arg.empty() || arg[0] != '-') {
@@ -381,44 +375,30 @@ int renderCommand(int argc, char** argv, const std::function<int()>& handOver) {
                 return usageError(formatText(textId::renderSecondProject, {quotedName(arg)}));
             options.project = arg;
         } else if (arg == "-o" || arg == "--output") {
-            options.output = value();
-            if (!options.output)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            if (options.output->empty())
+            if (v.empty())
                 return usageError(textOf(textId::renderOutputNameEmpty));
+            options.output = v;
         } else if (arg == "--rate") {
-            const std::optional<std::string> v = value();
-            if (!v)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            if (*v != "11025" && *v != "22050" && *v != "44100" && *v != "48000")
-                return usageError(formatText(textId::renderUnsupportedRate, {quotedName(*v)}));
-            options.rate = static_cast<uint32_t>(std::stoul(*v));
+            if (v != "11025" && v != "22050" && v != "44100" && v != "48000")
+                return usageError(formatText(textId::renderUnsupportedRate, {quotedName(v)}));
+            options.rate = static_cast<uint32_t>(std::stoul(v));
         } else if (arg == "--format") {
-            const std::optional<std::string> v = value();
-            if (!v)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            options.format = formatNamed(*v);
+            // 16 or 24 bits are --bits' to say.
+            options.format = exportFormatNamed(v);
             if (!options.format)
-                return usageError(formatText(textId::renderUnknownFormat, {quotedName(*v)}));
+                return usageError(formatText(textId::renderUnknownFormat, {quotedName(v)}));
         } else if (arg == "--bits") {
-            options.bits = value();
-            if (!options.bits)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            if (*options.bits != "16" && *options.bits != "24")
-                return usageError(formatText(textId::renderUnsupportedBits, {quotedName(*options.bits)}));
+            if (v != "16" && v != "24")
+                return usageError(formatText(textId::renderUnsupportedBits, {quotedName(v)}));
+            options.bits = v;
         } else if (arg == "--quality") {
-            const std::optional<std::string> v = value();
-            if (!v)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            options.quality = qualityOf(*v);
+            options.quality = qualityOf(v);
             if (!options.quality)
-                return usageError(formatText(textId::renderUnsupportedQuality, {quotedName(*v)}));
+                return usageError(formatText(textId::renderUnsupportedQuality, {quotedName(v)}));
         } else if (arg == "--wav-dir") {
-            options.wavDir = value();
-            if (!options.wavDir)
-                return usageError(formatText(textId::renderOptionWithoutValue, {arg}));
-            if (options.wavDir->empty())
+            if (v.empty())
                 return usageError(textOf(textId::renderWavFolderNameEmpty));
+            options.wavDir = v;
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ bool makeSpecialFile(const std::string& path, const std::string& kind) {
         return std::filesystem::create_directory(path, failed);
     std::filesystem::create_symlink("/dev/zero", path, failed);
     return !failed;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> temporariesIn(const std::filesystem::path& root) {

@@ -55,6 +55,22 @@ private:
     std::optional<std::string> previous;
 };
 
+// A file's bytes as text; empty when it cannot be read.
+std::string contentsOf(const std::filesystem::path& file);
+
+// The 64-bit FNV-1a digest by which the tests compare output with the output recorded when it was
+// known to be right, fed a byte at a time.
+struct fnvDigest {
+    uint64_t value = 1469598103934665603ull;
+    void add(unsigned char byte) { value = (value ^ byte) * 1099511628211ull; }
+};
+inline uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
+    fnvDigest digest;
+    for (unsigned char byte : bytes)
+        digest.add(byte);
+    return digest.value;
+}
+
 // Puts something that is no regular file at path: kind is "fifo", "folder" or "linkToDevZero".
 // False when it could not be made.
 bool makeSpecialFile(const std::string& path, const std::string& kind);

@@ -216,15 +216,6 @@ TEST_F(soundKindsTest, everyKindSoundsLikeItsKindForTwentySeeds) {
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
 }
 
-uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::string hex(uint64_t digest) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%016" PRIx64, digest);

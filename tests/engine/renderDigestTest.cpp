@@ -28,15 +28,6 @@
 
 namespace {
 
-uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 using chainBuilder = std::function<void(soundProject&, const projectContext&)>;
 
 soundTrack& addTrack(soundProject& project, const projectContext& context) {

@@ -148,6 +148,19 @@ protected:
                 << label << ": " << got[i] << " at " << i << " instead of " << expected[i];
     }
 
+    // A lossless file gives the original within a step; a lossy one its 440 Hz tone at its level.
+    void expectSameTone(const std::vector<float>& got, const std::vector<float>& expected, bool lossy,
+                        const std::string& label) {
+        if (!lossy) {
+            expectWithinOneStep(got, expected, label);
+            return;
+        }
+        ASSERT_EQ(got.size(), expected.size()) << label;
+        EXPECT_NEAR(peakFrequency(got, render.sampleRate), 440.0, 10.0) << label;
+        const double wanted = levelAt(expected, render.sampleRate, 440);
+        EXPECT_NEAR(levelAt(got, render.sampleRate, 440), wanted, wanted * 0.06) << label;
+    }
+
     // The number of files in the cache of decoded sounds.
     size_t decodedFiles() const {
         size_t n = 0;
@@ -198,14 +211,7 @@ TEST_P(soundImportTest, playsAsTheSixteenBitMonoOriginal) {
     std::vector<float> expected = played("original.wav", lengthMs);
     std::vector<float> got = played(c.file, lengthMs);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    if (!c.lossy) {
-        expectWithinOneStep(got, expected, c.label);
-        return;
-    }
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_NEAR(peakFrequency(got, render.sampleRate), 440.0, 10.0);
-    const double wanted = levelAt(expected, render.sampleRate, 440);
-    EXPECT_NEAR(levelAt(got, render.sampleRate, 440), wanted, wanted * 0.06);
+    expectSameTone(got, expected, c.lossy, c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,14 +267,7 @@ TEST_P(soxImportTest, playsAsTheSixteenBitMonoOriginal) {
     std::vector<float> expected = played("original.wav", 300);
     std::vector<float> got = played(c.file, 300);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
-    if (!c.lossy) {
-        expectWithinOneStep(got, expected, c.label);
-        return;
-    }
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_NEAR(peakFrequency(got, render.sampleRate), 440.0, 10.0);
-    const double wanted = levelAt(expected, render.sampleRate, 440);
-    EXPECT_NEAR(levelAt(got, render.sampleRate, 440), wanted, wanted * 0.06);
+    expectSameTone(got, expected, c.lossy, c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, soxImportTest,

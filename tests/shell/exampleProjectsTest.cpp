@@ -106,11 +106,8 @@ TEST_F(exampleProjectsTest, eachFileIsTheOneRecorded) {
         SCOPED_TRACE(files[i].name);
         EXPECT_EQ(std::string(exampleProjects()[i].name), files[i].name);
         const std::vector<unsigned char> bytes = readFile(path(std::string(files[i].name) + ".vlm"));
-        uint64_t digest = 1469598103934665603ull;
-        for (unsigned char byte : bytes)
-            digest = (digest ^ byte) * 1099511628211ull;
         EXPECT_EQ(bytes.size(), files[i].size);
-        EXPECT_EQ(digest, files[i].digest);
+        EXPECT_EQ(fnv1a(bytes), files[i].digest);
     }
 }
 

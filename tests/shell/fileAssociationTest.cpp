@@ -22,16 +22,9 @@ namespace {
 
 constexpr time_t longAgo = 978307200; // 2001-01-01
 
-std::string textOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> linesOf(const std::string& file) {
     std::vector<std::string> lines;
-    std::istringstream in(textOf(file));
+    std::istringstream in(contentsOf(file));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
@@ -171,7 +164,7 @@ protected:
 
 TEST_F(fileAssociationTest, writesTheMimePackageTheDesktopEntryAndTheIcon) {
     ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
-    const std::string package = textOf(mimePackage());
+    const std::string package = contentsOf(mimePackage());
     EXPECT_NE(package.find("<mime-type type=\"application/x-velmo-project\">"), std::string::npos) << package;
     EXPECT_NE(package.find("<glob pattern=\"*.vlm\"/>"), std::string::npos) << package;
     EXPECT_NE(package.find("<icon name=\"velmo\"/>"), std::string::npos) << package;
@@ -206,7 +199,7 @@ TEST_F(fileAssociationTest, theMimePackageAndTheDesktopEntryReadWhole) {
             return registerFileType("/opt/velmo/velmo", dataHome);
         }();
         ASSERT_TRUE(registered);
-        EXPECT_EQ(textOf(mimePackage()),
+        EXPECT_EQ(contentsOf(mimePackage()),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                   "  <mime-type type=\"application/x-velmo-project\">\n"
@@ -218,16 +211,16 @@ TEST_F(fileAssociationTest, theMimePackageAndTheDesktopEntryReadWhole) {
                   "    <glob pattern=\"*.vlm\"/>\n"
                   "  </mime-type>\n"
                   "</mime-info>\n");
-        EXPECT_EQ(textOf(desktopEntry()), "[Desktop Entry]\n"
-                                          "Type=Application\n"
-                                          "Name=Velmo Sound Tool\n"
-                                          "Comment=Short sound synthesis\n"
-                                          "Comment[ru]=Синтез коротких звуков\n"
-                                          "Exec=\"/opt/velmo/velmo\" %f\n"
-                                          "Icon=velmo\n"
-                                          "MimeType=application/x-velmo-project;\n"
-                                          "Terminal=false\n"
-                                          "Categories=AudioVideo;Audio;\n");
+        EXPECT_EQ(contentsOf(desktopEntry()), "[Desktop Entry]\n"
+                                              "Type=Application\n"
+                                              "Name=Velmo Sound Tool\n"
+                                              "Comment=Short sound synthesis\n"
+                                              "Comment[ru]=Синтез коротких звуков\n"
+                                              "Exec=\"/opt/velmo/velmo\" %f\n"
+                                              "Icon=velmo\n"
+                                              "MimeType=application/x-velmo-project;\n"
+                                              "Terminal=false\n"
+                                              "Categories=AudioVideo;Audio;\n");
     }
 }
 
@@ -284,12 +277,12 @@ TEST_F(fileAssociationTest, anotherProgramPathRewritesTheDesktopEntryOnly) {
 
 TEST_F(fileAssociationTest, aChangedFileIsWrittenBackWhole) {
     ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
-    const std::string entry = textOf(desktopEntry()), package = textOf(mimePackage());
+    const std::string entry = contentsOf(desktopEntry()), package = contentsOf(mimePackage());
     std::ofstream(desktopEntry(), std::ios::trunc) << "[Desktop Entry]\nExec=other\n";
     std::filesystem::remove(mimePackage());
     ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome));
-    EXPECT_EQ(textOf(desktopEntry()), entry);
-    EXPECT_EQ(textOf(mimePackage()), package);
+    EXPECT_EQ(contentsOf(desktopEntry()), entry);
+    EXPECT_EQ(contentsOf(mimePackage()), package);
 }
 
 TEST_F(fileAssociationTest, aFileOfTheUsersOwnIsRewrittenAsTheSafeWriteRewritesIt) {
@@ -311,7 +304,7 @@ TEST_F(fileAssociationTest, aFileOfTheUsersOwnIsRewrittenAsTheSafeWriteRewritesI
         std::filesystem::remove_all(dataHome);
         std::filesystem::remove_all(path("dotfiles"));
         ASSERT_TRUE(registerFileType("/opt/velmo/velmo", dataHome)) << c.what;
-        const std::string entry = textOf(desktopEntry());
+        const std::string entry = contentsOf(desktopEntry());
         const std::string kept = c.linked ? path("dotfiles/velmo.desktop") : desktopEntry();
         if (c.linked) {
             std::filesystem::create_directories(path("dotfiles"));
@@ -323,7 +316,8 @@ TEST_F(fileAssociationTest, aFileOfTheUsersOwnIsRewrittenAsTheSafeWriteRewritesI
 
         const result<void> registered = registerFileType("/opt/velmo/velmo", dataHome);
         EXPECT_EQ(registered.ok(), c.rewritten) << c.what;
-        EXPECT_EQ(textOf(kept), c.rewritten ? entry : std::string("[Desktop Entry]\nExec=other\n")) << c.what;
+        EXPECT_EQ(contentsOf(kept), c.rewritten ? entry : std::string("[Desktop Entry]\nExec=other\n"))
+            << c.what;
         EXPECT_EQ(statusOf(kept).st_mode & 07777, c.mode) << c.what;
         if (c.linked) {
             EXPECT_TRUE(std::filesystem::is_symlink(desktopEntry())) << c.what;

@@ -46,13 +46,6 @@ struct runResult {
     std::string err;
 };
 
-std::string textOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class renderCommandTest : public engineTest {
 protected:
     void SetUp() override {
@@ -145,8 +138,8 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (out == standardOutput::file)
-            result.out = textOf(outFile);
-        result.err = textOf(errFile);
+            result.out = contentsOf(outFile);
+        result.err = contentsOf(errFile);
         return result;
     }
 
@@ -349,6 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
         usageCase{
             "unknownFormat", {"PROJECT", "--format", "mp3"}, "unknown format mp3 (wav, flac, ogg or opus)"},
         usageCase{"formatWithoutValue", {"PROJECT", "--format"}, "--format requires a value"},
+        usageCase{"bitsWithoutValue", {"PROJECT", "--bits"}, "--bits requires a value"},
+        usageCase{"qualityWithoutValue", {"PROJECT", "--quality"}, "--quality requires a value"},
+        // A value that looks like an option is still the value.
+        usageCase{"optionAsRate",
+                  {"PROJECT", "--rate", "--yes"},
+                  "unsupported rate --yes (11025, 22050, 44100 or 48000)"},
         usageCase{"unsupportedBits", {"PROJECT", "--bits", "8"}, "unsupported bits 8 (16 or 24)"},
         usageCase{"bitsOfOgg",
                   {"PROJECT", "-o", "x.ogg", "--bits", "24"},
@@ -1135,7 +1134,7 @@ TEST_F(renderCommandTest, renderingLeavesTheSettingsFileAlone) {
     runResult third = run({"render", "-o", path("c.wav")});
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(std::filesystem::file_size(path("c.wav")), 44u + 33075 * 2);
-    EXPECT_EQ(textOf(settingsFile()), stored);
+    EXPECT_EQ(contentsOf(settingsFile()), stored);
 }
 
 TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
@@ -1164,7 +1163,7 @@ TEST_F(renderCommandTest, noRunRewritesTheSettingsFileWhateverItsOptions) {
         ASSERT_EQ(utime(settingsFile().c_str(), &old), 0);
         runResult r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
-        EXPECT_EQ(textOf(settingsFile()), stored) << c.what;
+        EXPECT_EQ(contentsOf(settingsFile()), stored) << c.what;
         struct stat status {};
         ASSERT_EQ(stat(settingsFile().c_str(), &status), 0);
         EXPECT_EQ(status.st_mtime, 978307200) << c.what << ": the file was written again";

@@ -2,17 +2,9 @@
 // picture was known to be right: the editor of a project with every effect, scrolled, with an
 // effect's menu and the track menu open. A change of wiring must not move a single pixel.
 
-#include "effects/effectAcceleraton.h"
-#include "effects/effectAmplify.h"
-#include "effects/effectEqualizer.h"
-#include "effects/effectGenerate.h"
-#include "effects/effectNoise.h"
-#include "effects/effectRecord.h"
-#include "effects/effectRepeat.h"
-#include "effects/effectReverse.h"
-#include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
 #include "engine/soundProject.h"
+#include "headlessProgramTest.h"
 #include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
@@ -33,16 +25,14 @@
 namespace {
 
 uint64_t pictureDigest(const bitmap& picture) {
-    uint64_t h = 1469598103934665603ull;
+    fnvDigest digest;
     for (int32_t y = 0; y < picture.height(); ++y)
         for (int32_t x = 0; x < picture.width(); ++x) {
             colour c = picture.pixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8) {
-                h ^= (c >> shift) & 0xFF;
-                h *= 1099511628211ull;
-            }
+            for (int shift = 0; shift < 32; shift += 8)
+                digest.add(static_cast<unsigned char>((c >> shift) & 0xFF));
         }
-    return h;
+    return digest.value;
 }
 
 struct screenCase {
@@ -74,30 +64,13 @@ const std::map<std::string, uint64_t> expectedDigests = {
     {"480/3/pageDown", 0xc987ce3ae6368b87ull}, {"480/3/trackMenu", 0x613ca072562361bbull},
 };
 
-class screenDigestTest : public engineTest, public ::testing::WithParamInterface<screenCase> {
+class screenDigestTest : public headlessProgramTest, public ::testing::WithParamInterface<screenCase> {
 protected:
     void SetUp() override {
         engineTest::SetUp();
         settings.skin = GetParam().skin;
         writeProject();
-        app.emplace(settings, displayMetrics::forScreenWidth(GetParam().width),
-                    programFolder() + "/noise.pcm");
-        player = soundPlayer::createHeadless();
-        windowConfig config;
-        config.screenWidth = GetParam().width;
-        config.screenHeight = GetParam().width * 4 / 3;
-        windowOwner = window::createHeadless(config, *app);
-        win = static_cast<headlessWindow*>(windowOwner.get());
-        app->start(*win, path("every.vlm"), *player, opener);
-        win->advanceTime(0);
-    }
-
-    void TearDown() override {
-        if (app)
-            app->finish();
-        windowOwner.reset();
-        app.reset();
-        engineTest::TearDown();
+        startProgram(GetParam().width, path("every.vlm"));
     }
 
     void writeProject() {
@@ -105,25 +78,9 @@ protected:
         p.name = "every";
         for (int t = 0; t < 2; ++t) {
             p.tracks.push_back(newTrack());
-            auto& chain = p.tracks.back()->effects;
-            chain.push_back(std::make_unique<effectGenerate>(1000));
-            chain.push_back(std::make_unique<effectWavFile>(500, "clip"));
-            chain.push_back(std::make_unique<effectRecord>(500));
-            chain.push_back(std::make_unique<effectNoise>(500));
-            chain.push_back(std::make_unique<effectAmplify>(500));
-            chain.push_back(std::make_unique<effectAcceleraton>(500));
-            chain.push_back(std::make_unique<effectReverse>(500));
-            chain.push_back(std::make_unique<effectRepeat>(500));
-            chain.push_back(std::make_unique<effectEqualizer>(500));
-            chain[3]->enabled = false;
+            appendEveryKind(p.tracks.back()->effects);
         }
         ASSERT_TRUE(saveProject(p, projects));
-    }
-
-    void tap(int32_t x, int32_t y) {
-        win->injectStylusDown(x, y);
-        win->injectStylusUp(x, y);
-        win->advanceTime(0);
     }
 
     void expectPicture(const std::string& step) {
@@ -137,13 +94,6 @@ protected:
         ASSERT_NE(expected, expectedDigests.end()) << "no digest recorded: " << line;
         EXPECT_EQ(actual, expected->second) << line;
     }
-
-    recordingDesktopOpener opener;
-    // Built in SetUp, once the settings point at the scratch folder.
-    std::optional<application> app;
-    std::unique_ptr<soundPlayer> player;
-    std::unique_ptr<window> windowOwner;
-    headlessWindow* win = nullptr;
 };
 
 TEST_P(screenDigestTest, pictureMatchesTheRecordedDigest) {

@@ -155,13 +155,6 @@ struct newRun {
     std::string out, err;
 };
 
-std::string contentsOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class newCommandTest : public engineTest {
 protected:
     void SetUp() override {

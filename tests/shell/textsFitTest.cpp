@@ -13,18 +13,11 @@
 #include "editor/screenFormEditor.h"
 #include "editor/screenProjectEditor.h"
 #include "editor/structureLines.h"
-#include "effects/effectAcceleraton.h"
-#include "effects/effectAmplify.h"
-#include "effects/effectEqualizer.h"
 #include "effects/effectGenerate.h"
-#include "effects/effectNoise.h"
-#include "effects/effectRecord.h"
-#include "effects/effectRepeat.h"
-#include "effects/effectReverse.h"
 #include "effects/effectTable.h"
-#include "effects/effectWavFile.h"
 #include "engine/projectFile.h"
 #include "engine/wavFile.h"
+#include "headlessProgramTest.h"
 #include "platform/desktopOpener.h"
 #include "platform/soundPlayer.h"
 #include "platform/window.h"
@@ -283,24 +276,14 @@ TEST(textWatcherTest, eachLineIsToldWithItsPlaceAndTooLongOnesAreCaught) {
         << misfitOf(recorder.lines[6]);
 }
 
-class textsFitTest : public engineTest, public ::testing::WithParamInterface<fitCase> {
+class textsFitTest : public headlessProgramTest, public ::testing::WithParamInterface<fitCase> {
 protected:
     void SetUp() override {
         engineTest::SetUp();
         spoken.emplace(GetParam().spoken);
         settings.skin = GetParam().skin;
         writeProjects();
-        app.emplace(settings, displayMetrics::forScreenWidth(GetParam().width),
-                    programFolder() + "/noise.pcm");
-        player = soundPlayer::createHeadless();
-        windowConfig config;
-        config.screenWidth = GetParam().width;
-        config.screenHeight = GetParam().width * 4 / 3;
-        windowOwner = window::createHeadless(config, *app);
-        win = static_cast<headlessWindow*>(windowOwner.get());
-        headlessWatchTexts(*win, &recorder);
-        app->start(*win, path("every.vlm"), *player, opener);
-        win->advanceTime(0);
+        startProgram(GetParam().width, path("every.vlm"), &recorder);
         // A steady tone in place of the microphone, for the recording and the analyser.
         // Named so that the WAV browser does not list it.
         ASSERT_TRUE(writeWav(path("tone.sample"), toneSamples(1000, 44100, 44100), 44100));
@@ -308,10 +291,7 @@ protected:
     }
 
     void TearDown() override {
-        if (app)
-            app->finish();
-        windowOwner.reset();
-        app.reset();
+        stopProgram();
         spoken.reset();
         engineTest::TearDown();
     }
@@ -322,17 +302,7 @@ protected:
         soundProject p;
         p.name = "every";
         p.tracks.push_back(newTrack());
-        auto& chain = p.tracks.back()->effects;
-        chain.push_back(std::make_unique<effectGenerate>(1000));
-        chain.push_back(std::make_unique<effectWavFile>(500, "clip"));
-        chain.push_back(std::make_unique<effectRecord>(500));
-        chain.push_back(std::make_unique<effectNoise>(500));
-        chain.push_back(std::make_unique<effectAmplify>(500));
-        chain.push_back(std::make_unique<effectAcceleraton>(500));
-        chain.push_back(std::make_unique<effectReverse>(500));
-        chain.push_back(std::make_unique<effectRepeat>(500));
-        chain.push_back(std::make_unique<effectEqualizer>(500));
-        chain[3]->enabled = false;
+        appendEveryKind(p.tracks.back()->effects);
         p.tracks.push_back(newTrack());
         p.tracks.back()->effects.push_back(std::make_unique<effectGenerate>(700));
         ASSERT_TRUE(saveProject(p, projects));
@@ -349,12 +319,6 @@ protected:
         ASSERT_TRUE(wavFile::write(path("clip.wav"), silence.data(), 22050, 22050));
     }
 
-    // What a tap does, dispatched and painted.
-    void tap(int32_t x, int32_t y) {
-        win->injectStylusDown(x, y);
-        win->injectStylusUp(x, y);
-        win->advanceTime(0);
-    }
     void key(int code) {
         win->injectKey(code);
         win->advanceTime(0);
@@ -532,11 +496,6 @@ protected:
     std::set<std::string> seen; // every text judged so far
     std::set<std::string> reported;
     std::set<textId> keptSeen;
-    recordingDesktopOpener opener;
-    std::optional<application> app;
-    std::unique_ptr<soundPlayer> player;
-    std::unique_ptr<window> windowOwner;
-    headlessWindow* win = nullptr;
 };
 
 TEST_P(textsFitTest, theEditorsLinesAndMenusFit) {

@@ -4,8 +4,8 @@
 
 #include "spectrum/screenSpectrum.h"
 #include "base/texts.h"
-#include "captureTestSupport.h"
 #include "effects/musicalNotes.h"
+#include "handFedScreenTest.h"
 #include "spectrum/spectrumDrawing.h"
 
 #include <fstream>
@@ -166,25 +166,8 @@ TEST(spectrumColumnsTest, coverageShadesEachRunOfRows) {
 }
 
 // The screen over a hand-fed analysis, painted into a 240-pixel-wide picture.
-class spectrumScreenTest : public engineTest {
+class spectrumScreenTest : public handFedScreenTest {
 protected:
-    spectrumScreenTest() : ui(displayMetrics::forScreenWidth(240), messages), analysis(capture, [] {}) {}
-
-    void SetUp() override {
-        engineTest::SetUp();
-        screen = std::make_unique<screenSpectrum>(ui, analysis, settings.prjPath);
-    }
-    void TearDown() override {
-        screen.reset();
-        engineTest::TearDown();
-    }
-    void feed(const std::vector<int16_t>& samples) {
-        analysis.onSpectrumBuffer(samples.data(), uint32_t(samples.size() * 2));
-    }
-    void paint() {
-        deviceContext dc(picture);
-        screen->paint(dc, 240, 268);
-    }
     // Columns of the plot with a pixel that is neither black nor grid.
     std::vector<int32_t> columnsLit() const {
         std::vector<int32_t> found;
@@ -215,12 +198,6 @@ protected:
                 }
         return found;
     }
-
-    uiContext ui;
-    handFedCapture capture;
-    spectrumAnalysis analysis;
-    std::unique_ptr<screenSpectrum> screen;
-    bitmap picture{240, 268, rgb(9, 9, 9)};
 };
 
 TEST_F(spectrumScreenTest, paintsTheEmptyPlotBeforeTheFirstSpectrum) {

@@ -3,7 +3,7 @@
 
 #include "spectrum/spectrumViews.h"
 #include "base/texts.h"
-#include "captureTestSupport.h"
+#include "handFedScreenTest.h"
 #include "spectrum/screenSpectrum.h"
 #include "spectrum/spectrumDrawing.h"
 
@@ -96,26 +96,12 @@ TEST(levelColourTest, theMapGrowsLighterWithTheLevelFromVioletToYellow) {
     EXPECT_EQ(levelColour(-48), table[128]);
 }
 
-// The screen over a hand-fed analysis in a 240 x 268 picture, a plot of 240 x 252.
-class analyserViewsTest : public engineTest {
+// The screen over a hand-fed analysis, its choices of view recorded.
+class analyserViewsTest : public handFedScreenTest {
 protected:
-    analyserViewsTest() : ui(displayMetrics::forScreenWidth(240), messages), analysis(capture, [] {}) {}
-
     void SetUp() override {
-        engineTest::SetUp();
-        screen = std::make_unique<screenSpectrum>(ui, analysis, settings.prjPath);
+        handFedScreenTest::SetUp();
         screen->viewChosen = [this](const analyserView& view) { told.push_back(view); };
-    }
-    void TearDown() override {
-        screen.reset();
-        engineTest::TearDown();
-    }
-    void feed(const std::vector<int16_t>& samples) {
-        analysis.onSpectrumBuffer(samples.data(), uint32_t(samples.size() * 2));
-    }
-    void paint() {
-        deviceContext dc(picture);
-        screen->paint(dc, 240, 268);
     }
     // Bars are grey or white; the grid is green and the labels' smoothed edges are tinted.
     static bool barPixel(colour c) {
@@ -139,12 +125,7 @@ protected:
     }
 
     static constexpr int32_t plotBottom = 252;
-    uiContext ui;
-    handFedCapture capture;
-    spectrumAnalysis analysis;
-    std::unique_ptr<screenSpectrum> screen;
     std::vector<analyserView> told;
-    bitmap picture{240, 268, rgb(9, 9, 9)};
 };
 
 TEST_F(analyserViewsTest, theKeysChooseTheViewsAndTellTheChoice) {
