@@ -13,12 +13,18 @@ keepLoaded=
 
 glLoaded() { grep -E 'libGL|libEGL|libLLVM|swrast|_dri\.so' "/proc/$pid/maps" | awk '{ print $6 }' | sort -u; }
 # Every top-level window mapped on this display (it holds no other program): one line each.
+# xev listens once it tells of a property set on the root window after it started.
 xevRunning=
+xevListens() { grep -q '^PropertyNotify' "$work/maps.txt"; }
 watchMaps() {
-    stdbuf -oL xev -root -event substructure >"$work/maps.txt" 2>/dev/null &
+    stdbuf -oL xev -root -event substructure -event property >"$work/maps.txt" 2>/dev/null &
     xevRunning=$!
-    waitFor 5 test -s "$work/maps.txt" || true # xev says nothing before its first event
-    sleep 0.3
+    local i
+    for ((i = 0; i < 100; ++i)); do
+        xprop -root -f _VELMO_TEST 8s -set _VELMO_TEST "$i"
+        waitFor 1 xevListens && return 0
+    done
+    fail "xev does not listen to the display"
 }
 mapsSeen() { grep -c '^MapNotify' "$work/maps.txt" || true; }
 
