@@ -15,6 +15,8 @@ packages=(
   libsndfile1-dev sox libsox-fmt-all
   # The desktop's file dialog over D-Bus; the tests run a bus of their own.
   libdbus-1-dev dbus
+  # xev: the window test counts the windows mapped on its display.
+  x11-utils
 )
 
 missing=()

@@ -1,7 +1,7 @@
-// Sound output. The real player reads a PCM WAV file, converts it to the output device's format on
-// the audio thread with an SDL audio stream and plays it once or looping; without an output device
-// it keeps time as if it played. The headless player only checks the file and records what it was
-// asked.
+// Sound output. The real player reads a PCM WAV file piece by piece as the device takes it,
+// converts it to the output device's format on the audio thread with an SDL audio stream and plays
+// it once or looping; without an output device it keeps time as if it played. The headless player
+// only checks the file and records what it was asked.
 
 #include "platform/soundPlayer.h"
 #include "base/regularFile.h"
@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,10 +27,6 @@
 
 namespace {
 
-bool readAt(std::FILE* file, uint64_t offset, unsigned char* to, size_t count) {
-    return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(to, 1, count, file) == count;
-}
-
 // Where the samples lie and what they are; whole frames only, a trailing partial frame left out.
 // Only a regular file is read: a FIFO put in a sound's place is refused, never waited on.
 std::optional<wavFormat> probeWav(std::FILE* file) {
@@ -42,24 +39,23 @@ std::optional<wavFormat> probeWav(std::FILE* file) {
     return layout;
 }
 
-struct loadedWav {
+struct fileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using fileHandle = std::unique_ptr<std::FILE, fileClose>;
+
+// A sound opened for playing: its samples are read as the device needs them.
+struct openedWav {
     wavFormat layout;
-    std::vector<uint8_t> samples;
+    fileHandle file;
 };
 
-std::optional<loadedWav> loadWav(const std::string& path) {
-    fileCloser file{openRegularFile(path)};
-    std::optional<wavFormat> layout = probeWav(file.file);
+std::optional<openedWav> openWav(const std::string& path) {
+    fileHandle file{openRegularFile(path)};
+    std::optional<wavFormat> layout = probeWav(file.get());
     if (!layout)
         return std::nullopt;
-    try {
-        loadedWav sound{*layout, std::vector<uint8_t>(size_t(layout->dataBytes))};
-        if (!readAt(file.file, layout->dataOffset, sound.samples.data(), sound.samples.size()))
-            return std::nullopt;
-        return sound;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    return openedWav{*layout, std::move(file)};
 }
 
 struct audioStreamFree {
@@ -67,12 +63,19 @@ struct audioStreamFree {
 };
 using audioStreamHandle = std::unique_ptr<SDL_AudioStream, audioStreamFree>;
 
-// The sound the audio callback is playing. Touched only with the device locked.
+// The sound the audio callback is playing, read from its file a little ahead of the device so
+// that a sound of any length takes the same memory. Touched only with the device locked.
 struct voice {
-    std::vector<uint8_t> samples; // the file's frames
-    size_t chunkBytes = 1;        // how much to convert at a time: about 20 ms of the file
-    audioStreamHandle converter;  // file format in, device format out
-    size_t position = 0;          // next byte of samples to convert
+    fileHandle file;
+    uint64_t dataOffset = 0;    // where the frames start in the file
+    uint64_t dataBytes = 0;     // whole frames only
+    std::vector<uint8_t> ahead; // read from the file, not yet converted
+    size_t aheadAt = 0;         // next byte of ahead to convert
+    size_t aheadFill = 0;       // bytes of ahead read
+    size_t frameBytes = 1;
+    size_t chunkBytes = 1;       // how much to convert at a time: about 20 ms of the file
+    audioStreamHandle converter; // file format in, device format out
+    uint64_t position = 0;       // next byte of the frames to convert
     double bytesPerSecond = 1;
     bool loop = false;
     bool flushed = false;
@@ -133,7 +136,7 @@ public:
 
 private:
     result<soundPlaying> start(const std::string& wavPath, bool loop, double startSeconds) {
-        std::optional<loadedWav> sound = loadWav(wavPath);
+        std::optional<openedWav> sound = openWav(wavPath);
         if (!sound) {
             stop();
             return failure{textOf(textId::soundNotPcmWav)};
@@ -191,7 +194,7 @@ private:
             openProblem = SDL_GetError();
     }
 
-    bool startVoice(loadedWav& sound, bool loop, uint64_t firstFrame) {
+    bool startVoice(openedWav& sound, bool loop, uint64_t firstFrame) {
         const wavFormat& layout = sound.layout;
         voice next;
         next.converter.reset(SDL_NewAudioStream(
@@ -199,12 +202,20 @@ private:
             deviceFormat.format, deviceFormat.channels, deviceFormat.freq));
         if (!next.converter)
             return false;
-        next.samples = std::move(sound.samples);
+        next.file = std::move(sound.file);
+        next.dataOffset = layout.dataOffset;
+        next.dataBytes = layout.dataBytes;
+        next.frameBytes = layout.frameBytes();
         next.chunkBytes = size_t(std::max<uint32_t>(1, layout.rate / 50)) * layout.frameBytes();
+        try {
+            next.ahead.resize(next.chunkBytes * 16); // about a third of a second
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         next.bytesPerSecond = double(layout.rate) * layout.frameBytes();
-        next.position = size_t(firstFrame) * layout.frameBytes();
+        next.position = firstFrame * layout.frameBytes();
         next.loop = loop;
-        next.active = next.position < next.samples.size();
+        next.active = next.position < next.dataBytes;
         SDL_LockAudioDevice(device);
         std::swap(current, next);
         SDL_UnlockAudioDevice(device);
@@ -238,13 +249,19 @@ private:
             written += got;
             if (got > 0)
                 continue;
-            if (v.position < v.samples.size()) {
-                size_t count = std::min(v.chunkBytes, v.samples.size() - v.position);
-                if (SDL_AudioStreamPut(v.converter.get(), v.samples.data() + v.position, int(count)) != 0)
+            if (v.position < v.dataBytes) {
+                if (v.aheadAt == v.aheadFill && !readAhead(v))
+                    continue;
+                size_t count = std::min(v.chunkBytes, v.aheadFill - v.aheadAt);
+                if (SDL_AudioStreamPut(v.converter.get(), v.ahead.data() + v.aheadAt, int(count)) != 0)
                     v.active = false;
+                v.aheadAt += count;
                 v.position += count;
-                if (v.position == v.samples.size() && v.loop)
-                    v.position = 0; // seamless: the converter carries on from the end into the start
+                if (v.position == v.dataBytes && v.loop) {
+                    // Seamless: the converter carries on from the end into the start.
+                    v.position = 0;
+                    v.aheadAt = v.aheadFill = 0;
+                }
             } else if (!v.flushed) {
                 SDL_AudioStreamFlush(v.converter.get());
                 v.flushed = true;
@@ -252,6 +269,31 @@ private:
                 v.active = false;
             }
         }
+    }
+
+    // The next piece of the file from the voice's position, whole frames only. A file cut short
+    // (or unreadable) while it plays ends the sound where its frames end.
+    static bool readAhead(voice& v) {
+        const size_t wanted = size_t(std::min<uint64_t>(v.ahead.size(), v.dataBytes - v.position));
+        const int fd = fileno(v.file.get());
+        size_t got = 0;
+        while (got < wanted) {
+            ssize_t n = pread(fd, v.ahead.data() + got, wanted - got, off_t(v.dataOffset + v.position + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        got -= got % v.frameBytes;
+        v.aheadAt = 0;
+        v.aheadFill = got;
+        if (got == 0) {
+            v.dataBytes = v.position;
+            v.loop = false;
+            return false;
+        }
+        return true;
     }
 
     bool openTried = false;

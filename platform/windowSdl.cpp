@@ -78,6 +78,12 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        // The picture is one small texture scaled by whole factors: the software renderer draws it
+        // at once, where a GL one loads the GL driver (and often a rasteriser) and re-creates the
+        // window for it. Set by hint, not by flag, so that SDL_RENDER_DRIVER and
+        // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         wakeEvent = SDL_RegisterEvents(1);
         if (zoom == 0) {
             SDL_Rect usable{};
@@ -88,12 +94,12 @@ public:
         withUtf8Characters([&] {
             sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    core.screenWidth() * zoom, core.screenHeight() * zoom,
-                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         });
         if (!sdl)
             return failed(textId::windowNotCreated);
         SDL_SetWindowMinimumSize(sdl, core.screenWidth(), core.screenHeight());
-        renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED);
+        renderer = SDL_CreateRenderer(sdl, -1, 0);
         if (!renderer)
             renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer)
@@ -118,6 +124,9 @@ public:
     }
 
     int runModal(modalDialog& dialog) override { return core.modalDialogLoop(dialog); }
+
+    // From now on the first picture shown maps the window; the blank one of the start does not.
+    void mapOnNextShow() { mapPending = true; }
 
 private:
     bool failed(textId what) {
@@ -259,6 +268,10 @@ private:
     void show(const bitmap& screen) override {
         if (!texture || screen.width() == 0)
             return;
+        if (mapPending) {
+            mapPending = false;
+            SDL_ShowWindow(sdl);
+        }
         SDL_UpdateTexture(texture, nullptr, screen.row(0), screen.width() * 4);
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0)
@@ -327,6 +340,7 @@ private:
     int32_t zoom;
     std::string title;
     bool videoStarted = false;
+    bool mapPending = false;
     SDL_Window* sdl = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -346,5 +360,6 @@ std::unique_ptr<window> window::createReal(const windowConfig& config, windowEve
     if (!w->open())
         return nullptr;
     w->core.start();
+    w->mapOnNextShow();
     return w;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -429,6 +431,158 @@ TEST_F(soundFileTest, soundReachesTheDeviceConverted) {
         // The player asks for 48 kHz, which the disk driver grants: a quarter of a second.
         EXPECT_NEAR(double(left.size()), 12000, 480);
     }
+}
+
+// 16-bit stereo at 48 kHz, the device's own format, passes the converter unchanged: what SDL's
+// disk driver writes, past the silence before the sound, must be the file's frames byte for byte.
+// No frame of the sound is silent, so the sound's start shows; its frames all differ over a
+// stretch longer than the player reads ahead, so that a piece read twice or left out shows too.
+byteVector distinctFrames(uint32_t frames) {
+    byteVector out;
+    for (uint32_t i = 0; i < frames; ++i) {
+        put16(out, uint16_t(int16_t(1 + int(i % 30011))));
+        put16(out, uint16_t(int16_t(-1 - int((i * 7) % 29989))));
+    }
+    return out;
+}
+
+// The device's frames from the first sounding one on; empty when none sounds.
+byteVector fromFirstSound(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    byteVector bytes((std::istreambuf_iterator<char>(in)), {});
+    size_t at = 0;
+    while (at + 4 <= bytes.size() &&
+           std::all_of(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4),
+                       [](unsigned char b) { return b == 0; }))
+        at += 4;
+    return byteVector(bytes.begin() + std::ptrdiff_t(std::min(at, bytes.size())), bytes.end());
+}
+
+TEST_F(soundFileTest, theDeviceReceivesTheFilesFramesExactly) {
+    struct streamCase {
+        const char* name;
+        uint32_t frames;
+        double startSeconds; // negative: play looping from the start
+        uint32_t firstFrame;
+    };
+    const streamCase cases[] = {
+        {"from the start", 100003, 0, 0},
+        {"from a point", 100003, 0.5, 24000},
+        {"from the last frame", 100003, 100002.5 / 48000, 100002},
+        {"looping", 30011, -1, 0},
+    };
+    scopedVariable disk{"SDL_AUDIODRIVER", "disk"};
+    scopedVariable noDelay{"SDL_DISKAUDIODELAY", "0"}; // as fast as the player can feed it
+    for (const streamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = (folder / "device.raw").string();
+        std::filesystem::remove(output);
+        scopedVariable outputFile{"SDL_DISKAUDIOFILE", output};
+        const byteVector frames = distinctFrames(c.frames);
+        const std::string path =
+            write("frames.wav", riff(chunk("fmt ", formatBody(1, 2, 48000, 16)) + chunk("data", frames)));
+        const bool loop = c.startSeconds < 0;
+        {
+            auto player = soundPlayer::createReal();
+            if (loop) {
+                ASSERT_TRUE(player->play(path, true));
+                // Three rounds and a piece: the sound's end joins its start each time.
+                ASSERT_TRUE(waitUntil([&] {
+                    return std::filesystem::exists(output) &&
+                           std::filesystem::file_size(output) > 3 * frames.size() + 200000;
+                }));
+                player->stop();
+            } else {
+                ASSERT_TRUE(player->playFrom(path, c.startSeconds));
+                ASSERT_TRUE(waitUntil([&] { return !player->playing(); }));
+            }
+        }
+        const byteVector heard = fromFirstSound(output);
+        const byteVector tail(frames.begin() + std::ptrdiff_t(c.firstFrame) * 4, frames.end());
+        if (loop) {
+            const byteVector rounds = tail + tail + tail;
+            ASSERT_GE(heard.size(), rounds.size());
+            EXPECT_TRUE(std::equal(rounds.begin(), rounds.end(), heard.begin()));
+        } else {
+            ASSERT_GE(heard.size(), tail.size());
+            EXPECT_TRUE(std::equal(tail.begin(), tail.end(), heard.begin()));
+            EXPECT_TRUE(std::all_of(heard.begin() + std::ptrdiff_t(tail.size()), heard.end(),
+                                    [](unsigned char b) { return b == 0; }))
+                << "something sounded after the sound's end";
+        }
+    }
+}
+
+// A file cut short while it plays (rewritten in place by another program) ends the sound where
+// its frames now end; it is never read past, nor waited on.
+TEST_F(soundFileTest, aFileCutShortWhilePlayingEndsTheSound) {
+    const std::string path = write("long.wav", pcmWav(1, 8000, 8, 8000 * 600));
+    auto player = soundPlayer::createReal();
+    ASSERT_TRUE(player->play(path, true));
+    ASSERT_TRUE(player->playing());
+    std::filesystem::resize_file(path, 44 + 1001);
+    EXPECT_TRUE(waitUntil([&] { return !player->playing(); })) << "the ten minutes played on";
+    EXPECT_EQ(player->position(), 0);
+}
+
+// The resident memory of this process in kB, as the kernel counts it.
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// An hour of sound, a sparse file of 57.6 MB, plays in a child process (so that nothing else this
+// suite holds counts) within a few megabytes more than it held before.
+TEST_F(soundFileTest, anHourOfSoundPlaysInLittleMemory) {
+    const uint32_t rate = 8000;
+    const uint64_t dataBytes = uint64_t(rate) * 2 * 3600;
+    const std::string path = (folder / "hour.wav").string();
+    {
+        byteVector header = riff(chunk("fmt ", formatBody(1, 1, rate, 16)) + chunk("data", {}));
+        const uint32_t riffSize = uint32_t(header.size() - 8 + dataBytes);
+        std::memcpy(header.data() + 4, &riffSize, 4);
+        const uint32_t dataSize = uint32_t(dataBytes);
+        std::memcpy(header.data() + header.size() - 4, &dataSize, 4);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        out.close();
+        std::filesystem::resize_file(path, header.size() + dataBytes);
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        long grown = LONG_MIN;
+        {
+            auto player = soundPlayer::createReal();
+            // The device itself, opened by a first short sound, is no part of the sound's cost.
+            (void)player->play(write("blip.wav", pcmWav(1, rate, 16, 80)), false);
+            waitUntil([&] { return !player->playing(); });
+            const long before = residentKilobytes();
+            if (player->play(path, false) && player->playing() &&
+                waitUntil([&] { return player->position() > 0.5; }))
+                grown = residentKilobytes() - before;
+            player->stop();
+        }
+        ssize_t ignored = ::write(pipeEnds[1], &grown, sizeof grown);
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long grown = LONG_MIN;
+    const ssize_t got = read(pipeEnds[0], &grown, sizeof grown);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, ssize_t(sizeof grown));
+    ASSERT_NE(grown, LONG_MIN) << "the hour did not play";
+    EXPECT_LT(grown, 8 * 1024) << "kB the hour's play took";
 }
 
 // Opening with the desktop: through the recorder, and for real through a stand-in xdg-open placed
