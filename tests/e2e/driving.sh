@@ -105,8 +105,8 @@ launch() {
     LD_PRELOAD=$keepLoaded ./velmo "$@" 2>>"$work/stderr.txt" &
     started=$!
 }
-# Starts the program and waits for its window, and with the grab tool for its first picture
-# (the window is mapped before it is painted): pid and wid name them.
+# Starts the program and waits for its window, and with the grab tool for its first picture to
+# stand still: pid and wid name them.
 start() {
     launch "$@"
     pid=$started
@@ -115,14 +115,13 @@ start() {
     waitFor 15 windowFound || fail "the window did not appear"
     settled
 }
-# wid names the program's window, found anew: SDL may replace the first window it maps while it
-# sets up its drawing, and a search between the two finds none.
+# wid names the program's window, found anew each time it is asked for.
 windowFound() {
     wid=$(windowId)
     [ -n "$wid" ]
 }
-# The window just found takes input: with the grab tool once its first picture stands still (it is
-# mapped before it is painted), otherwise after a pause.
+# The window just found takes input: with the grab tool once its first picture stands still,
+# otherwise after a pause.
 settled() {
     if [ -z "${grab:-}" ]; then
         sleep 0.5
