@@ -1,5 +1,7 @@
 #include "engine/parallelJobs.h"
 
+#include "base/usableCores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -14,7 +16,7 @@ constexpr size_t mostThreads = 16;
 } // namespace
 
 size_t threadsForJobs(uint64_t jobs) {
-    size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t cores = usableCores();
     return size_t(std::clamp<uint64_t>(std::min<uint64_t>(jobs, cores), 1, mostThreads));
 }
 

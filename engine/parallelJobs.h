@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-// The threads worth starting for jobs jobs on this machine: one per core, at most 16, one on a
-// single core.
+// The threads worth starting for jobs jobs: one per core the process may run on, at most 16, one
+// on a single core.
 size_t threadsForJobs(uint64_t jobs);
 
 // Calls work(first, count, worker) for every job [first, first + count) of [0, total), each job

@@ -1,5 +1,6 @@
 // The complex FFT against a plain DFT, and the equalizer's block filter and window handling.
 
+#include "base/usableCores.h"
 #include "effects/complexFft.h"
 #include "effects/effectEqualizer.h"
 #include "testSupport.h"
@@ -354,7 +355,7 @@ TEST(equalizerThreadsTest, anyNumberOfThreadsGivesTheSameSound) {
 
 TEST(equalizerThreadsTest, shortSoundsAndSingleCoresUseOneThread) {
     EXPECT_EQ(equalizerThreads(1024), 1u);
-    EXPECT_LE(equalizerThreads(44100 * 60), std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_LE(equalizerThreads(44100 * 60), usableCores());
 }
 
 // A power-of-two transform in double, a check on the filter independent of the one it uses.

@@ -2,12 +2,16 @@
 // threads, one thread included.
 
 #include "engine/parallelJobs.h"
+#include "base/usableCores.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +50,74 @@ TEST(parallelJobs, threadsAreOneAtLeastAndNeverMoreThanTheJobs) {
     EXPECT_LE(threadsForJobs(3), 3u);
     EXPECT_LE(threadsForJobs(1000), 16u);
     EXPECT_GE(threadsForJobs(1000), 1u);
+}
+
+// Narrows the calling thread to the first cores of its mask for the object's life, as a taskset or
+// a container would narrow the process.
+class narrowedAffinity {
+public:
+    explicit narrowedAffinity(int cores) {
+        CPU_ZERO(&before);
+        if (sched_getaffinity(0, sizeof before, &before) != 0)
+            return;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &narrow);
+                ++kept;
+            }
+        narrowed = CPU_COUNT(&narrow) == cores && sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+    }
+    ~narrowedAffinity() {
+        if (narrowed)
+            sched_setaffinity(0, sizeof before, &before);
+    }
+    bool done() const { return narrowed; }
+
+private:
+    cpu_set_t before;
+    bool narrowed = false;
+};
+
+TEST(parallelJobs, threadsFollowTheCoresTheProcessMayRunOn) {
+    for (int cores : {1, 2, 3}) {
+        SCOPED_TRACE(cores);
+        narrowedAffinity narrow(cores);
+        if (!narrow.done()) {
+            EXPECT_GT(cores, 1) << "a thread may always be narrowed to one of its cores";
+            continue;
+        }
+        EXPECT_EQ(usableCores(), size_t(cores));
+        EXPECT_EQ(threadsForJobs(1000), size_t(cores));
+        EXPECT_EQ(threadsForJobs(1), 1u);
+    }
+    const size_t all = usableCores();
+    EXPECT_GE(all, 1u);
+    EXPECT_EQ(threadsForJobs(1000), std::min<size_t>(all, 16));
+}
+
+// A process started on one core (as under taskset) makes one thread however many the machine has.
+TEST(parallelJobs, aProcessStartedOnOneCoreRunsOneThread) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        sched_getaffinity(0, sizeof one, &one);
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &one))
+            ++first;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            _exit(2);
+        _exit(threadsForJobs(1000) == 1 && usableCores() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
