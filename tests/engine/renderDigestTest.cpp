@@ -15,6 +15,7 @@
 #include "engine/rendering.h"
 #include "engine/soundProject.h"
 #include "engine/wavFile.h"
+#include "narrowedAffinity.h"
 #include "testSupport.h"
 
 #include <cinttypes>
@@ -192,18 +193,26 @@ TEST_P(renderDigestTest, outputMatchesTheRecordedDigest) {
         project.name = c.name;
         c.build(project, projects);
         ASSERT_TRUE(saveProject(project, projects));
-        ASSERT_EQ(renderProject(project, path("out.wav"), render), renderOutcome::written);
+        // The same bytes on one core, on a few and on all the process may run on (0).
+        for (int cores : {0, 1, 2, 6}) {
+            SCOPED_TRACE(testing::Message() << "cores " << cores);
+            narrowedAffinity narrow(cores);
+            if (cores > 0 && !narrow.done())
+                continue; // fewer cores here
+            render.noise.samplesRead = 0;
+            ASSERT_EQ(renderProject(project, path("out.wav"), render), renderOutcome::written);
 
-        digestRow actual{fnv1a(readFile(path("out.wav"))),
-                         fnv1a(readFile(projectFilePath(project, projects)))};
-        std::string key = std::string(c.name) + "@" + std::to_string(rate);
-        auto expected = expectedDigests.find(key);
-        char line[160];
-        std::snprintf(line, sizeof line, "{\"%s\", {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}},", key.c_str(),
-                      actual.wav, actual.project);
-        ASSERT_NE(expected, expectedDigests.end()) << "no digest recorded: " << line;
-        EXPECT_EQ(actual.wav, expected->second.wav) << line;
-        EXPECT_EQ(actual.project, expected->second.project) << line;
+            digestRow actual{fnv1a(readFile(path("out.wav"))),
+                             fnv1a(readFile(projectFilePath(project, projects)))};
+            std::string key = std::string(c.name) + "@" + std::to_string(rate);
+            auto expected = expectedDigests.find(key);
+            char line[160];
+            std::snprintf(line, sizeof line, "{\"%s\", {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}},",
+                          key.c_str(), actual.wav, actual.project);
+            ASSERT_NE(expected, expectedDigests.end()) << "no digest recorded: " << line;
+            EXPECT_EQ(actual.wav, expected->second.wav) << line;
+            EXPECT_EQ(actual.project, expected->second.project) << line;
+        }
     }
 }
 
