@@ -79,8 +79,8 @@ fileChoice pathBoxDialog::choose(fileDialogMode mode, const fileRequest& request
         return fileChoice(std::optional<std::string>());
     const std::string start =
         withSlash(request.folder) + (mode == fileDialogMode::save ? request.suggestedName : "");
-    std::optional<std::string> typed = askText(
-        *w, metrics, request.title, textOf(textId::pathBoxHelp), start, longestPath);
+    std::optional<std::string> typed =
+        askText(*w, metrics, request.title, textOf(textId::pathBoxHelp), start, longestPath);
     if (!typed)
         return fileChoice(std::optional<std::string>());
     return checkTypedPath(mode, *typed, request);
