@@ -3,6 +3,7 @@
 
 #include "engine/parallelJobs.h"
 #include "base/usableCores.h"
+#include "narrowedAffinity.h"
 
 #include <gtest/gtest.h>
 
@@ -51,34 +52,6 @@ TEST(parallelJobs, threadsAreOneAtLeastAndNeverMoreThanTheJobs) {
     EXPECT_LE(threadsForJobs(1000), 16u);
     EXPECT_GE(threadsForJobs(1000), 1u);
 }
-
-// Narrows the calling thread to the first cores of its mask for the object's life, as a taskset or
-// a container would narrow the process.
-class narrowedAffinity {
-public:
-    explicit narrowedAffinity(int cores) {
-        CPU_ZERO(&before);
-        if (sched_getaffinity(0, sizeof before, &before) != 0)
-            return;
-        cpu_set_t narrow;
-        CPU_ZERO(&narrow);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu)
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &narrow);
-                ++kept;
-            }
-        narrowed = CPU_COUNT(&narrow) == cores && sched_setaffinity(0, sizeof narrow, &narrow) == 0;
-    }
-    ~narrowedAffinity() {
-        if (narrowed)
-            sched_setaffinity(0, sizeof before, &before);
-    }
-    bool done() const { return narrowed; }
-
-private:
-    cpu_set_t before;
-    bool narrowed = false;
-};
 
 TEST(parallelJobs, threadsFollowTheCoresTheProcessMayRunOn) {
     for (int cores : {1, 2, 3}) {
