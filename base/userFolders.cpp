@@ -38,11 +38,6 @@ std::string environmentFolder(const char* variable, const char* belowHome) {
     return home.empty() ? home : home + belowHome;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;

@@ -14,18 +14,6 @@ namespace {
 // never needs more units than this.
 constexpr uint32_t longestNameUnits = 256;
 
-// Whether the name ends in ".wav" in any letter case.
-bool endsWithWav(const std::string& name) {
-    if (name.size() < 4 || name[name.size() - 4] != '.')
-        return false;
-    for (size_t i = 0; i < 3; ++i) {
-        char c = name[name.size() - 3 + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != "wav"[i])
-            return false;
-    }
-    return true;
-}
-
 // The units the name takes in a project file, its terminating zero included.
 size_t storedUnits(const std::string& name) {
     return toUtf16(name).size() + 1;
@@ -36,7 +24,7 @@ size_t storedUnits(const std::string& name) {
 std::string effectWavFile::fileInFolder() const {
     // A name chosen now carries its extension as the file has it ("DRUM.WAV", "drum.flac"); a
     // name from an older project is the base name of a ".wav" file.
-    return endsWithWav(*fileName) || hasSoundFileExtension(*fileName) ? *fileName : *fileName + ".wav";
+    return hasSoundFileExtension(*fileName) ? *fileName : *fileName + ".wav";
 }
 
 bool isPlainFileName(const std::string& name) {

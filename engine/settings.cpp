@@ -61,12 +61,11 @@ settingsRecord loadSettingsFrom(const std::string& settingsFile, const std::stri
     settings.prjPath = projectFolder + "/";
     settings.wavPath = settings.prjPath;
 
-    auto deleteWav = readSettingsValue(settingsFile, settingsKey, "deleteWavOnExit");
-    settings.deleteWavOnExit = deleteWav && !deleteWav->empty() && (*deleteWav)[0] == 'Y';
     const auto yes = [&](const char* name) {
         auto value = readSettingsValue(settingsFile, settingsKey, name);
         return value && !value->empty() && (*value)[0] == 'Y';
     };
+    settings.deleteWavOnExit = yes("deleteWavOnExit");
     settings.soundStripFolded = yes("soundStripFolded");
     settings.analyserDecibels = yes("analyserDecibels");
     settings.analyserLogAxis = yes("analyserLogAxis");

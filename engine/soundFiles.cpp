@@ -2,6 +2,7 @@
 
 #include "base/filePath.h"
 #include "base/folderWalker.h"
+#include "base/regularFile.h"
 #include "base/texts.h"
 #include "base/userFolders.h"
 #include "base/wavFormat.h"
@@ -32,14 +33,6 @@ constexpr uint64_t decodingVersion = 1;
 // A decoded file unused for this long goes when another is made: the files it stood for have
 // mostly changed or gone by then, and one still wanted is decoded again.
 constexpr std::time_t decodedFilesKeptFor = 30 * 24 * 3600;
-
-struct closedFile {
-    std::FILE* file = nullptr;
-    ~closedFile() {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 // An open libsndfile handle, closed with the object.
 class soundHandle {
@@ -285,7 +278,7 @@ result<soundFileFacts> readSoundFileFacts(const std::string& path) {
     result<std::FILE*> opened = openSoundFile(path, &size);
     if (!opened)
         return opened.error();
-    closedFile file{*opened};
+    fileCloser file{*opened};
     soundFileFacts facts;
     wavFormat format;
     if (readsAsItIs(file.file, format)) {
@@ -334,7 +327,7 @@ bool needsSoundLibrary(const std::string& path) {
     result<std::FILE*> opened = openSoundFile(path, nullptr);
     if (!opened)
         return false;
-    closedFile file{*opened};
+    fileCloser file{*opened};
     wavFormat format;
     if (readsAsItIs(file.file, format))
         return false;
@@ -346,7 +339,7 @@ result<std::string> soundFileForReader(const std::string& path) {
     result<std::FILE*> opened = openSoundFile(path, nullptr);
     if (!opened)
         return path;
-    closedFile file{*opened};
+    fileCloser file{*opened};
     wavFormat format;
     if (readsAsItIs(file.file, format))
         return path;
@@ -528,7 +521,7 @@ result<void> encodeResampled(const soundLibrary& library, SNDFILE* out, const st
 result<void> exportRenderedSound(const std::string& renderedWav16, const std::string& target,
                                  const exportChoice& choice) {
     uint64_t size = 0;
-    closedFile rendered{openRegularFile(renderedWav16, UINT64_MAX, &size)};
+    fileCloser rendered{openRegularFile(renderedWav16, UINT64_MAX, &size)};
     if (!rendered.file)
         return notMade({}, errno ? errno : ENOENT);
     wavFormat format;

@@ -26,8 +26,7 @@ result<const soundLibrary*> opened() {
         !find(handle, "sf_readf_float", calls.readFloat) ||
         !find(handle, "sf_writef_float", calls.writeFloat) ||
         !find(handle, "sf_writef_short", calls.writeShort) || !find(handle, "sf_command", calls.command) ||
-        !find(handle, "sf_error", calls.errorNumber) || !find(handle, "sf_strerror", calls.errorText) ||
-        !find(handle, "sf_format_check", calls.formatCheck)) {
+        !find(handle, "sf_error", calls.errorNumber) || !find(handle, "sf_strerror", calls.errorText)) {
         const char* why = dlerror();
         return failure{formatText(textId::soundLibraryMissing, {libraryName, why ? why : ""})};
     }

@@ -16,7 +16,6 @@ struct soundLibrary {
     decltype(&sf_command) command = nullptr;
     decltype(&sf_error) errorNumber = nullptr;
     decltype(&sf_strerror) errorText = nullptr;
-    decltype(&sf_format_check) formatCheck = nullptr;
 };
 
 // The loaded library, or the failure that says it is missing and why; loaded once per process.

@@ -764,8 +764,9 @@ int runWindowed(int argc, char** argv) {
     {
         singleInstance instance(instanceName(), privateRuntimeFolder(), project);
         if (!instance.anotherIsRunning()) {
+            const programPlace place = runningProgramPlace();
             application app(settings, displayMetrics::forScreenWidth(config.screenWidth),
-                            runningProgramPlace().dataFile("noise.pcm"));
+                            place.dataFile("noise.pcm"));
             if (!micFile.empty())
                 app.spectrum().useSource(captureSource::createFromWav(micFile));
             std::unique_ptr<window> win = window::createReal(config, app);
@@ -779,7 +780,7 @@ int runWindowed(int argc, char** argv) {
                 app.useDesktopFileDialogs();
                 app.useRecentProjectsFile(recentProjectsFilePath());
                 // Installed, the desktop's files lie in the system's places already.
-                if (!runningProgramPlace().installed())
+                if (!place.installed())
                     app.registerFileTypeWith([] { return registerFileType(); });
                 app.watchInstance(&instance);
                 win->setTimer(instanceTimer, 300);

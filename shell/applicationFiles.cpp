@@ -103,7 +103,8 @@ std::vector<std::string> application::recentProjects() const {
 }
 
 void application::rememberOpened(const std::string& path) {
-    if (path.empty())
+    // Saved again, the project first on the list leaves the list as it is.
+    if (path.empty() || (!recent.empty() && recent.front() == path))
         return;
     recent = withRecentProject(recent, path);
     if (recentFile.empty())

@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     int count = argc;
     if (!chooseLanguage(count, args.data()))
         return 2;
-    std::string window = runningProgramPlace().helperFile("velmo-window");
     // Runs the window program with the same arguments; returns only when it could not be started.
+    // Found only then: a render or --help needs no look at the program's folders.
+    std::string window;
     const auto runWindowProgram = [&] {
+        window = runningProgramPlace().helperFile("velmo-window");
         argv[0] = window.data();
         execv(window.c_str(), argv);
         std::fprintf(stderr, "%s\n",

@@ -17,11 +17,6 @@ std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The name after the last '/'.
 std::string lastPart(const std::string& path) {
     return path.substr(path.rfind('/') + 1);

@@ -58,7 +58,6 @@ public:
     // capture is open.
     bool borrowSource(std::unique_ptr<captureSource> source);
     void useOwnSource();
-    bool borrowing() const { return kept != nullptr; }
 
 private:
     std::unique_ptr<audioCapture> capture;

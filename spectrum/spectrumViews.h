@@ -87,7 +87,6 @@ public:
     void add(const std::vector<float>& columnLevels);
     // Copies the rows made so far to the bottom of the plot.
     void draw(deviceContext& dc, const rect& plot) const;
-    int32_t bands() const { return filled; }
 
 private:
     bitmap picture{0, 0};

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,6 @@ bool readPo(const std::string& path, std::vector<entry>& entries, std::string& p
             field = nullptr;
             continue;
         }
-        std::string piece;
         if (line.rfind("msgctxt ", 0) == 0 || (line.rfind("msgid ", 0) == 0 && field != &current.context)) {
             finish();
             current.line = number;
@@ -141,8 +139,6 @@ int main(int argc, char** argv) {
         failed = true;
     };
     for (const entry& e : entries) {
-        if (e.context.empty() && e.original.empty())
-            continue; // the header
         if (!byName.emplace(e.context, &e).second)
             fail(&e, "\"" + e.context + "\" is translated twice");
     }
